@@ -1,0 +1,79 @@
+// Every compiled-in value of the host: addresses, limits and times.
+// The server is built from a Settings value; main() passes defaults(),
+// tests build their own (fixture addresses, ephemeral port, short limits).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#ifndef VT_SITE_BASE_ADDRESS
+#define VT_SITE_BASE_ADDRESS "https://vantorel.example"
+#endif
+#ifndef VT_LISTEN_PORT
+#define VT_LISTEN_PORT 47813
+#endif
+#ifndef VT_IDLE_LIMIT_SECONDS
+#define VT_IDLE_LIMIT_SECONDS 240
+#endif
+#ifndef VT_WATCHDOG_PERIOD_SECONDS
+#define VT_WATCHDOG_PERIOD_SECONDS 20
+#endif
+
+namespace vt {
+
+// Scheme and host of each upstream source, no trailing slash.
+struct UpstreamBases {
+    std::string kp = "https://services.swpc.noaa.gov";
+    std::string iem = "https://mesonet.agron.iastate.edu";
+    std::string iris = "https://service.iris.edu";
+    std::string adsb = "https://api.adsb.lol";
+    std::string kiwi = "http://rx.linkfanel.net";
+    std::string ndbc = "https://www.ndbc.noaa.gov";
+    std::string usgs = "https://earthquake.usgs.gov";
+    std::string radio = "https://de1.api.radio-browser.info";
+    std::string nexrad = "https://www.ncei.noaa.gov";
+    std::string rvmaps = "https://api.rainviewer.com";
+    std::string rvtile = "https://tilecache.rainviewer.com";
+    std::string adsbmil = "https://api.adsb.lol";
+    std::string ovation = "https://services.swpc.noaa.gov";
+    std::string schumann = "http://sosrff.tsu.ru";
+    std::string celestrak = "https://celestrak.org";
+
+    // Every base set to one address (the test build's fixture server).
+    static UpstreamBases all(const std::string& base);
+};
+
+struct Settings {
+    // Listening address; the accepted Host and Origin derive from it.
+    std::string listen_address = "127.0.0.1";
+    std::uint16_t listen_port = VT_LISTEN_PORT;
+
+    // The maker's site: scheme and host, no path, no trailing slash.
+    std::string site_base_address = VT_SITE_BASE_ADDRESS;
+
+    UpstreamBases upstream;
+
+    std::int64_t fetch_timeout_seconds = 45;
+    std::int64_t fetch_redirect_limit = 10;
+    std::int64_t body_limit_bytes = 62914560;        // 60 MiB of decoded body
+    std::int64_t idle_limit_seconds = VT_IDLE_LIMIT_SECONDS;
+    std::int64_t watchdog_period_seconds = VT_WATCHDOG_PERIOD_SECONDS;
+    std::int64_t bell_refresh_age_seconds = 604800;  // 7 days
+    std::int64_t bell_min_body_bytes = 101;          // 100 bytes or less is discarded
+
+    // Data folder; empty means the platform's rule (LocalAppData joined with "Vantorel").
+    std::string data_folder;
+    // Extra trust anchors for the outbound client (tests only); empty means the system store.
+    std::string extra_ca_file;
+
+    std::string accepted_host() const { return listen_address + ":" + std::to_string(listen_port); }
+    std::string accepted_origin() const { return "http://" + accepted_host(); }
+    std::string app_address() const { return accepted_origin() + "/vantorel/"; }
+    std::string product_page_address() const { return site_base_address + "/vantorel/"; }
+    std::string user_agent() const { return "Vantorel/1.0 (+" + product_page_address() + ")"; }
+
+    // The compiled-in values; the test build overrides the upstream bases.
+    static Settings defaults();
+};
+
+}  // namespace vt
