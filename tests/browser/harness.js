@@ -1,0 +1,103 @@
+// The fixture world for browser tests: the fixture upstream server, the test build of the
+// host (listening on 127.0.0.1:47823, every upstream pointed at the fixture server) and a
+// headless Chromium driven by playwright-core. Requests to outside hosts never leave the
+// machine: they are aborted unless a test routes them to a fixture answer.
+'use strict';
+const { spawn, execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const http = require('http');
+const { chromium } = require('playwright-core');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const HOST_PORT = 47823;
+const UPSTREAM_PORT = 47824;
+const ORIGIN = `http://127.0.0.1:${HOST_PORT}`;
+
+function findChromium() {
+  if (process.env.VT_CHROMIUM) return process.env.VT_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try { return execFileSync('which', [name]).toString().trim(); } catch (_) { /* next */ }
+  }
+  throw new Error('no chromium on PATH; set VT_CHROMIUM');
+}
+
+function hostBinary() {
+  const bin = process.env.VT_HOST_BIN || path.join(ROOT, 'build', 'debug', 'vantorel-test');
+  if (!fs.existsSync(bin)) throw new Error(`host test build not found at ${bin}; build it or set VT_HOST_BIN`);
+  return bin;
+}
+
+function get(url) {
+  return new Promise((resolve) => {
+    const req = http.get(url, (res) => { res.resume(); res.on('end', () => resolve(res.statusCode)); });
+    req.on('error', () => resolve(0));
+    req.setTimeout(2000, () => { req.destroy(); resolve(0); });
+  });
+}
+
+async function waitFor(url, ok, what) {
+  for (let i = 0; i < 200; i++) {
+    if (ok(await get(url))) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`${what} did not start`);
+}
+
+function stop(child) {
+  return new Promise((resolve) => {
+    if (!child || child.exitCode !== null || child.signalCode) return resolve();
+    child.once('exit', () => resolve());
+    child.kill('SIGTERM');
+    setTimeout(() => { if (child.exitCode === null) child.kill('SIGKILL'); }, 2000).unref();
+  });
+}
+
+// Start the whole world. Options: env (extra host environment), dataDir (LocalAppData to use).
+async function startWorld(opts = {}) {
+  const dataDir = opts.dataDir || fs.mkdtempSync(path.join(os.tmpdir(), 'vt-data-'));
+  const upstream = spawn(process.execPath, [path.join(ROOT, 'tests', 'fixture', 'upstream.js'), '--port', String(UPSTREAM_PORT)],
+    { stdio: ['ignore', 'ignore', 'inherit'] });
+  await waitFor(`http://127.0.0.1:${UPSTREAM_PORT}/__ctl/ping`, (s) => s === 200, 'fixture upstream server');
+  const host = spawn(hostBinary(), [], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+    env: { ...process.env, VT_NOOPEN: '1', LocalAppData: dataDir, ...(opts.env || {}) },
+  });
+  await waitFor(`${ORIGIN}/ping`, (s) => s === 204, 'host test build');
+
+  const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-quic', '--no-first-run', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--ignore-gpu-blocklist'];
+  const browser = await chromium.launch({ executablePath: findChromium(), headless: true, args });
+
+  const world = {
+    origin: ORIGIN,
+    base: `${ORIGIN}/vantorel/`,
+    upstream: `http://127.0.0.1:${UPSTREAM_PORT}`,
+    dataDir,
+    browser,
+    // Tell the fixture upstream server how to behave (see tests/fixture/upstream.js).
+    async control(query) { return get(`http://127.0.0.1:${UPSTREAM_PORT}/__ctl/mode?${query}`); },
+    // A fresh context and page. Anything not on loopback is aborted unless the test routes it
+    // (routes added later take precedence in playwright).
+    async page(pageOpts = {}) {
+      const context = await browser.newContext({ viewport: pageOpts.viewport || { width: 1400, height: 900 },
+        ...(pageOpts.context || {}) });
+      await context.route(/^(?!http:\/\/127\.0\.0\.1[:/]).*/, (route) => route.abort('internetdisconnected'));
+      const page = await context.newPage();
+      page.errors = [];
+      page.on('pageerror', (e) => page.errors.push(e));
+      return page;
+    },
+    async close() {
+      await browser.close().catch(() => {});
+      await stop(host);
+      await stop(upstream);
+      if (!opts.dataDir) fs.rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+  return world;
+}
+
+module.exports = { startWorld, ROOT, HOST_PORT, UPSTREAM_PORT, ORIGIN };
