@@ -1,0 +1,12 @@
+// The request and response types every handler of the host works on.
+// The build defines BOOST_BEAST_USE_STD_STRING_VIEW, so Beast's string_view
+// is std::string_view in every file.
+#pragma once
+
+#include <boost/beast/http.hpp>
+
+namespace vt {
+namespace http = boost::beast::http;
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+}  // namespace vt
