@@ -1,0 +1,37 @@
+// The outbound fetcher: one GET of an address the host built itself, with the
+// product's user agent, the whole-exchange time limit, the body limit and
+// status 200 as the only success. Every outbound request goes through here.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "settings.hpp"
+
+namespace vt {
+
+// Result of one fetch. On failure `error` says why and callers ignore the
+// other two; on success `body` holds the decoded body (cut at the body limit)
+// and `typ` the first Content-Type value as sent, or "" when there was none.
+struct FetchResult {
+    std::string body;
+    std::string typ;
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+};
+
+// The outbound client. One per process, shared by every request task;
+// implementations are safe for concurrent calls and reuse connections.
+class Fetcher {
+public:
+    virtual ~Fetcher() = default;
+    // One GET, no retry. Blocks the calling thread until done or timed out.
+    virtual FetchResult fetch(const std::string& address) = 0;
+};
+
+// The platform's client (libcurl on Linux, WinHTTP on Windows), built from
+// the user agent, limits, proxy variables and trust anchors of `settings`.
+std::unique_ptr<Fetcher> make_fetcher(const Settings& settings);
+
+}  // namespace vt

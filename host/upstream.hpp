@@ -1,0 +1,40 @@
+// Everything the proxy and bell handlers share for the life of the process:
+// the settings, the outbound client, the response cache, the clocks and the
+// data folder that holds the bell cache file.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "fetch.hpp"
+#include "response_cache.hpp"
+#include "settings.hpp"
+
+namespace vt {
+
+// Time sources, replaceable in tests. `mono` ages cache entries; `wall`
+// gives the UTC date of the iris address.
+struct Clocks {
+    std::function<std::chrono::steady_clock::time_point()> mono = [] { return std::chrono::steady_clock::now(); };
+    std::function<std::chrono::system_clock::time_point()> wall = [] { return std::chrono::system_clock::now(); };
+};
+
+struct Upstream {
+    // The real thing: the platform fetcher and the system clocks.
+    explicit Upstream(const Settings& settings);
+    // Tests: an injected fetcher and clocks.
+    Upstream(const Settings& settings, std::unique_ptr<Fetcher> fetcher, Clocks clocks);
+
+    Upstream(const Upstream&) = delete;
+    Upstream& operator=(const Upstream&) = delete;
+
+    const Settings settings;
+    const std::unique_ptr<Fetcher> fetcher;  // shared by all request threads
+    const Clocks clocks;
+    const std::string data_folder;           // holds bells.json
+    ResponseCache cache;                     // internally locked
+};
+
+}  // namespace vt
