@@ -1,0 +1,284 @@
+// Globe view: the 3-D globe under a chosen base imagery, raster layers as
+// transparent spheres just above the surface, point layers as columns, and one
+// satellite orbit as a white path. Implements the layer engine's view interface.
+(function (root) {
+  'use strict';
+  var VT = root.VT = root.VT || {};
+
+  var START = { lat: 38, lng: -40, altitude: 2.4 };
+  var DAY_MS = 86400000;
+  var MERGE_ABOVE = 7000;
+
+  function host(name) { return (VT.HOSTS && VT.HOSTS[name]) || ''; }
+
+  // UTC calendar date of the moment one day before now (YYYY-MM-DD).
+  function yesterdayUTC(now) {
+    return new Date(now - DAY_MS).toISOString().slice(0, 10);
+  }
+
+  // Base imageries in selector order. tile(x, y, level) gives the tile address,
+  // or '' above the base's deepest level.
+  var BASES = [
+    { key: 'esri', text: 'Satellite (Esri World Imagery)', max: 0,
+      credit: 'Imagery © Esri, Maxar, Earthstar Geographics',
+      tile: function (x, y, l) { return host('esri') + '/ArcGIS/rest/services/World_Imagery/MapServer/tile/' + l + '/' + y + '/' + x; } },
+    { key: 'viirs', text: 'Yesterday from space (NASA VIIRS)', max: 9, credit: 'NASA GIBS / VIIRS',
+      tile: function (x, y, l) {
+        return host('gibs') + '/wmts/epsg3857/best/VIIRS_SNPP_CorrectedReflectance_TrueColor/default/' +
+          yesterdayUTC(Date.now()) + '/GoogleMapsCompatible_Level9/' + l + '/' + y + '/' + x + '.jpg';
+      } },
+    { key: 'marble', text: 'Blue Marble relief (NASA)', max: 8, credit: 'NASA Blue Marble via GIBS',
+      tile: function (x, y, l) {
+        return host('gibs') + '/wmts/epsg3857/best/BlueMarble_ShadedRelief_Bathymetry/default/2004-08-01/GoogleMapsCompatible_Level8/' +
+          l + '/' + y + '/' + x + '.jpeg';
+      } },
+    { key: 'night', text: 'Earth at night (NASA Black Marble)', max: 8, credit: 'NASA Black Marble via GIBS',
+      tile: function (x, y, l) {
+        return host('gibs') + '/wmts/epsg3857/best/VIIRS_Black_Marble/default/2016-01-01/GoogleMapsCompatible_Level8/' +
+          l + '/' + y + '/' + x + '.png';
+      } },
+    { key: 'dark', text: 'Dark (best for overlays)', max: 0, credit: '', tile: null },
+  ];
+
+  function baseByKey(key) {
+    for (var i = 0; i < BASES.length; i++) if (BASES[i].key === key) return BASES[i];
+    return BASES[0];
+  }
+
+  // The tile address function of a base, capped at its deepest level.
+  function tileFunction(base) {
+    if (!base.tile) return null;
+    return function (x, y, level) {
+      if (base.max && level > base.max) return '';
+      return base.tile(x, y, level);
+    };
+  }
+
+  // Area on screen estimated from the point of view; never null.
+  function bounds(pov) {
+    var h = Math.min(90, pov.altitude * 32);
+    var c = Math.max(0.2, Math.cos(pov.lat * Math.PI / 180));
+    return {
+      s: Math.max(-90, pov.lat - h),
+      n: Math.min(90, pov.lat + h),
+      w: Math.max(-180, pov.lng - h / c),
+      e: Math.min(180, pov.lng + h / c),
+      span: 2 * h,
+    };
+  }
+
+  // "#lat,lng[,alt]" → {lat, lng, altitude} or null.
+  function readFragment(hash) {
+    var parts = String(hash || '').replace(/^#/, '').split(',');
+    if (parts.length < 2 || parts[0].trim() === '' || parts[1].trim() === '') return null;
+    var lat = Number(parts[0]), lng = Number(parts[1]);
+    if (!isFinite(lat) || !isFinite(lng)) return null;
+    var alt = parts.length > 2 ? Number(parts[2]) : 0;
+    return { lat: lat, lng: lng, altitude: alt || 0.6 };
+  }
+
+  // The point records of every layer, joined in id order, without those that cannot be placed.
+  function joinPoints(pts) {
+    var all = [];
+    pts.forEach(function (list) {
+      for (var i = 0; i < list.length; i++) if (isFinite(list[i].lat)) all.push(list[i]);
+    });
+    return all;
+  }
+
+  var api = { BASES: BASES, baseByKey: baseByKey, tileFunction: tileFunction, bounds: bounds,
+    readFragment: readFragment, joinPoints: joinPoints, yesterdayUTC: yesterdayUTC };
+  VT.globe = api;
+
+  function storedBase() {
+    var key = null;
+    try { key = root.localStorage.getItem('vt.base'); } catch (e) { key = null; }
+    return baseByKey(key).key;
+  }
+
+  function startPage(doc) {
+    var THREE = root.THREE;
+    var el = doc.getElementById('view');
+    var globe = new root.Globe(el, { animateIn: false });
+    globe.width(el.clientWidth).height(el.clientHeight);
+    globe.backgroundColor('#02060c').showAtmosphere(true).atmosphereColor('#4fb3ff').atmosphereAltitude(0.18);
+
+    globe.pointLat('lat').pointLng('lng')
+      .pointAltitude(function (d) { return 0.004 + (d.alt || 0); })
+      .pointRadius(function (d) { return (d.size || 0.3) * 0.45; })
+      .pointColor('color').pointResolution(6).pointsTransitionDuration(0)
+      .pointLabel(function (d) { return '<div class="gl-tip">' + VT.esc(d.name) + '</div>'; })
+      .onPointClick(function (d) { if (VT.card) VT.card(d); });
+
+    globe.pathPoints('p')
+      .pathPointLat(function (s) { return s[0]; })
+      .pathPointLng(function (s) { return s[1]; })
+      .pathPointAlt(function (s) { return s[2] || 0.01; })
+      .pathColor(function () { return '#ffffff'; })
+      .pathStroke(1.2).pathTransitionDuration(0);
+
+    var R = globe.getGlobeRadius();
+    globe.pointOfView(START, 0);
+    globe.controls().autoRotate = false;
+
+    var meshes = new Map();
+    var pts = new Map();
+    var order = VT.LAYERS.filter(function (l) { return l.kind === 'raster'; }).map(function (l) { return l.id; });
+    var baseKey = 'esri';
+    var redrawTimer = null;
+    var engine = null;
+
+    function setBase(key) {
+      var base = baseByKey(key);
+      baseKey = base.key;
+      try { root.localStorage.setItem('vt.base', baseKey); } catch (e) { /* storage full or off */ }
+      if (base.tile) {
+        globe.globeImageUrl(null);
+        globe.globeTileEngineMaxLevel(base.max || 17);
+        globe.globeTileEngineUrl(tileFunction(base));
+      } else {
+        globe.globeTileEngineUrl(null);
+        globe.globeImageUrl(null);
+        try { globe.globeMaterial().color = new THREE.Color('#0c1a2c'); } catch (e) { /* material not ready */ }
+      }
+      var cr = doc.getElementById('basecr');
+      if (cr) cr.textContent = base.credit;
+    }
+
+    function redrawSoon() {
+      clearTimeout(redrawTimer);
+      redrawTimer = setTimeout(function () {
+        var all = joinPoints(pts);
+        globe.pointsMerge(all.length > MERGE_ABOVE);
+        globe.pointsData(all);
+      }, 30);
+    }
+
+    function clear(id) {
+      var mesh = meshes.get(id);
+      if (mesh) {
+        globe.scene().remove(mesh);
+        mesh.geometry.dispose();
+        if (mesh.material.map) mesh.material.map.dispose();
+        mesh.material.dispose();
+        meshes.delete(id);
+      }
+      if (pts.has(id)) { pts.delete(id); redrawSoon(); }
+    }
+
+    function raster(id, canvas, opacity) {
+      clear(id);
+      var i = Math.max(0, order.indexOf(id));
+      var tex = new THREE.CanvasTexture(canvas);
+      tex.colorSpace = THREE.SRGBColorSpace;
+      tex.anisotropy = 4;
+      var geo = new THREE.SphereGeometry(R * (1.003 + 0.0012 * i), 160, 80);
+      var mat = new THREE.MeshBasicMaterial({ map: tex, transparent: true, opacity: opacity, depthWrite: false });
+      var mesh = new THREE.Mesh(geo, mat);
+      mesh.rotation.y = -Math.PI / 2;
+      mesh.renderOrder = 10 + i;
+      meshes.set(id, mesh);
+      globe.scene().add(mesh);
+    }
+
+    function points(id, list) {
+      pts.delete(id);
+      pts.set(id, list);
+      redrawSoon();
+    }
+
+    function moveLater() {
+      setTimeout(function () { if (engine) engine.moved(); }, 1600);
+    }
+
+    function flyTo(lat, lng, altitude) {
+      globe.pointOfView({ lat: lat, lng: lng, altitude: altitude }, 1500);
+      moveLater();
+    }
+
+    var view = {
+      raster: raster,
+      clear: clear,
+      points: points,
+      opacity: function (id, v) { var m = meshes.get(id); if (m) m.material.opacity = v; },
+      center: function () { var p = globe.pointOfView(); return { lat: p.lat, lng: p.lng }; },
+      bounds: function () { return bounds(globe.pointOfView()); },
+      satEvery: 3000,
+    };
+
+    VT.onTrack = function (point) {
+      globe.pathsData([{ p: VT.track(point, 100) }]);
+    };
+    VT.view = { raster: raster, clear: clear, points: points };
+
+    // Base selector.
+    var sel = doc.getElementById('base');
+    baseKey = storedBase();
+    sel.innerHTML = BASES.map(function (b) {
+      return '<option value="' + b.key + '"' + (b.key === baseKey ? ' selected' : '') + '>' + VT.esc(b.text) + '</option>';
+    }).join('');
+    sel.value = baseKey;
+    setBase(baseKey);
+    sel.addEventListener('change', function () { setBase(sel.value); });
+
+    // Engine and panel.
+    engine = VT.engine(view);
+    var lp = doc.getElementById('lp');
+    VT.panel(lp, engine);
+    if (VT.mobile) lp.classList.add('closed');
+    globe.onZoom(function () { engine.moved(); });
+
+    doc.getElementById('lpbtn').addEventListener('click', function () { lp.classList.toggle('closed'); });
+
+    doc.getElementById('find').addEventListener('submit', function (ev) {
+      ev.preventDefault();
+      var q = (ev.target.elements.q.value || '').trim();
+      if (!q) return;
+      fetch(host('nominatim') + '/search?format=json&limit=1&q=' + encodeURIComponent(q))
+        .then(function (r) { return r.json(); })
+        .then(function (list) {
+          if (!list || !list[0]) return;
+          var lat = Number(list[0].lat), lng = Number(list[0].lon);
+          if (isFinite(lat) && isFinite(lng)) flyTo(lat, lng, 0.5);
+        })
+        .catch(function () { /* the camera stays where it is */ });
+    });
+
+    doc.getElementById('pin').addEventListener('click', function (ev) { VT.feedMenu(ev.currentTarget); });
+
+    doc.getElementById('me').addEventListener('click', function () {
+      if (!root.navigator.geolocation) return;
+      root.navigator.geolocation.getCurrentPosition(function (pos) {
+        flyTo(pos.coords.latitude, pos.coords.longitude, 0.6);
+      }, function () { /* refused or failed: nothing */ });
+    });
+
+    var spinBtn = doc.getElementById('spin');
+    spinBtn.addEventListener('click', function () {
+      var c = globe.controls();
+      c.autoRotate = !c.autoRotate;
+      c.autoRotateSpeed = 0.4;
+      spinBtn.classList.toggle('pri', c.autoRotate);
+    });
+
+    doc.getElementById('fs').addEventListener('click', function () { VT.fullscreen(doc.documentElement); });
+
+    VT.recorder(doc.getElementById('rec'), 'Globe', function () {
+      return engine.state.on.map(function (id) { var l = VT.byId(id); return l ? l.name : id; });
+    });
+
+    root.addEventListener('resize', function () { globe.width(el.clientWidth).height(el.clientHeight); });
+
+    engine.start();
+
+    var frag = readFragment(root.location.hash);
+    if (frag) { globe.pointOfView(frag, 0); engine.moved(); }
+
+    api.globe = globe;
+    api.engine = engine;
+    api.meshes = meshes;
+  }
+
+  if (typeof module === 'object' && module.exports) module.exports = api;
+  if (root.document && root.document.getElementById('view') && root.Globe) startPage(root.document);
+})(typeof window !== 'undefined' ? window : globalThis);
