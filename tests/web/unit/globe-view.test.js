@@ -1,0 +1,57 @@
+'use strict';
+const { describe, it } = require('node:test');
+const assert = require('node:assert');
+const globe = require('../../../www/js/globe-view.js');
+
+describe('globe view helpers', () => {
+  it('bounds() follows the altitude rule', () => {
+    const cases = [
+      [{ lat: 38, lng: -40, altitude: 2.4 }, { s: -38.8, n: 90, span: 153.6 }],
+      [{ lat: 10, lng: 20, altitude: 0.5 }, { s: -6, n: 26, span: 32 }],
+      [{ lat: 89, lng: 170, altitude: 0.5 }, { n: 90, e: 180, span: 32 }],
+    ];
+    for (const [pov, want] of cases) {
+      const b = globe.bounds(pov);
+      for (const k of Object.keys(want)) assert.ok(Math.abs(b[k] - want[k]) < 1e-9, `${k} of ${JSON.stringify(pov)}: ${b[k]}`);
+    }
+    // Near the poles the east-west extent uses cos(lat) floored at 0.2.
+    const polar = globe.bounds({ lat: 89, lng: 0, altitude: 0.5 });
+    assert.strictEqual(polar.w, -80);
+  });
+
+  it('reads the address fragment', () => {
+    const cases = [
+      ['#10,20', { lat: 10, lng: 20, altitude: 0.6 }],
+      ['#48.85,2.35,1.5', { lat: 48.85, lng: 2.35, altitude: 1.5 }],
+      ['#10,20,0', { lat: 10, lng: 20, altitude: 0.6 }],
+      ['#10', null], ['#x,20', null], ['#10,x', null], ['', null], ['#,20', null],
+    ];
+    for (const [hash, want] of cases) assert.deepStrictEqual(globe.readFragment(hash), want, hash);
+  });
+
+  it('caps tile levels per base and treats unknown keys as esri', () => {
+    const caps = { esri: 20, viirs: 9, marble: 8, night: 8 };
+    for (const [key, deepest] of Object.entries(caps)) {
+      const tile = globe.tileFunction(globe.baseByKey(key));
+      assert.notStrictEqual(tile(0, 0, deepest), '', `${key} at its deepest level`);
+      if (key !== 'esri') assert.strictEqual(tile(0, 0, deepest + 1), '', `${key} above its deepest level`);
+    }
+    assert.strictEqual(globe.tileFunction(globe.baseByKey('dark')), null);
+    assert.strictEqual(globe.baseByKey('nonsense').key, 'esri');
+    assert.deepStrictEqual(globe.BASES.map((b) => b.key), ['esri', 'viirs', 'marble', 'night', 'dark']);
+  });
+
+  it('builds tile addresses with level, row and column, and yesterday for viirs', () => {
+    const esri = globe.tileFunction(globe.baseByKey('esri'))(5, 7, 3);
+    assert.match(esri, /\/ArcGIS\/rest\/services\/World_Imagery\/MapServer\/tile\/3\/7\/5$/);
+    const viirs = globe.tileFunction(globe.baseByKey('viirs'))(5, 7, 3);
+    const day = new Date(Date.now() - 86400000).toISOString().slice(0, 10);
+    assert.ok(viirs.endsWith(`/default/${day}/GoogleMapsCompatible_Level9/3/7/5.jpg`), viirs);
+    assert.strictEqual(globe.yesterdayUTC(Date.UTC(2026, 0, 1, 0, 30)), '2025-12-31');
+  });
+
+  it('joins point lists in id order and drops records without a finite latitude', () => {
+    const pts = new Map([['a', [{ lat: 1 }, { lat: NaN }]], ['b', [{ lat: 2 }, { lat: undefined }, { lat: 3 }]]]);
+    assert.deepStrictEqual(globe.joinPoints(pts).map((p) => p.lat), [1, 2, 3]);
+  });
+});
