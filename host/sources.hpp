@@ -1,0 +1,51 @@
+// The upstream source table: the only addresses the proxy may fetch.
+// `target` turns a proxy query into one upstream address and its freshness
+// time, or refuses. Pure functions over read-only tables; any thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings.hpp"
+
+namespace vt {
+
+// Decoded query parameters: name -> values in the order they came.
+using Query = std::map<std::string, std::vector<std::string>, std::less<>>;
+
+// Split a raw query ("a=1&b=x+y") at "&" and "=", percent-decode names and
+// values with "+" as space. A pair with a malformed escape is dropped.
+Query parse_query(std::string_view raw);
+
+// First value of `name`, or "" when absent.
+std::string_view first(const Query& q, std::string_view name);
+
+struct Bounded {
+    std::int64_t value = 0;
+    bool ok = false;
+};
+
+// The parameter reader: the first value of `name` as a decimal number,
+// rounded half away from zero, ok when lowest <= value <= highest.
+Bounded n(const Query& q, std::string_view name, std::int64_t lowest, std::int64_t highest);
+
+struct Target {
+    std::string address;           // empty: refused
+    std::chrono::seconds fresh{0}; // freshness time of the source
+};
+
+// Check the query against the source table and build the address. `now`
+// gives the UTC date that the iris address carries.
+Target target(const Query& q, const UpstreamBases& bases, std::chrono::system_clock::time_point now);
+
+// Members of the fixed lists, exposed for tests.
+bool is_earthquake_feed(std::string_view f);
+bool is_satellite_group(std::string_view g);
+bool is_rainviewer_path(std::string_view path);  // ^/v2/radar/[A-Za-z0-9_]+$
+std::string utc_date(std::chrono::system_clock::time_point now);  // YYYY-MM-DD
+
+}  // namespace vt
