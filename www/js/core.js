@@ -223,6 +223,189 @@
 
   /* ==== Layer catalog ==== */
 
+  VT.GROUPS = [
+    ['sky', 'Weather radar & sky'],
+    ['sat', 'Satellite eyes'],
+    ['air', 'Air'],
+    ['sea', 'Water & ocean'],
+    ['earth', 'Earth & ground'],
+    ['space', 'Sun, sky & space'],
+    ['radio', 'Radio & frequencies'],
+    ['towers', 'Towers & emitters in view (zoom in)'],
+    ['bells', 'Bell towers']
+  ];
+
+  // The source loaders live in the sections above; a row looks its loader up
+  // only when the layer first loads, so the table never depends on their order.
+  function later(make) {
+    var loader = null;
+    return function (ctx) {
+      if (!loader) loader = make();
+      return loader(ctx);
+    };
+  }
+
+  // Run several loaders at once and join their lists; a failed one adds nothing.
+  function joined(loaders) {
+    return function (ctx) {
+      return Promise.all(loaders.map(function (load) {
+        return new Promise(function (ok) { ok(load(ctx)); }).catch(function () { return []; });
+      })).then(function (lists) { return [].concat.apply([], lists); });
+    };
+  }
+
+  function gibsRow(layer, daily, format) {
+    return function () { return VT.gibs(layer, daily, format); };
+  }
+
+  function satRow(group, color) {
+    return later(function () { return sats(group, color); });
+  }
+
+  function osmRow(selectors, color, label, span) {
+    return later(function () { return osm(selectors, color, label, span); });
+  }
+
+  // A link to a provider's site, opening in a new tab.
+  function site(href, text) {
+    return '<a href="' + VT.esc(href) + '" target="_blank" rel="noopener">' + VT.esc(text) + '</a>';
+  }
+
+  var HOST = VT.HOSTS || {};
+  var NAME = VT.NAMES || {};
+  var OSM_CREDIT = '© OpenStreetMap contributors';
+  var GOES_CREDIT = 'NOAA GOES via NASA GIBS';
+
+  VT.LAYERS = [
+    { id: 'rain', g: 'sky', kind: 'raster', name: 'World weather radar (RainViewer)',
+      load: function () { return rainviewer(); }, every: 600, op: 0.85,
+      credit: 'Weather data by ' + site(HOST.rainviewerSite, 'RainViewer') },
+    { id: 'nexrad', g: 'sky', kind: 'raster', name: 'US NEXRAD radar mosaic',
+      load: function () { return nexrad(); }, every: 300, op: 0.85,
+      credit: site(HOST.iem, 'Iowa Environmental Mesonet') + ' / NOAA' },
+    { id: 'imerg', g: 'sky', kind: 'raster', name: 'Global rain from space (GPM IMERG, 30 min)',
+      load: gibsRow('IMERG_Precipitation_Rate', false, 'image/png'), every: 1800, op: 0.8,
+      credit: 'NASA GPM IMERG via GIBS' },
+    { id: 'nexradsites', g: 'sky', kind: 'points', name: 'NEXRAD & TDWR radar sites',
+      load: function () { return nexradSites(); },
+      credit: 'NOAA NCEI station list' },
+    { id: 'term', g: 'space', kind: 'raster', name: 'Day / night line',
+      load: function () {
+        return new Promise(function (ok) { ok({ canvas: terminator(), time: 'now' }); });
+      }, every: 300, op: 1,
+      credit: 'computed from the Sun’s position' },
+    { id: 'aurora', g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)',
+      load: function () { return aurora(); }, every: 600, op: 0.9,
+      credit: 'NOAA Space Weather Prediction Center' },
+    { id: 'goese', g: 'sat', kind: 'raster', name: 'GOES-East GeoColor (Americas)',
+      load: gibsRow('GOES-East_ABI_GeoColor', false, 'image/jpeg'), every: 900, op: 1,
+      credit: GOES_CREDIT },
+    { id: 'goesw', g: 'sat', kind: 'raster', name: 'GOES-West GeoColor (Pacific)',
+      load: gibsRow('GOES-West_ABI_GeoColor', false, 'image/jpeg'), every: 900, op: 1,
+      credit: GOES_CREDIT },
+    { id: 'hima', g: 'sat', kind: 'raster', name: 'Himawari infrared (Asia–Pacific)',
+      load: gibsRow('Himawari_AHI_Band13_Clean_Infrared', false, 'image/png'), every: 900, op: 0.8,
+      credit: 'JMA Himawari via NASA GIBS' },
+    { id: 'viirs', g: 'sat', kind: 'raster', name: 'Yesterday’s Earth (VIIRS true color)',
+      load: gibsRow('VIIRS_SNPP_CorrectedReflectance_TrueColor', true, 'image/jpeg'), every: 0, op: 1,
+      credit: 'NASA VIIRS via GIBS' },
+    { id: 'night', g: 'sat', kind: 'raster', name: 'City lights at night (VIIRS)',
+      load: gibsRow('VIIRS_Black_Marble', false, 'image/png'), every: 0, op: 0.9,
+      credit: 'NASA Black Marble via GIBS' },
+    { id: 'fires', g: 'earth', kind: 'raster', name: 'Fires & heat seen from space (VIIRS)',
+      load: gibsRow('VIIRS_SNPP_Thermal_Anomalies_375m_All', true, 'image/png'), every: 0, op: 1,
+      credit: 'NASA FIRMS via GIBS' },
+    { id: 'sst', g: 'sea', kind: 'raster', name: 'Sea surface temperature',
+      load: gibsRow('GHRSST_L4_MUR_Sea_Surface_Temperature', true, 'image/png'), every: 0, op: 0.75,
+      credit: 'NASA JPL MUR via GIBS' },
+    { id: 'quakeday', g: 'earth', kind: 'points', name: 'Earthquakes, last 24 hours',
+      load: later(function () { return quakes('all_day'); }), every: 120,
+      credit: 'USGS' },
+    { id: 'quakeweek', g: 'earth', kind: 'points', name: 'Earthquakes M2.5+, last 7 days',
+      load: later(function () { return quakes('2.5_week'); }), every: 600,
+      credit: 'USGS' },
+    { id: 'seismic', g: 'earth', kind: 'points', name: 'Seismometers (global networks)',
+      load: function () { return seismic(); },
+      credit: 'EarthScope / IRIS FDSN' },
+    { id: 'planes', g: 'air', kind: 'points', name: 'Aircraft near the view (ADS-B)',
+      load: later(function () { return aircraft(false); }), every: 20, moves: true,
+      credit: site(HOST.adsbSite, NAME.adsb) + ' (ODbL)' },
+    { id: 'mil', g: 'air', kind: 'points', name: 'Military aircraft worldwide',
+      load: later(function () { return aircraft(true); }), every: 30,
+      credit: VT.esc(NAME.adsb) + ' (ODbL)' },
+    { id: 'stations', g: 'sat', kind: 'points', name: 'Space stations (ISS, Tiangong)',
+      load: satRow('stations', '#ffffff'), sats: true, credit: 'CelesTrak' },
+    { id: 'gnss', g: 'sat', kind: 'points', name: 'GPS, GLONASS, Galileo, BeiDou',
+      load: joined([satRow('gps-ops', '#80ffdb'), satRow('glo-ops', '#ff99c8'),
+        satRow('galileo', '#a0c4ff'), satRow('beidou', '#ffd6a5')]),
+      sats: true, credit: 'CelesTrak' },
+    { id: 'weather-sats', g: 'sat', kind: 'points', name: 'Weather satellites',
+      load: satRow('weather', '#9bf6ff'), sats: true, credit: 'CelesTrak' },
+    { id: 'earthobs', g: 'sat', kind: 'points', name: 'Earth-imaging & radar satellites',
+      load: satRow('resource', '#caffbf'), sats: true, credit: 'CelesTrak' },
+    { id: 'geo', g: 'sat', kind: 'points', name: 'Geostationary satellites',
+      load: satRow('geo', '#ffc6ff'), sats: true, credit: 'CelesTrak' },
+    { id: 'starlink', g: 'sat', kind: 'points', name: 'Starlink (thousands)',
+      load: satRow('starlink', '#bdb2ff'), sats: true, heavy: true, credit: 'CelesTrak' },
+    { id: 'amateur', g: 'radio', kind: 'points', name: 'Amateur radio satellites',
+      load: satRow('amateur', '#fdffb6'), sats: true, credit: 'CelesTrak' },
+    { id: 'buoys', g: 'sea', kind: 'points', name: 'Ocean buoys & tsunami sensors',
+      load: function () { return buoys(); },
+      credit: 'NOAA NDBC' },
+    { id: 'radio', g: 'radio', kind: 'points', name: 'Radio stations you can hear (AM/FM/web)',
+      load: function () { return radios(); },
+      credit: VT.esc(NAME.radio) },
+    { id: 'kiwi', g: 'radio', kind: 'points', name: 'KiwiSDR shortwave receivers',
+      load: function () { return kiwis(); },
+      credit: VT.esc(NAME.kiwi) },
+    { id: 'bigradar', g: 'radio', kind: 'points', name: 'Giant radars & over-the-horizon radars',
+      load: later(function () { return facilities(['radar', 'oth']); }),
+      credit: 'Vantorel list (Wikipedia)' },
+    { id: 'heaters', g: 'radio', kind: 'points', name: 'Ionospheric heaters (HAARP, EISCAT…)',
+      load: later(function () { return facilities(['heater']); }),
+      credit: 'Vantorel list' },
+    { id: 'scopes', g: 'radio', kind: 'points', name: 'Radio telescopes & deep-space dishes',
+      load: later(function () { return facilities(['telescope']); }),
+      credit: 'Vantorel list' },
+    { id: 'vlf', g: 'radio', kind: 'points', name: 'VLF/ELF, time signals & giant masts',
+      load: later(function () { return facilities(['vlf', 'time', 'broadcast', 'schumann']); }),
+      credit: 'Vantorel list' },
+    { id: 'osmradar', g: 'towers', kind: 'points', name: 'Radar towers & domes',
+      load: osmRow(['["tower:type"="radar"]', '["man_made"="radar"]', '["building"="radome"]',
+        '["tower:type"="radome"]'], '#ff5a5f', 'Radar', 12),
+      moves: true, credit: OSM_CREDIT },
+    { id: 'osmcomm', g: 'towers', kind: 'points', name: 'Broadcast & cell towers',
+      load: osmRow(['["tower:type"="communication"]', '["man_made"="mast"]',
+        '["man_made"="communications_tower"]', '["communication:mobile_phone"="yes"]'], '#f8961e', 'Tower', 4),
+      moves: true, credit: OSM_CREDIT },
+    { id: 'osmnav', g: 'towers', kind: 'points', name: 'Aviation radio beacons (VOR, NDB)',
+      load: osmRow(['["aeroway"="navigationaid"]', '["navigationaid"]'], '#b5e48c', 'Beacon', 12),
+      moves: true, credit: OSM_CREDIT },
+    { id: 'osmscope', g: 'towers', kind: 'points', name: 'Telescopes & observatories',
+      load: osmRow(['["man_made"="telescope"]', '["man_made"="observatory"]'], '#4cc9f0', 'Telescope', 30),
+      moves: true, credit: OSM_CREDIT },
+    { id: 'osmlight', g: 'towers', kind: 'points', name: 'Lighthouses',
+      load: osmRow(['["man_made"="lighthouse"]'], '#fff3b0', 'Lighthouse', 20),
+      moves: true, credit: OSM_CREDIT },
+    { id: 'osmpower', g: 'towers', kind: 'points', name: 'Power substations & plants (EMF)',
+      load: osmRow(['["power"="substation"]', '["power"="plant"]'], '#e0aaff', 'Power', 3),
+      moves: true, credit: OSM_CREDIT },
+    { id: 'osmbells', g: 'towers', kind: 'points', name: 'Bell towers in view (live from OSM)',
+      load: osmRow(['["tower:type"="bell_tower"]', '["building"="bell_tower"]', '["building"="campanile"]',
+        '["was:tower:type"="bell_tower"]', '["demolished:tower:type"="bell_tower"]'], '#f4d35e', 'Bell tower', 6),
+      moves: true, credit: OSM_CREDIT },
+    { id: 'bells', g: 'bells', kind: 'points', name: 'All bell towers (inventory)',
+      load: later(function () { return bellPoints('all'); }), heavy: true,
+      credit: 'OpenStreetMap, Wikidata, Dove’s Guide' },
+    { id: 'bellsgone', g: 'bells', kind: 'points', name: 'Bell towers that are gone or ruined',
+      load: later(function () { return bellPoints('lost'); }),
+      credit: 'OpenStreetMap, Wikidata, OpenHistoricalMap' }
+  ];
+
+  // No prototype, so that a saved id such as "constructor" finds nothing.
+  VT.byId = Object.create(null);
+  VT.LAYERS.forEach(function (layer) { VT.byId[layer.id] = layer; });
+
   /* ==== Layer engine, saved choices and layer panel ==== */
 
   /* ==== Details card, audio, floating windows and feed menu ==== */
