@@ -105,7 +105,8 @@
   // aborted; a late answer is ignored.
   function within(ms, promise) {
     return new Promise(function (resolve, reject) {
-      setTimeout(function () { reject(new Error('timed out')); }, ms);
+      var timer = setTimeout(function () { reject(new Error('timed out')); }, ms);
+      if (timer && timer.unref) timer.unref(); // node only: never hold a test run open
       promise.then(resolve, reject);
     });
   }
