@@ -1,0 +1,61 @@
+// The download page's size lines, filled from HEAD requests for the two files.
+'use strict';
+const { describe, it } = require('node:test');
+const assert = require('node:assert');
+const { loadPage } = require('../load');
+const { html, ownInlineScript } = require('./frame-read');
+
+const settle = () => new Promise((r) => setTimeout(r, 10));
+
+// Serve every HEAD request with `answer(path)`: {status, length} or an Error.
+async function sizes(answer) {
+  const asked = [];
+  const w = loadPage({
+    url: 'http://127.0.0.1:47823/vantorel/download.html',
+    html: html('download.html').replace(/<script[\s\S]*?<\/script>/g, ''),
+    before(win) {
+      win.fetch = (url, init) => {
+        asked.push([url, init && init.method]);
+        const a = answer(url);
+        if (a instanceof Error) return Promise.reject(a);
+        const headers = new Map(a.length === undefined ? [] : [['content-length', String(a.length)]]);
+        return Promise.resolve({ status: a.status, ok: a.status >= 200 && a.status < 300,
+          headers: { get: (k) => (headers.has(k.toLowerCase()) ? headers.get(k.toLowerCase()) : null) } });
+      };
+    },
+  });
+  w.eval(ownInlineScript('download.html'));
+  await settle();
+  return { exe: w.document.getElementById('exesz').textContent, apk: w.document.getElementById('apksz').textContent, asked };
+}
+
+describe('download size lines', () => {
+  it('asks HEAD for each file relative to the page', async () => {
+    const { asked } = await sizes(() => ({ status: 200, length: 1 }));
+    assert.deepStrictEqual(asked, [['download/Vantorel.exe', 'HEAD'], ['download/Vantorel.apk', 'HEAD']]);
+  });
+
+  const cases = [
+    ['exactly 1 MiB', { status: 200, length: 1048576 }, '1.0 MB'],
+    ['one and a half MiB', { status: 200, length: 1572864 }, '1.5 MB'],
+    ['a small file rounds to one decimal', { status: 200, length: 20000 }, '0.0 MB'],
+    ['a 2xx other than 200', { status: 203, length: 3 * 1048576 }, '3.0 MB'],
+    ['no Content-Length', { status: 200 }, ''],
+    ['zero Content-Length', { status: 200, length: 0 }, ''],
+    ['a Content-Length that is not a number', { status: 200, length: 'lots' }, ''],
+    ['a 404 with a length', { status: 404, length: 1048576 }, ''],
+    ['a redirect status', { status: 304, length: 1048576 }, ''],
+    ['a failed request', new TypeError('Failed to fetch'), ''],
+  ];
+  for (const [name, answer, want] of cases) {
+    it(`${name} shows "${want}"`, async () => {
+      const got = await sizes(() => answer);
+      assert.deepStrictEqual([got.exe, got.apk], [want, want]);
+    });
+  }
+
+  it('fills each line on its own', async () => {
+    const got = await sizes((u) => (u.endsWith('.exe') ? { status: 200, length: 5 * 1048576 } : { status: 404 }));
+    assert.deepStrictEqual([got.exe, got.apk], ['5.0 MB', '']);
+  });
+});

@@ -1,0 +1,108 @@
+// The page frame as every page carries it: head metadata, header, navigation,
+// footer and the closing scripts, in document order.
+'use strict';
+const { describe, it } = require('node:test');
+const assert = require('node:assert');
+const { PAGES, MAP_PAGES, doc, html } = require('./frame-read');
+
+const PRODUCT = 'https://vantorel.example/vantorel/';
+const NAV = [
+  ['index.html', 'Vantorel'], ['globe.html', 'Globe'], ['flat.html', 'Flat map'], ['feeds.html', 'Live wall'],
+  ['bells.html', 'Bell towers'], ['spectrum.html', 'Spectrum'], ['download.html', 'Get the app'],
+];
+const TABLE = {
+  'index.html': ['Vantorel · every radar, satellite, signal and bell tower on Earth, live',
+    ['data/facilities.js', 'data/feeds.js', 'lib/satellite.min.js', 'js/core.js?v=1', 'inline']],
+  'globe.html': ['Vantorel Globe · every radar, satellite and signal on a live Earth',
+    ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/globe-view.js?v=1']],
+  'flat.html': ['Vantorel Flat Map · azimuthal equidistant live map',
+    ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/flat-view.js?v=1']],
+  'feeds.html': ['Vantorel Live Wall · every live radar, satellite, aircraft, ship and signal map',
+    ['data/feeds.js', 'js/core.js?v=1', 'js/feeds.js?v=1']],
+  'bells.html': ['Vantorel Bell Tower Atlas · every recorded bell tower, standing and gone',
+    ['lib/leaflet.js', 'data/feeds.js', 'data/facilities.js', 'js/core.js?v=1', 'js/bells.js?v=1']],
+  'spectrum.html': ['Vantorel Spectrum · what sends and listens at every frequency', []],
+  'download.html': ['Get Vantorel for Windows and Android', ['inline']],
+};
+
+const meta = (d, sel) => { const el = d.querySelector(sel); return el && el.getAttribute('content'); };
+
+describe('page frame', () => {
+  for (const file of PAGES) {
+    describe(file, () => {
+      const d = doc(file);
+      const [title, own] = TABLE[file];
+      const isMap = MAP_PAGES.includes(file);
+
+      it('head metadata', () => {
+        assert.strictEqual(d.querySelector('meta[charset]').getAttribute('charset'), 'utf-8');
+        assert.strictEqual(meta(d, 'meta[name=viewport]'), 'width=device-width,initial-scale=1,viewport-fit=cover');
+        assert.strictEqual(d.title, title);
+        const desc = meta(d, 'meta[name=description]');
+        assert.ok(desc && /\.$/.test(desc), 'one-sentence description');
+        assert.strictEqual(meta(d, 'meta[property="og:title"]'), title);
+        assert.strictEqual(meta(d, 'meta[property="og:description"]'), desc);
+        assert.strictEqual(meta(d, 'meta[property="og:type"]'), 'website');
+        assert.strictEqual(meta(d, 'meta[property="og:url"]'), file === 'index.html' ? PRODUCT : PRODUCT + file);
+        assert.strictEqual(meta(d, 'meta[name=theme-color]'), '#050b14');
+        const links = [...d.head.querySelectorAll('link')].map((l) => [l.rel, l.getAttribute('href'), l.getAttribute('type')]);
+        const want = [['icon', 'icon.svg', 'image/svg+xml'], ['manifest', 'manifest.webmanifest', null],
+          ['apple-touch-icon', 'icon-192.png', null], ['stylesheet', 'style.css?v=1', null]];
+        if (file === 'bells.html') want.push(['stylesheet', 'lib/leaflet.css', null]);
+        assert.deepStrictEqual(links, want);
+      });
+
+      it('header: brand, navigation with the page marked, home link', () => {
+        const top = d.querySelector('body > header.top');
+        assert.ok(top);
+        const [brand, nav, home] = top.children;
+        assert.ok(brand.matches('a.brand[href="index.html"][aria-label="Vantorel home"]'));
+        assert.strictEqual(brand.querySelector('svg').getAttribute('aria-hidden'), 'true');
+        assert.match(brand.textContent, /^Vantorel\s*every wave on Earth$/);
+        assert.ok(nav.matches('nav.nav[aria-label="Vantorel"]'));
+        const links = [...nav.querySelectorAll('a')];
+        assert.deepStrictEqual(links.map((a) => [a.getAttribute('href'), a.textContent]), NAV);
+        assert.deepStrictEqual(links.filter((a) => a.hasAttribute('aria-current')).map((a) => [a.getAttribute('href'), a.getAttribute('aria-current')]),
+          [[file, 'page']]);
+        assert.ok(home.matches('a.home-link[href="../index.html"]'));
+        assert.match(home.textContent, /^←\s*\S/);
+      });
+
+      it(isMap ? 'map body: header then stage, no footer' : 'content body with the footer', () => {
+        assert.strictEqual(d.body.className, isMap ? 'map' : '');
+        const foot = d.querySelector('footer.foot');
+        if (isMap) {
+          assert.strictEqual(foot, null);
+          assert.strictEqual(d.getElementById('yr'), null);
+          assert.ok(d.querySelector('body > main.stage'));
+          return;
+        }
+        assert.ok(foot.querySelector(':scope > .wrap'));
+        assert.strictEqual(d.getElementById('yr').textContent, '2026');
+        assert.match(foot.textContent, /©\s*2026 Vantorel/);
+        assert.strictEqual(foot.querySelector('a[href="../index.html"]') !== null, true);
+        const right = [...foot.querySelectorAll('.wrap > span:last-child a')].map((a) => [a.getAttribute('href'), a.textContent]);
+        assert.deepStrictEqual(right, [['spectrum.html#sources', 'Sources & credits'], ['download.html', 'Get the app'],
+          ['../members/forum.php', 'Forum'], ['admin.php', 'Admin']]);
+        assert.match(foot.querySelector('.wrap > span:last-child').textContent, /credits · Get the app · Forum · Admin/);
+      });
+
+      it('content markers around the page region', () => {
+        const s = html(file);
+        const a = s.indexOf('<!-- content -->');
+        const b = s.indexOf('<!-- /content -->');
+        assert.ok(a > s.indexOf('</header>') && b > a);
+        if (!isMap) assert.ok(b < s.indexOf('<footer'));
+      });
+
+      it('closing scripts: own scripts, frame script, members script, widget loader', () => {
+        const scripts = [...d.querySelectorAll('script')].map((s) => s.getAttribute('src') || 'inline');
+        assert.deepStrictEqual(scripts, [...own, 'inline', '../members/gate.js', 'inline']);
+        const members = d.querySelector('script[src="../members/gate.js"]');
+        assert.strictEqual(members.hasAttribute('defer'), true);
+        // No script element loads outside code.
+        for (const s of d.querySelectorAll('script[src]')) assert.doesNotMatch(s.getAttribute('src'), /^[a-z]+:|^\/\//i);
+      });
+    });
+  }
+});
