@@ -218,6 +218,170 @@
 
   /* ==== Picture sources ==== */
 
+  var WORLD = [-180, -90, 180, 90];
+
+  // NASA GIBS whole-world picture in plate carrée; no proxy fallback.
+  function gibsUrl(layer, day, format) {
+    return VT.HOSTS.gibs + '/wms/epsg4326/best/wms.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1&LAYERS=' + layer +
+      '&STYLES=&SRS=EPSG:4326&BBOX=-180,-90,180,90&WIDTH=' + VT.EW + '&HEIGHT=' + VT.EH +
+      '&FORMAT=' + (format || 'image/png') + '&TRANSPARENT=true' + (day ? '&TIME=' + day : '');
+  }
+  _.gibsUrl = gibsUrl;
+
+  VT.gibs = function (layer, daily, format) {
+    var day = daily ? yesterday() : '';
+    return VT.img(gibsUrl(layer, day, format)).then(function (picture) {
+      return { canvas: placeBBox(picture, WORLD), time: daily ? day : 'latest' };
+    });
+  };
+
+  // RainViewer: the newest past frame as an 8 x 8 mosaic of zoom-3 tiles.
+  function rainFrame(index) {
+    var past = index && index.radar && index.radar.past;
+    var frame = Array.isArray(past) && past.length ? past[past.length - 1] : null;
+    if (!frame) throw new Error('no radar frame');
+    return frame;
+  }
+  _.rainFrame = rainFrame;
+
+  function rainTiles(host, path) {
+    var tiles = [];
+    var base = safeUrl(host);
+    for (var x = 0; x < 8; x++) {
+      for (var y = 0; y < 8; y++) {
+        tiles.push({
+          x: x, y: y,
+          direct: base ? base + path + '/256/3/' + x + '/' + y + '/2/1_1.png' : null,
+          params: { path: path, z: 3, x: x, y: y }
+        });
+      }
+    }
+    return tiles;
+  }
+  _.rainTiles = rainTiles;
+
+  function rainviewer() {
+    return VT.get(VT.HOSTS.rainviewer + '/public/weather-maps.json', 'rvmaps').then(function (index) {
+      var frame = rainFrame(index);
+      var mosaic = VT.canvas(2048, 2048), g = mosaic.getContext('2d');
+      // All 64 at once; a tile that fails both ways stays transparent.
+      return Promise.all(rainTiles(index.host, String(frame.path)).map(function (t) {
+        return VT.img(t.direct, 'rvtile', t.params).then(function (im) {
+          g.drawImage(im, t.x * 256, t.y * 256);
+        }, function () { /* leave the square empty */ });
+      })).then(function () {
+        return { canvas: VT.mercToEqui(mosaic), time: new Date(frame.time * 1000).toLocaleTimeString() };
+      });
+    });
+  }
+  _.rainviewer = rainviewer;
+
+  // Iowa Environmental Mesonet US radar mosaic, square pixels in degrees.
+  var NEXRAD_BOX = [-127, 23, -65, 51];
+  function nexradSize(mobile) {
+    var w = mobile ? 1200 : 2400;
+    return [w, Math.round(w * 28 / 62)];
+  }
+  function nexradUrl(w, h, nowMs) {
+    return VT.HOSTS.iem + '/cgi-bin/wms/nexrad/n0q.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1' +
+      '&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=' + w + '&HEIGHT=' + h +
+      '&FORMAT=image/png&TRANSPARENT=true&_=' + Math.floor(nowMs / 300000);
+  }
+  _.nexradSize = nexradSize;
+  _.nexradUrl = nexradUrl;
+
+  function nexrad() {
+    var size = nexradSize(VT.mobile), w = size[0], h = size[1];
+    return VT.img(nexradUrl(w, h, Date.now()), 'iem', { w: w, h: h }).then(function (picture) {
+      return { canvas: placeBBox(picture, NEXRAD_BOX), time: 'latest 5 min' };
+    });
+  }
+  _.nexrad = nexrad;
+
+  function mod(a, m) { return ((a % m) + m) % m; }
+  var RAD = Math.PI / 180;
+  var J2000_MS = Date.UTC(2000, 0, 1, 12, 0, 0);
+
+  // Sub-solar point: a short solar almanac, good to a fraction of a degree.
+  VT.sunPos = function (t) {
+    var n = (t - J2000_MS) / 86400000;
+    var L = mod(280.46 + 0.9856474 * n, 360);
+    var g = mod(357.528 + 0.9856003 * n, 360) * RAD;
+    var lambda = (L + 1.915 * Math.sin(g) + 0.02 * Math.sin(2 * g)) * RAD;
+    var eps = (23.439 - 0.0000004 * n) * RAD;
+    var delta = Math.asin(Math.sin(eps) * Math.sin(lambda));
+    var alpha = Math.atan2(Math.cos(eps) * Math.sin(lambda), Math.cos(lambda)) / RAD;
+    var gst = mod(18.697374558 + 24.06570982441908 * n, 24) * 15;
+    return { lat: delta / RAD, lng: mod(alpha - gst + 540, 360) - 180 };
+  };
+
+  // Night opacity for the cosine of the Sun's zenith angle: clear above 0.1,
+  // 175 below -0.1, a straight ramp through twilight.
+  function nightAlpha(c) {
+    if (c > 0.1) return 0;
+    if (c < -0.1) return 175;
+    return Math.round((0.1 - c) / 0.2 * 175);
+  }
+  _.nightAlpha = nightAlpha;
+
+  // 720 x 360 RGBA cells of half a degree, dark navy with the night opacity.
+  function nightGrid(sun) {
+    var data = new Uint8ClampedArray(720 * 360 * 4);
+    var sd = Math.sin(sun.lat * RAD), cd = Math.cos(sun.lat * RAD);
+    for (var y = 0; y < 360; y++) {
+      var lat = (90 - (y + 0.5) / 2) * RAD, sl = Math.sin(lat) * sd, cl = Math.cos(lat) * cd;
+      for (var x = 0; x < 720; x++) {
+        var c = sl + cl * Math.cos(((x + 0.5) / 2 - 180 - sun.lng) * RAD);
+        var i = (y * 720 + x) * 4;
+        data[i] = 2; data[i + 1] = 6; data[i + 2] = 24; data[i + 3] = nightAlpha(c);
+      }
+    }
+    return data;
+  }
+  _.nightGrid = nightGrid;
+
+  // A small RGBA grid stretched with smoothing onto a fresh overlay canvas.
+  function gridCanvas(data, w, h) {
+    var small = VT.canvas(w, h), sg = small.getContext('2d');
+    var im = sg.createImageData(w, h);
+    im.data.set(data);
+    sg.putImageData(im, 0, 0);
+    var c = VT.canvas(), g = c.getContext('2d');
+    g.imageSmoothingEnabled = true;
+    g.drawImage(small, 0, 0, VT.EW, VT.EH);
+    return c;
+  }
+
+  function terminator() {
+    return gridCanvas(nightGrid(VT.sunPos(Date.now())), 720, 360);
+  }
+  _.terminator = terminator;
+
+  // OVATION triples [longitude 0..359 east, latitude, value] on a 360 x 181 grid.
+  function auroraGrid(coords) {
+    var data = new Uint8ClampedArray(360 * 181 * 4);
+    (coords || []).forEach(function (t) {
+      var v = Number(t[2]);
+      if (!(v >= 3)) return;
+      var x = mod(Math.round(mod(Number(t[0]) + 180, 360)), 360), y = Math.round(90 - Number(t[1]));
+      if (!(y >= 0 && y <= 180) || !(x >= 0)) return;
+      var i = (y * 360 + x) * 4, bright = v > 50;
+      data[i] = bright ? 255 : 60; data[i + 1] = 255; data[i + 2] = bright ? 120 : 110;
+      data[i + 3] = Math.min(255, 40 + 6 * v);
+    });
+    return data;
+  }
+  _.auroraGrid = auroraGrid;
+
+  function aurora() {
+    return VT.get(VT.HOSTS.swpc + '/json/ovation_aurora_latest.json', 'ovation').then(function (a) {
+      var coords = (a && a.coordinates) || [];
+      if (!Array.isArray(coords)) throw new Error('aurora answer has no coordinates');
+      return { canvas: gridCanvas(auroraGrid(coords), 360, 181), time: (a && a['Forecast Time']) || '' };
+    });
+  }
+  _.aurora = aurora;
+
   /* ==== Point sources ==== */
 
   /* ==== Satellites and orbits ==== */
@@ -408,6 +572,234 @@
   VT.LAYERS.forEach(function (layer) { VT.byId[layer.id] = layer; });
 
   /* ==== Layer engine, saved choices and layer panel ==== */
+
+  var STATE_KEY = 'vt.layers.v1';
+
+  function defaultState() {
+    return { on: ['rain', 'term', 'quakeday', 'bigradar'], op: {} };
+  }
+
+  // The saved layer choices; anything unreadable gives the first-visit choices.
+  VT.loadState = function () {
+    var saved = null;
+    try { saved = JSON.parse(root.localStorage.getItem(STATE_KEY)); } catch (e) { saved = null; }
+    if (!saved || typeof saved !== 'object') return defaultState();
+    var on = [];
+    (Array.isArray(saved.on) ? saved.on : []).forEach(function (id) {
+      if (typeof id === 'string' && on.indexOf(id) < 0) on.push(id);
+    });
+    var op = {};
+    if (saved.op && typeof saved.op === 'object') {
+      Object.keys(saved.op).forEach(function (id) {
+        var v = saved.op[id];
+        if (typeof v === 'number' && v >= 0 && v <= 1) op[id] = v;
+      });
+    }
+    return { on: on, op: op };
+  };
+
+  VT.saveState = function (state) {
+    try { root.localStorage.setItem(STATE_KEY, JSON.stringify({ on: state.on, op: state.op })); } catch (e) { /* keep them in memory */ }
+  };
+
+  // The layer's status line, wherever it is on the page.
+  function setStatus(id, text, cls) {
+    var doc = root.document;
+    var el = doc && doc.querySelector('[data-st="' + id + '"]');
+    if (!el) return;
+    el.textContent = text;
+    el.className = cls ? 'st ' + cls : 'st';
+  }
+
+  function message(err) {
+    return (err && err.message) || String(err);
+  }
+
+  VT.engine = function (view) {
+    var state = VT.loadState();
+    var eng = { state: state, data: {} };
+    var refreshT = {};
+    var moveT = {};
+    var busy = {};
+    var tick = null;
+
+    function isOn(id) { return state.on.indexOf(id) >= 0; }
+
+    function opacityOf(layer) {
+      var v = state.op[layer.id];
+      return typeof v === 'number' ? v : layer.op;
+    }
+
+    function context() {
+      return { bounds: view.bounds ? view.bounds() : null, center: view.center ? view.center() : null };
+    }
+
+    // Refresh cycle: armed when a load starts; a refresh due while the load
+    // still runs starts nothing and waits another interval.
+    function armRefresh(layer) {
+      var id = layer.id;
+      clearTimeout(refreshT[id]);
+      refreshT[id] = setTimeout(function due() {
+        delete refreshT[id];
+        if (!isOn(id)) return;
+        if (busy[id]) { refreshT[id] = setTimeout(due, layer.every * 1000); return; }
+        load(id);
+      }, layer.every * 1000);
+    }
+
+    function shown(layer, result) {
+      var id = layer.id;
+      eng.data[id] = result;
+      if (layer.kind === 'raster') {
+        view.raster(id, result.canvas, opacityOf(layer));
+        setStatus(id, result.time ? 'updated ' + result.time : 'on', 'ok');
+      } else {
+        view.points(id, result);
+        setStatus(id, result.length.toLocaleString() + ' shown', 'ok');
+      }
+    }
+
+    function failed(layer, err) {
+      setStatus(layer.id, message(err), 'err');
+      view.clear(layer.id);
+    }
+
+    function load(id) {
+      var layer = VT.byId[id];
+      if (!layer || busy[id]) return;
+      busy[id] = true;
+      setStatus(id, 'loading…', 'ld');
+      var pending = new Promise(function (ok) { ok(layer.load(context())); });
+      if (layer.every > 0) armRefresh(layer);
+      pending.then(function (result) {
+        busy[id] = false;
+        if (!isOn(id)) return;
+        try { shown(layer, result); } catch (err) { failed(layer, err); }
+      }, function (err) {
+        busy[id] = false;
+        if (!isOn(id)) return;
+        failed(layer, err);
+      });
+    }
+
+    eng.toggle = function (id, on) {
+      var layer = VT.byId[id];
+      if (!layer) return;
+      if (on) {
+        if (!isOn(id)) state.on.push(id);
+        VT.saveState(state);
+        if (busy[id]) {
+          // Switched off and on again while a load runs: that load's result
+          // now counts; keep the refresh cycle going from here.
+          setStatus(id, 'loading…', 'ld');
+          if (layer.every > 0) armRefresh(layer);
+        }
+        load(id);
+        return;
+      }
+      state.on = state.on.filter(function (x) { return x !== id; });
+      VT.saveState(state);
+      clearTimeout(refreshT[id]); delete refreshT[id];
+      clearTimeout(moveT[id]); delete moveT[id];
+      delete eng.data[id];
+      view.clear(id);
+      setStatus(id, '', '');
+    };
+
+    eng.opacity = function (id, value) {
+      state.op[id] = value;
+      VT.saveState(state);
+      view.opacity(id, value);
+    };
+
+    // One reload per view-dependent layer, 1.2 s after the last move.
+    eng.moved = function () {
+      state.on.forEach(function (id) {
+        var layer = VT.byId[id];
+        if (!layer || !layer.moves) return;
+        clearTimeout(moveT[id]);
+        moveT[id] = setTimeout(function () {
+          delete moveT[id];
+          if (isOn(id)) load(id);
+        }, 1200);
+      });
+    };
+
+    eng.reloadAll = function () {
+      state.on.slice().forEach(load);
+    };
+
+    function satTick() {
+      state.on.forEach(function (id) {
+        var layer = VT.byId[id];
+        var list = eng.data[id];
+        if (!layer || !layer.sats || !list) return;
+        try {
+          VT.satMove(list);
+          view.points(id, list, true);
+        } catch (e) { /* the next tick tries again */ }
+      });
+    }
+
+    eng.start = function () {
+      state.on = state.on.filter(function (id) { return !!VT.byId[id]; });
+      state.on.slice().forEach(load);
+      if (!tick) tick = setInterval(satTick, view.satEvery || 3000);
+    };
+
+    return eng;
+  };
+
+  function panelHtml(state) {
+    var html = '<div class="lp-head"><input type="search" id="lpq" placeholder="Find a layer…">' +
+      '<button type="button" class="lp-none">Clear all</button></div>';
+    VT.GROUPS.forEach(function (group) {
+      var rows = VT.LAYERS.filter(function (l) { return l.g === group[0]; });
+      if (!rows.length) return;
+      html += '<details class="lp-g" open><summary>' + VT.esc(group[1]) + '</summary>';
+      rows.forEach(function (l) {
+        html += '<div class="lp-l" data-n="' + VT.esc(l.name.toLowerCase()) + '">' +
+          '<label><input type="checkbox" data-id="' + l.id + '"' + (state.on.indexOf(l.id) >= 0 ? ' checked' : '') + '>' +
+          VT.esc(l.name) + '</label>';
+        if (l.kind === 'raster') {
+          var v = typeof state.op[l.id] === 'number' ? state.op[l.id] : l.op;
+          html += '<input type="range" min="0" max="1" step="0.05" value="' + v + '" data-op="' + l.id +
+            '" aria-label="Opacity of ' + VT.esc(l.name) + '">';
+        }
+        html += '<div class="lp-meta"><span class="st" data-st="' + l.id + '"></span>' +
+          '<span class="cr">' + l.credit + '</span></div></div>';
+      });
+      html += '</details>';
+    });
+    return html;
+  }
+
+  VT.panel = function (container, eng) {
+    container.innerHTML = panelHtml(eng.state);
+
+    container.addEventListener('change', function (e) {
+      var t = e.target;
+      if (t.matches && t.matches('input[type="checkbox"][data-id]')) eng.toggle(t.getAttribute('data-id'), t.checked);
+    });
+
+    container.addEventListener('input', function (e) {
+      var t = e.target;
+      if (t.hasAttribute && t.hasAttribute('data-op')) {
+        eng.opacity(t.getAttribute('data-op'), Number(t.value));
+      } else if (t.id === 'lpq') {
+        var q = t.value.toLowerCase();
+        container.querySelectorAll('.lp-l').forEach(function (row) {
+          row.hidden = row.getAttribute('data-n').indexOf(q) < 0;
+        });
+      }
+    });
+
+    container.addEventListener('click', function (e) {
+      if (!e.target.closest || !e.target.closest('.lp-none')) return;
+      eng.state.on.slice().forEach(function (id) { eng.toggle(id, false); });
+      container.querySelectorAll('input[type="checkbox"][data-id]').forEach(function (box) { box.checked = false; });
+    });
+  };
 
   /* ==== Details card, audio, floating windows and feed menu ==== */
 
