@@ -1,0 +1,671 @@
+// Bell tower atlas: the bell inventory on a Leaflet map over satellite imagery.
+// One canvas draws every tower; filters by status and source, an accent-blind
+// search, a card per tower with its links and a synthesised bell, and a live
+// look-up of the towers in view from OpenStreetMap.
+//
+// The first half is pure (text, numbers, HTML strings) and hangs on VT.atlas so
+// node tests can call it; the second half runs the page when bells.html loads.
+(function (root) {
+  'use strict';
+  var VT = root.VT = root.VT || {};
+  var A = VT.atlas = VT.atlas || {};
+
+  /* ==== Constants ==== */
+
+  A.COLOURS = { standing: '#f4d35e', ruin: '#ee964b', gone: '#c0c0c0', unknown: '#7fb3ff' };
+  A.OTHER_DOT = '#fff';
+  A.LIVE_FILL = '#4dff9a';
+  A.LIVE_RING = '#003';
+  A.DARK_RING = 'rgba(0,0,0,.6)';
+  A.SOURCES = [[1, 'OpenStreetMap'], [2, 'Wikidata'], [4, 'Dove’s Guide'], [8, 'OpenHistoricalMap']];
+  A.DEFAULT_STATUS = ['standing', 'ruin', 'gone'];
+  A.PICK_PX = 12;         // a click picks the nearest dot closer than this
+  A.LIST_MAX = 300;       // result buttons listed
+  A.FIT_MAX = 2000;       // the map fits the matches only below this many
+  A.FIT_ZOOM = 15;
+  A.FIT_PAD = 30;
+  A.TOWER_ZOOM = 16;      // zoom for a tower opened from the list or the fragment
+  A.SEARCH_MS = 200;
+  A.FRAGMENT_DEG = 0.001; // a fragment this close to a tower opens its card
+  A.LIVE_ZOOM = 8;        // the live look-up needs at least this zoom
+  A.ZOOM_MSG_MS = 2500;
+  A.TEXT = {
+    loading: 'Loading the inventory…',
+    live: 'Look up live from OpenStreetMap',
+    closer: 'Zoom in closer first (to a region or city)',
+    asking: 'Asking OpenStreetMap…',
+    found: ' found live here (green)',
+    busy: 'OpenStreetMap is busy, try again in a minute',
+    hint: 'Type a name, town or country to search, or click a dot on the map.',
+    unnamed: 'Bell tower'
+  };
+  // Tag filters of the live look-up, each a key and value.
+  A.LIVE_TAGS = [
+    ['tower:type', 'bell_tower'], ['building', 'bell_tower'], ['building', 'campanile'],
+    ['man_made', 'campanile'], ['was:tower:type', 'bell_tower'],
+    ['demolished:tower:type', 'bell_tower'], ['destroyed:tower:type', 'bell_tower']
+  ];
+  // Bell partials: multiple of the strike note, peak gain, decay time in seconds.
+  A.PARTIALS = [
+    [0.5, 1, 4.5], [1, 0.8, 3.2], [1.2, 0.55, 2.6], [1.5, 0.4, 2],
+    [2, 0.7, 2.2], [2.5, 0.25, 1.4], [3, 0.2, 1.1], [4, 0.12, 0.8]
+  ];
+  A.NO_TENOR_HZ = 293.66;
+
+  function esc(s) { return VT.esc(s == null ? '' : String(s)); }
+  function num(n) { return Number(n).toLocaleString(); }
+
+  /* ==== Search text ==== */
+
+  // Lower-cased, decomposed and without combining marks, so "Église" meets "eglise".
+  A.fold = function (s) {
+    return String(s == null ? '' : s).toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+  };
+
+  A.words = function (q) {
+    var t = A.fold(q).trim();
+    return t ? t.split(/\s+/) : [];
+  };
+
+  // The searched text of a row: name, place and detail.
+  A.haystack = function (row) {
+    return A.fold(row[2] + ' ' + row[7] + ' ' + row[6]);
+  };
+
+  A.hasWords = function (hay, words) {
+    for (var i = 0; i < words.length; i++) if (hay.indexOf(words[i]) < 0) return false;
+    return true;
+  };
+
+  /* ==== Tenor note ==== */
+
+  var SEMI = { C: -9, D: -7, E: -5, F: -4, G: -2, A: 0, B: 2 };
+
+  // Strike frequency of a tenor text: its first capital A-G with an optional sign,
+  // in the octave from C 130.81 Hz to B 246.94 Hz; 293.66 Hz without a note.
+  A.tenorHz = function (tenor) {
+    var m = /([A-G])\s*([♭b♯#]?)/.exec(String(tenor || ''));
+    if (!m) return A.NO_TENOR_HZ;
+    var n = SEMI[m[1]] + (m[2] === '♭' || m[2] === 'b' ? -1 : m[2] === '♯' || m[2] === '#' ? 1 : 0);
+    return 440 * Math.pow(2, (n - 12) / 12);
+  };
+
+  /* ==== Map geometry ==== */
+
+  A.radius = function (z) { return z < 4 ? 1.6 : z < 7 ? 2.6 : z < 11 ? 4 : 6; };
+
+  // Bounds {s, w, n, e} grown by 5 % of their height and width on every side.
+  A.grow = function (b) {
+    var dy = (b.n - b.s) * 0.05, dx = (b.e - b.w) * 0.05;
+    return { s: b.s - dy, w: b.w - dx, n: b.n + dy, e: b.e + dx };
+  };
+
+  // The longitude at which a tower shows inside bounds (itself, +360 or -360), or null.
+  A.plotLng = function (lat, lng, b) {
+    if (!(lat >= b.s && lat <= b.n)) return null;
+    if (lng >= b.w && lng <= b.e) return lng;
+    if (lng + 360 >= b.w && lng + 360 <= b.e) return lng + 360;
+    if (lng - 360 >= b.w && lng - 360 <= b.e) return lng - 360;
+    return null;
+  };
+
+  // Index of the hit nearest to (x, y) closer than max pixels; the earlier wins a tie.
+  A.nearest = function (hx, hy, count, x, y, max) {
+    var best = -1, bd = max * max;
+    for (var i = 0; i < count; i++) {
+      var dx = hx[i] - x, dy = hy[i] - y, d = dx * dx + dy * dy;
+      if (d < bd) { bd = d; best = i; }
+    }
+    return best;
+  };
+
+  /* ==== Address fragment ==== */
+
+  // "#lat,lng" as two finite numbers, or null (three numbers, text, empty parts).
+  A.readFragment = function (hash) {
+    var parts = String(hash || '').replace(/^#/, '').split(',');
+    if (parts.length !== 2) return null;
+    var out = [];
+    for (var i = 0; i < 2; i++) {
+      var p = parts[i].trim();
+      var v = p === '' ? NaN : Number(p);
+      if (!isFinite(v)) return null;
+      out.push(v);
+    }
+    return out;
+  };
+
+  A.fragment = function (lat, lng) { return '#' + lat.toFixed(5) + ',' + lng.toFixed(5); };
+
+  // Row nearest to a position by the sum of absolute differences: {i, d}, first on a tie.
+  A.closest = function (rows, lat, lng) {
+    var best = -1, bd = Infinity;
+    for (var i = 0; i < rows.length; i++) {
+      var d = Math.abs(rows[i][0] - lat) + Math.abs(rows[i][1] - lng);
+      if (d < bd) { bd = d; best = i; }
+    }
+    return { i: best, d: bd };
+  };
+
+  /* ==== Inventory ==== */
+
+  // A usable inventory document: an object with a row array. Anything else counts as not built.
+  A.usable = function (doc) {
+    return !!doc && typeof doc === 'object' && Array.isArray(doc.t);
+  };
+
+  A.statusList = function (doc) {
+    return Array.isArray(doc.status) ? doc.status.map(String) : [];
+  };
+
+  // Rows per status name, in the order of the status list.
+  A.counts = function (status, rows) {
+    var byIdx = status.map(function () { return 0; });
+    for (var i = 0; i < rows.length; i++) {
+      var k = rows[i][3];
+      if (k >= 0 && k < byIdx.length && k === Math.floor(k)) byIdx[k]++;
+    }
+    var out = {};
+    status.forEach(function (name, i) { out[name] = (out[name] || 0) + byIdx[i]; });
+    return out;
+  };
+
+  A.colour = function (name) {
+    return Object.prototype.hasOwnProperty.call(A.COLOURS, name) ? A.COLOURS[name] : null;
+  };
+
+  function dotSpan(name) {
+    var c = A.colour(name);
+    return c ? '<span style="color:' + c + '">●</span>' : '<span>●</span>';
+  }
+
+  A.summaryHtml = function (doc, status, counts) {
+    var rows = doc.t.length;
+    var parts = status.map(function (name) {
+      var c = A.colour(name);
+      return '<span' + (c ? ' style="color:' + c + '"' : '') + '>● ' + num(counts[name] || 0) + ' ' + esc(name) + '</span>';
+    });
+    var built = new Date(Number(doc.built) * 1000);
+    var sources = Array.isArray(doc.sources) ? doc.sources : [];
+    return '<b>' + num(rows) + '</b> bell towers on record · ' + parts.join(' · ') +
+      '<br><small>Inventory built ' + esc(isNaN(built) ? '' : built.toLocaleDateString()) +
+      ' from ' + sources.map(esc).join(', ') + '</small>';
+  };
+
+  A.notBuiltHtml = function () {
+    return 'The worldwide inventory has not been built on this server yet. Zoom in anywhere and press <b>' +
+      A.TEXT.live + '</b> to see the bell towers there right now.';
+  };
+
+  A.filtersHtml = function (status) {
+    var seen = {};
+    var h = '<div class="bf-h">Show</div>';
+    status.forEach(function (name) {
+      if (seen[name]) return;
+      seen[name] = true;
+      h += '<label><input type="checkbox" checked data-st="' + esc(name) + '"> ' + dotSpan(name) + ' ' + esc(name) + '</label>';
+    });
+    h += '<div class="bf-h">From</div>';
+    A.SOURCES.forEach(function (s) {
+      h += '<label><input type="checkbox" checked data-src="' + s[0] + '"> ' + esc(s[1]) + '</label>';
+    });
+    return h;
+  };
+
+  /* ==== Filters and results ==== */
+
+  // Indices of the shown rows. f: {on: flags by status index, mask: source bits on,
+  // words: search words, hay: folded search texts by row index}.
+  A.select = function (rows, f) {
+    var out = [];
+    for (var i = 0; i < rows.length; i++) {
+      var r = rows[i];
+      if (!f.on[r[3]] || !(r[4] & f.mask)) continue;
+      if (f.words.length && !A.hasWords(f.hay[i], f.words)) continue;
+      out.push(i);
+    }
+    return out;
+  };
+
+  A.countLine = function (n) {
+    return num(n) + (n === 1 ? ' match' : ' matches') + (n > A.LIST_MAX ? ' (first ' + A.LIST_MAX + ' listed)' : '');
+  };
+
+  A.listHtml = function (shown, rows, status) {
+    var h = '<p class="bl-n">' + A.countLine(shown.length) + '</p>';
+    var n = Math.min(shown.length, A.LIST_MAX);
+    for (var k = 0; k < n; k++) {
+      var i = shown[k], r = rows[i], st = status[r[3]];
+      var sub = [r[7], st, r[6]].filter(function (x) { return x; }).map(esc).join(' · ');
+      h += '<button type="button" data-i="' + i + '">' + dotSpan(st) + ' <b>' + esc(r[2] || A.TEXT.unnamed) + '</b>' +
+        (sub ? '<small>' + sub + '</small>' : '') + '</button>';
+    }
+    return h;
+  };
+
+  /* ==== Bell card ==== */
+
+  var OSM_PATH = { n: 'node', w: 'way', r: 'relation' };
+
+  function elementPath(v) {
+    var m = /^([nwr])(\d+)$/.exec(v);
+    return m ? '/' + OSM_PATH[m[1]] + '/' + m[2] : null;
+  }
+
+  // The card's links in order: one per reference, the article, then the three map links.
+  A.links = function (row) {
+    var H = VT.HOSTS, out = [];
+    String(row[5] || '').split('|').forEach(function (ref) {
+      var c = ref.indexOf(':');
+      if (c < 0) return;
+      var key = ref.slice(0, c), v = ref.slice(c + 1), p;
+      if (key === 'osm' && (p = elementPath(v))) out.push(['OpenStreetMap', H.osm + p]);
+      else if (key === 'ohm' && (p = elementPath(v))) out.push(['OpenHistoricalMap', H.ohm + p]);
+      else if (key === 'wd' && v) out.push(['Wikidata', H.wikidata + '/wiki/' + encodeURIComponent(v)]);
+      else if (key === 'dove' && v) out.push(['Dove’s Guide', H.doves + '/tower/' + encodeURIComponent(v)]);
+    });
+    if (row[11]) out.push(['Wikipedia', H.wikipedia + '/wiki/' + encodeURIComponent(String(row[11]).replace(/ /g, '_'))]);
+    var ll = row[0] + ',' + row[1];
+    out.push(['Google Maps', H.googleMaps + '/maps/search/?api=1&query=' + ll]);
+    out.push(['Street View', H.googleMaps + '/maps/@?api=1&map_action=pano&viewpoint=' + ll]);
+    out.push(['On the Vantorel globe', 'globe.html#' + ll + ',0.08']);
+    return out;
+  };
+
+  A.sourceNames = function (bits) {
+    return A.SOURCES.filter(function (s) { return bits & s[0]; }).map(function (s) { return s[1]; });
+  };
+
+  A.hasCount = function (v) { return v !== '' && v != null; };
+
+  A.cardHtml = function (row, st) {
+    var c = A.colour(st);
+    var h = '<button type="button" class="x" data-a="x" aria-label="Close">×</button>' +
+      '<span class="bbadge"' + (c ? ' style="background:' + c + '"' : '') + '>' + esc(st) + '</span>' +
+      '<h3>' + esc(row[2] || A.TEXT.unnamed) + '</h3>';
+    if (row[7]) h += '<p>' + esc(row[7]) + '</p>';
+    if (row[6]) h += '<p>' + esc(row[6]) + '</p>';
+    if (A.hasCount(row[8])) {
+      h += '<p><b>' + esc(row[8]) + '</b>' + (Number(row[8]) === 1 ? ' bell' : ' bells') +
+        (row[9] ? ' · tenor ' + esc(row[9]) : '') + '</p>';
+    }
+    if (row[10]) {
+      h += '<img class="bpic" loading="lazy" alt="" src="' +
+        esc(VT.HOSTS.commons + '/wiki/Special:FilePath/' + encodeURIComponent(row[10]) + '?width=480') + '">';
+    }
+    h += '<p class="bdim">' + Number(row[0]).toFixed(5) + ', ' + Number(row[1]).toFixed(5) +
+      ' · sources: ' + A.sourceNames(row[4]).map(esc).join(', ') + '</p>';
+    h += '<div class="acts">' + A.links(row).map(function (l) {
+      var blank = /^http/.test(l[1]) ? ' target="_blank" rel="noopener"' : '';
+      return '<a href="' + esc(l[1]) + '"' + blank + '>' + esc(l[0]) + '</a>';
+    }).join('') + '<button type="button" data-a="ring">🔔 Ring a bell' + (row[9] ? ' (tenor note)' : '') + '</button></div>';
+    return h;
+  };
+
+  /* ==== Live look-up ==== */
+
+  A.box = function (b) {
+    return [b.s, b.w, b.n, b.e].map(function (v) { return v.toFixed(4); }).join(',');
+  };
+
+  A.liveQuery = function (b) {
+    var box = A.box(b);
+    return '[out:json][timeout:50];(' + A.LIVE_TAGS.map(function (t) {
+      return 'nwr["' + t[0] + '"="' + t[1] + '"](' + box + ');';
+    }).join('') + ');out center tags;';
+  };
+
+  A.liveStatus = function (tags) {
+    for (var k in tags) if (/^(was|demolished|destroyed|razed|removed):/.test(k)) return 'gone';
+    if (tags.ruins === 'yes' || tags.historic === 'ruins') return 'ruin';
+    return 'standing';
+  };
+
+  // One Overpass element as a live row (status by name, source bits 1), or null without a position.
+  A.liveRow = function (el) {
+    var lat = el.lat, lon = el.lon;
+    if (!(typeof lat === 'number' && typeof lon === 'number') && el.center) { lat = el.center.lat; lon = el.center.lon; }
+    if (typeof lat !== 'number' || typeof lon !== 'number' || !isFinite(lat) || !isFinite(lon)) return null;
+    var t = el.tags || {};
+    var pic = t.wikimedia_commons || '';
+    if (pic.indexOf('File:') === 0) pic = pic.slice(5);
+    return [lat, lon, t.name || t['name:en'] || A.TEXT.unnamed, A.liveStatus(t), 1,
+      'osm:' + String(el.type || '').charAt(0) + el.id,
+      t.start_date ? 'built ' + t.start_date : '', t['addr:city'] || '', t.bells || '', '',
+      pic, (t.wikipedia || '').replace(/^en:/, '')];
+  };
+
+  A.liveRows = function (answer) {
+    var els = answer && Array.isArray(answer.elements) ? answer.elements : [];
+    return els.map(A.liveRow).filter(Boolean);
+  };
+
+  /* ==== Tower bell sound ==== */
+
+  var audio = null;
+
+  // One strike at f Hz: eight decaying sine partials under a 0.25 master gain.
+  A.strike = function (f) {
+    var Ctx = root.AudioContext || root.webkitAudioContext;
+    if (!Ctx) return null;
+    if (!audio) audio = new Ctx();
+    if (audio.state === 'suspended' && audio.resume) audio.resume();
+    var t = audio.currentTime;
+    var master = audio.createGain();
+    master.gain.value = 0.25;
+    master.connect(audio.destination);
+    A.PARTIALS.forEach(function (p) {
+      var osc = audio.createOscillator(), g = audio.createGain(), d = p[2];
+      osc.type = 'sine';
+      osc.frequency.value = f * p[0];
+      g.gain.setValueAtTime(0, t);
+      g.gain.linearRampToValueAtTime(p[1], t + 0.006);
+      g.gain.exponentialRampToValueAtTime(0.0001, t + 1.6 * d);
+      osc.connect(g);
+      g.connect(master);
+      osc.start(t);
+      osc.stop(t + 1.7 * d);
+    });
+    return audio;
+  };
+
+  /* ==== The page ==== */
+
+  if (typeof module === 'object' && module.exports) module.exports = A;
+  if (!root.document || !root.L || !root.document.getElementById('bmap')) return;
+  A.page = startPage(root.L, root.document);
+
+  function startPage(L, doc) {
+    var $ = function (id) { return doc.getElementById(id); };
+    var stat = $('bstat'), bq = $('bq'), bfilt = $('bfilt'), blist = $('blist');
+    var card = $('bcard'), blive = $('blive'), inview = $('inview');
+
+    var S = {
+      status: [], rows: [], hay: null, on: [], onName: {}, mask: 15, words: [],
+      shown: [], live: [], sel: null, // sel: {row, live}
+      mx: null, my: null, hx: new Float64Array(0), hy: new Float64Array(0), href: new Int32Array(0), hits: 0
+    };
+
+    var H = VT.HOSTS;
+    var map = L.map('bmap', { worldCopyJump: true, preferCanvas: true, zoomControl: true }).setView([30, 10], 3);
+    L.tileLayer(H.esri + '/ArcGIS/rest/services/World_Imagery/MapServer/tile/{z}/{y}/{x}',
+      { maxZoom: 19, attribution: 'Imagery © Esri, Maxar, Earthstar Geographics' }).addTo(map);
+    L.tileLayer(H.esri + '/ArcGIS/rest/services/Reference/World_Boundaries_and_Places/MapServer/tile/{z}/{y}/{x}',
+      { maxZoom: 19, opacity: 0.85 }).addTo(map);
+
+    var Dots = L.Layer.extend({
+      onAdd: function (m) {
+        this._c = L.DomUtil.create('canvas', 'leaflet-zoom-animated');
+        m.getPanes().overlayPane.appendChild(this._c);
+        m.on('moveend zoomend resize', this.redraw, this);
+        m.on('zoomanim', this._anim, this);
+        this.redraw();
+      },
+      onRemove: function (m) {
+        L.DomUtil.remove(this._c);
+        m.off('moveend zoomend resize', this.redraw, this);
+        m.off('zoomanim', this._anim, this);
+      },
+      // Scale the last picture with the zoom animation until zoomend redraws it.
+      _anim: function (e) {
+        var m = this._map, scale = m.getZoomScale(e.zoom, m.getZoom());
+        var offset = m._latLngToNewLayerPoint(m.containerPointToLatLng([0, 0]), e.zoom, e.center);
+        L.DomUtil.setTransform(this._c, offset, scale);
+      },
+      redraw: function () { draw(this._map, this._c); }
+    });
+
+    // Web Mercator position of every row in [0, 1], computed once per inventory.
+    function project(rows) {
+      S.mx = new Float64Array(rows.length);
+      S.my = new Float64Array(rows.length);
+      for (var i = 0; i < rows.length; i++) {
+        var p = merc(rows[i][0], rows[i][1]);
+        S.mx[i] = p[0]; S.my[i] = p[1];
+      }
+    }
+
+    var MAXLAT = 85.0511287798;
+    function merc(lat, lng) {
+      var s = Math.sin(Math.max(Math.min(lat, MAXLAT), -MAXLAT) * Math.PI / 180);
+      return [(lng + 180) / 360, 0.5 - Math.log((1 + s) / (1 - s)) / (4 * Math.PI)];
+    }
+
+    function grownBounds(m) {
+      var b = m.getBounds();
+      return A.grow({ s: b.getSouth(), w: b.getWest(), n: b.getNorth(), e: b.getEast() });
+    }
+
+    function hitRoom(n) {
+      if (S.hx.length >= n) return;
+      var k = Math.max(n, S.hx.length * 2, 1024);
+      S.hx = new Float64Array(k); S.hy = new Float64Array(k); S.href = new Int32Array(k);
+    }
+
+    function draw(m, c) {
+      var size = m.getSize(), dpr = root.devicePixelRatio || 1;
+      L.DomUtil.setPosition(c, m.containerPointToLayerPoint([0, 0]));
+      c.width = Math.round(size.x * dpr); c.height = Math.round(size.y * dpr);
+      c.style.width = size.x + 'px'; c.style.height = size.y + 'px';
+      var ctx = c.getContext('2d');
+      ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+      var z = m.getZoom(), r = A.radius(z), b = grownBounds(m);
+      // Container pixel = world fraction * scale + offset.
+      var scale = m.options.crs.scale(z);
+      var o0 = m.latLngToContainerPoint([0, 0]), p0 = merc(0, 0);
+      var ox = o0.x - p0[0] * scale, oy = o0.y - p0[1] * scale;
+      var rows = S.rows, shown = S.shown, live = S.live;
+      hitRoom(shown.length + live.length);
+      var hx = S.hx, hy = S.hy, href = S.href, n = 0;
+      var ring = z > 6 ? A.DARK_RING : null;
+      var run = null, open = 0;
+      ctx.lineWidth = 1;
+      var TAU = Math.PI * 2;
+
+      function flush() { if (open) { ctx.fill(); open = 0; } }
+
+      for (var k = 0; k < shown.length; k++) {
+        var i = shown[k], row = rows[i];
+        var lng = A.plotLng(row[0], row[1], b);
+        if (lng === null) continue;
+        var x = S.mx[i] * scale + ox + (lng - row[1]) / 360 * scale, y = S.my[i] * scale + oy;
+        var col = A.colour(S.status[row[3]]) || A.OTHER_DOT;
+        if (ring) {
+          ctx.beginPath(); ctx.arc(x, y, r, 0, TAU);
+          ctx.fillStyle = col; ctx.fill();
+          ctx.strokeStyle = ring; ctx.stroke();
+        } else {
+          // Same-colour neighbours share one path; order across colours is kept.
+          if (col !== run || open >= 4096) { flush(); run = col; ctx.fillStyle = col; ctx.beginPath(); }
+          ctx.moveTo(x + r, y); ctx.arc(x, y, r, 0, TAU); open++;
+        }
+        hx[n] = x; hy[n] = y; href[n] = i; n++;
+      }
+      flush();
+      for (var j = 0; j < live.length; j++) {
+        var lr = live[j], ll = A.plotLng(lr[0], lr[1], b);
+        if (ll === null) continue;
+        var pt = m.latLngToContainerPoint([lr[0], ll]);
+        ctx.beginPath(); ctx.arc(pt.x, pt.y, r, 0, TAU);
+        ctx.fillStyle = A.LIVE_FILL; ctx.fill();
+        ctx.strokeStyle = A.LIVE_RING; ctx.stroke();
+        hx[n] = pt.x; hy[n] = pt.y; href[n] = -1 - j; n++;
+      }
+      if (S.sel) {
+        var sr = S.sel.row, sl = A.plotLng(sr[0], sr[1], b);
+        if (sl !== null) {
+          var sp = m.latLngToContainerPoint([sr[0], sl]);
+          ctx.beginPath(); ctx.arc(sp.x, sp.y, r + 6, 0, TAU);
+          ctx.strokeStyle = '#fff'; ctx.stroke();
+        }
+      }
+      S.hits = n;
+      inview.textContent = num(n) + ' on screen';
+    }
+
+    var dots = new Dots().addTo(map);
+
+    // Picking: the nearest dot of the last redraw within 12 px opens its card.
+    map.on('click', function (e) {
+      var p = e.containerPoint;
+      var k = A.nearest(S.hx, S.hy, S.hits, p.x, p.y, A.PICK_PX);
+      if (k < 0) return;
+      var ref = S.href[k];
+      openCard(ref >= 0 ? S.rows[ref] : S.live[-1 - ref], ref < 0, false);
+    });
+
+    /* ---- Card ---- */
+
+    function statusOf(row, live) { return live ? String(row[3]) : S.status[row[3]]; }
+
+    function openCard(row, live, fromList) {
+      S.sel = { row: row, live: live };
+      if (fromList) map.setView([row[0], row[1]], Math.max(map.getZoom(), A.TOWER_ZOOM));
+      dots.redraw();
+      card.innerHTML = A.cardHtml(row, statusOf(row, live));
+      card.hidden = false;
+      card.scrollTop = 0;
+      try { root.history.replaceState(null, '', A.fragment(row[0], row[1])); } catch (e) { /* sandboxed frame */ }
+    }
+
+    card.addEventListener('click', function (e) {
+      var b = e.target.closest('[data-a]');
+      if (!b || !S.sel) return;
+      if (b.getAttribute('data-a') === 'x') {
+        card.hidden = true;
+        S.sel = null;
+        dots.redraw();
+      } else if (b.getAttribute('data-a') === 'ring') {
+        A.strike(A.tenorHz(S.sel.row[9]));
+      }
+    });
+
+    /* ---- Filters, search and list ---- */
+
+    function apply() {
+      S.shown = A.select(S.rows, { on: S.on, mask: S.mask, words: S.words, hay: S.hay || [] });
+      dots.redraw();
+      if (!S.words.length) {
+        blist.innerHTML = '<p class="bl-n">' + VT.esc(A.TEXT.hint) + '</p>';
+        return;
+      }
+      blist.innerHTML = A.listHtml(S.shown, S.rows, S.status);
+      var n = S.shown.length;
+      if (n >= 1 && n < A.FIT_MAX) {
+        var pts = S.shown.map(function (i) { return [S.rows[i][0], S.rows[i][1]]; });
+        map.fitBounds(L.latLngBounds(pts), { maxZoom: A.FIT_ZOOM, padding: [A.FIT_PAD, A.FIT_PAD] });
+      }
+    }
+
+    function setOn() {
+      S.on = S.status.map(function (name) { return !!S.onName[name]; });
+    }
+
+    function buildFilters(names) {
+      bfilt.innerHTML = A.filtersHtml(names);
+      S.onName = {};
+      names.forEach(function (name) { S.onName[name] = true; });
+      S.mask = 15;
+      setOn();
+    }
+
+    bfilt.addEventListener('change', function (e) {
+      var box = e.target;
+      if (box.hasAttribute('data-st')) S.onName[box.getAttribute('data-st')] = box.checked;
+      else if (box.hasAttribute('data-src')) {
+        var bit = Number(box.getAttribute('data-src'));
+        S.mask = box.checked ? S.mask | bit : S.mask & ~bit;
+      } else return;
+      setOn();
+      apply();
+    });
+
+    var timer = 0;
+    bq.addEventListener('input', function () {
+      clearTimeout(timer);
+      timer = setTimeout(function () {
+        S.words = A.words(bq.value);
+        if (S.words.length && !S.hay) S.hay = S.rows.map(A.haystack);
+        apply();
+      }, A.SEARCH_MS);
+    });
+
+    blist.addEventListener('click', function (e) {
+      var b = e.target.closest('button[data-i]');
+      if (b) openCard(S.rows[Number(b.getAttribute('data-i'))], false, true);
+    });
+
+    /* ---- Live look-up ---- */
+
+    var zoomTimer = 0;
+    blive.addEventListener('click', function () {
+      clearTimeout(zoomTimer);
+      if (map.getZoom() < A.LIVE_ZOOM) {
+        blive.textContent = A.TEXT.closer;
+        zoomTimer = setTimeout(function () { blive.textContent = A.TEXT.live; }, A.ZOOM_MSG_MS);
+        return;
+      }
+      blive.textContent = A.TEXT.asking;
+      var bb = map.getBounds();
+      var q = A.liveQuery({ s: bb.getSouth(), w: bb.getWest(), n: bb.getNorth(), e: bb.getEast() });
+      VT.overpass(q).then(function (answer) {
+        S.live = A.liveRows(answer);
+        blive.textContent = num(S.live.length) + A.TEXT.found;
+        dots.redraw();
+      }, function () {
+        blive.textContent = A.TEXT.busy;
+      });
+    });
+
+    /* ---- Full screen ---- */
+
+    $('bfs').addEventListener('click', function () {
+      VT.fullscreen($('bwrap'));
+      setTimeout(function () { map.invalidateSize(); }, 50);
+    });
+    doc.addEventListener('fullscreenchange', function () { map.invalidateSize(); });
+
+    /* ---- Loading ---- */
+
+    function readFragment() {
+      var f = A.readFragment(root.location.hash);
+      if (!f) return;
+      map.setView(f, A.TOWER_ZOOM);
+      var c = A.closest(S.rows, f[0], f[1]);
+      if (c.i >= 0 && c.d < A.FRAGMENT_DEG) openCard(S.rows[c.i], false, false);
+    }
+
+    function loaded(doc) {
+      S.status = A.statusList(doc);
+      S.rows = doc.t;
+      project(S.rows);
+      stat.innerHTML = A.summaryHtml(doc, S.status, A.counts(S.status, S.rows));
+      buildFilters(S.status);
+      apply();
+      readFragment();
+    }
+
+    function failed() {
+      S.status = []; S.rows = []; S.hay = null;
+      project(S.rows);
+      stat.innerHTML = A.notBuiltHtml();
+      buildFilters(A.DEFAULT_STATUS);
+      apply();
+    }
+
+    stat.textContent = A.TEXT.loading;
+    blive.textContent = A.TEXT.live;
+    var home = $('bosm');
+    if (home) home.href = H.osm + '/';
+    apply();
+    root.fetch('bells.php').then(function (res) {
+      if (!res.ok) throw new Error('bell tower inventory not built yet');
+      return res.json();
+    }).then(function (doc) {
+      if (!A.usable(doc)) throw new Error('bell tower inventory not built yet');
+      loaded(doc);
+    }).catch(failed);
+
+    return { map: map, dots: dots, state: S, apply: apply };
+  }
+})(typeof window !== 'undefined' ? window : globalThis);
