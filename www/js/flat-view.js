@@ -1,0 +1,371 @@
+// Flat map: the whole Earth as one azimuthal equidistant disc, drawn by hand.
+// The first half is DOM-free (projection, reprojection table, blending, lines,
+// hit tests, bounds) and is what node tests and the benchmark load; the second
+// half is the page: controls, base imagery, markers, pointer gestures and the
+// layer engine's view interface.
+(function (root) {
+  'use strict';
+  var VT = root.VT = root.VT || {};
+
+  var PI = Math.PI;
+  var D2R = PI / 180;
+  var R2D = 180 / PI;
+  var CUT = PI - 0.0001;          // antipode cut: farther than this is not drawable
+  var NAVY = 0xff1a0d06;          // #060d1a, opaque, as a little-endian pixel word
+  var K_MIN = 0.6, K_MAX = 400;
+
+  /* ==== View state and derived values ==== */
+
+  function defaultView() {
+    return { lat0: 90, lon0: 0, rot: 0, k: 1, tx: 0, ty: 0 };
+  }
+
+  // Device pixel ratio used for drawing: at most 1.5, 1 when the browser gives none.
+  function capDpr(ratio) {
+    return Math.min(1.5, ratio || 1);
+  }
+
+  // Sampling steps in device pixels of the full and the fast pass.
+  function steps(dpr) {
+    var R = Math.floor(dpr + 0.5);
+    return { full: Math.max(1, R), fast: Math.max(2, 2 * R) };
+  }
+
+  // Everything a frame needs from the view state and the view size.
+  function derive(V, W, H) {
+    var p0 = V.lat0 * D2R, r = V.rot * D2R;
+    return {
+      S: Math.min(W, H) / 2 * 0.96 / PI * V.k,
+      cx: W / 2 + V.tx, cy: H / 2 + V.ty,
+      sp0: Math.sin(p0), cp0: Math.cos(p0),
+      sr: Math.sin(r), cr: Math.cos(r),
+      lat0: V.lat0, lon0: V.lon0
+    };
+  }
+
+  /* ==== Projection ==== */
+
+  // [lon, lat] in degrees → screen point [x, y] in CSS pixels, or null near the antipode.
+  function fwd(F, lon, lat) {
+    var phi = lat * D2R, dl = (lon - F.lon0) * D2R;
+    var sp = Math.sin(phi), cp = Math.cos(phi), cdl = Math.cos(dl);
+    var cc = F.sp0 * sp + F.cp0 * cp * cdl;
+    if (cc > 1) cc = 1; else if (cc < -1) cc = -1;
+    var c = Math.acos(cc);
+    if (c > CUT) return null;
+    var kk = c < 1e-9 ? 1 : c / Math.sin(c);
+    var x = kk * cp * Math.sin(dl);
+    var y = kk * (F.cp0 * sp - F.sp0 * cp * cdl);
+    var xr = x * F.cr - y * F.sr;
+    var yr = x * F.sr + y * F.cr;
+    return [F.cx + xr * F.S, F.cy - yr * F.S];
+  }
+
+  // Unturned disc coordinates (radians) → lon, lat in degrees written into out[0], out[1].
+  // Returns false beyond the rim. Shared by inv and the reprojection table so both agree bit for bit.
+  function invDisc(F, x, y, out) {
+    var rho = Math.sqrt(x * x + y * y);
+    if (rho > PI) return false;
+    if (rho < 1e-9) { out[0] = F.lon0; out[1] = F.lat0; return true; }
+    var sr = Math.sin(rho), cr = Math.cos(rho);
+    var z = cr * F.sp0 + y * sr * F.cp0 / rho;
+    if (z > 1) z = 1; else if (z < -1) z = -1;
+    out[1] = Math.asin(z) * R2D;
+    var lon = F.lon0 + Math.atan2(x * sr, rho * F.cp0 * cr - y * F.sp0 * sr) * R2D;
+    out[0] = ((lon + 540) % 360) - 180;
+    return true;
+  }
+
+  var scratch = [0, 0];
+
+  // Screen point in CSS pixels → [lon, lat] in degrees, or null beyond the rim.
+  function inv(F, px, py) {
+    var xr = (px - F.cx) / F.S, yr = -(py - F.cy) / F.S;
+    var x = xr * F.cr + yr * F.sr;
+    var y = -xr * F.sr + yr * F.cr;
+    if (!invDisc(F, x, y, scratch)) return null;
+    return [scratch[0], scratch[1]];
+  }
+
+  /* ==== Reprojection table and blending ==== */
+
+  function lutKey(w, h, step, V) {
+    return [w, h, step, V.lat0, V.lon0, V.rot, V.k, V.tx, V.ty].join(',');
+  }
+
+  // Fill lut (w × h cells) with picture indices row × EW + column, −1 beyond the rim.
+  function fillLUT(lut, F, w, h, s, EW, EH) {
+    var XC = new Float64Array(w), XS = new Float64Array(w);
+    for (var x = 0; x < w; x++) {
+      var xr = ((x + 0.5) * s - F.cx) / F.S;
+      XC[x] = xr * F.cr; XS[x] = xr * F.sr;
+    }
+    var out = [0, 0], i = 0, lastRow = EH - 1, lastCol = EW - 1;
+    for (var y = 0; y < h; y++) {
+      var yr = -((y + 0.5) * s - F.cy) / F.S;
+      var YS = yr * F.sr, YC = yr * F.cr;
+      for (x = 0; x < w; x++, i++) {
+        if (!invDisc(F, XC[x] + YS, -XS[x] + YC, out)) { lut[i] = -1; continue; }
+        var col = Math.floor((out[0] + 180) / 360 * EW);
+        var row = Math.floor((90 - out[1]) / 180 * EH);
+        if (col > lastCol) col = lastCol;
+        if (row < 0) row = 0; else if (row > lastRow) row = lastRow;
+        lut[i] = row * EW + col;
+      }
+    }
+  }
+
+  // The one reprojection table of a map, rebuilt only when its key changes.
+  function makeLUT(m, step) {
+    var w = Math.ceil(m.W * m.dpr / step), h = Math.ceil(m.H * m.dpr / step);
+    var key = lutKey(w, h, step, m.V);
+    if (key === m.lutKey && m.lut) return m.lut;
+    var F = derive(m.V, m.W, m.H);
+    var lut = m.lut && m.lut.length === w * h ? m.lut : new Int32Array(w * h);
+    fillLUT(lut, F, w, h, step / m.dpr, m.EW, m.EH);
+    m.lut = lut; m.lutKey = key; m.lw = w; m.lh = h; m.step = step;
+    m.builds++;
+    return lut;
+  }
+
+  // Layers to lay over the base, bottom first: present and with some opacity.
+  function visibleLayers(m) {
+    var list = [];
+    for (var i = 0; i < m.order.length; i++) {
+      var r = m.rasters[m.order[i]];
+      if (r && r.op > 0) list.push(r);
+    }
+    return list;
+  }
+
+  // Blend base and rasters through the table into out (one pixel word per cell).
+  // Pixel words are little-endian RGBA: red in the low byte, alpha in the high byte.
+  function blend(lut, n, base, layers, out) {
+    var L = layers.length, px = new Array(L), aT = new Array(L), bT = new Array(L);
+    for (var j = 0; j < L; j++) {
+      px[j] = layers[j].px;
+      // a = alpha / 255 × op per alpha value, and 1 − a; a ≤ 0.01 marks "leave as is".
+      var a = new Float64Array(256), b = new Float64Array(256);
+      for (var v = 0; v < 256; v++) {
+        var av = v / 255 * layers[j].op;
+        a[v] = av > 0.01 ? av : 0;
+        b[v] = 1 - av;
+      }
+      aT[j] = a; bT[j] = b;
+    }
+    for (var i = 0; i < n; i++) {
+      var idx = lut[i];
+      if (idx < 0) { out[i] = 0; continue; }
+      var c = base ? base[idx] : NAVY;
+      for (j = 0; j < L; j++) {
+        var p = px[j][idx], A = p >>> 24, a1 = aT[j][A];
+        if (a1 === 0) continue;
+        var a0 = bT[j][A];
+        var r = Math.round((p & 255) * a1 + (c & 255) * a0);
+        var g = Math.round((p >>> 8 & 255) * a1 + (c >>> 8 & 255) * a0);
+        var bl = Math.round((p >>> 16 & 255) * a1 + (c >>> 16 & 255) * a0);
+        c = 0xff000000 | bl << 16 | g << 8 | r;
+      }
+      out[i] = c;
+    }
+    return out;
+  }
+
+  // Blend the map's base and rasters through its current table.
+  function compose(m) {
+    var n = m.lw * m.lh;
+    if (!m.out || m.out.length !== n) m.out = new Uint32Array(n);
+    blend(m.lut, n, m.base, visibleLayers(m), m.out);
+    m.blends++;
+    return m.out;
+  }
+
+  // The DOM-free state of one flat map.
+  function createMap(opts) {
+    opts = opts || {};
+    return {
+      V: defaultView(), W: 0, H: 0, dpr: capDpr(opts.dpr),
+      EW: opts.EW || VT.EW || 4096, EH: opts.EH || VT.EH || 2048,
+      rasters: {}, order: [], base: null,
+      lut: null, lutKey: '', lw: 0, lh: 0, step: 1, out: null,
+      builds: 0, blends: 0
+    };
+  }
+
+  // Pixel words of a canvas, read once when a picture arrives.
+  function pixels(canvas) {
+    var g = canvas.getContext('2d');
+    var data = g.getImageData(0, 0, canvas.width, canvas.height).data;
+    return new Uint32Array(data.buffer, data.byteOffset, data.length >> 2);
+  }
+
+  /* ==== Lines ==== */
+
+  // Trace rings of [lon, lat] into the context's path as projected polylines.
+  // A vertex that cannot be drawn lifts the pen; a jump of 1.2·S or more moves without a line.
+  function tracePath(ctx, F, rings) {
+    var jump = 1.2 * F.S;
+    for (var r = 0; r < rings.length; r++) {
+      var ring = rings[r], prev = null;
+      for (var i = 0; i < ring.length; i++) {
+        var p = fwd(F, ring[i][0], ring[i][1]);
+        if (!p) { prev = null; continue; }
+        if (prev && Math.abs(p[0] - prev[0]) + Math.abs(p[1] - prev[1]) < jump) ctx.lineTo(p[0], p[1]);
+        else ctx.moveTo(p[0], p[1]);
+        prev = p;
+      }
+    }
+  }
+
+  function poly(ctx, F, rings, color, width) {
+    if (color) { ctx.strokeStyle = color; ctx.lineWidth = width || 1; }
+    ctx.beginPath();
+    tracePath(ctx, F, rings);
+    ctx.stroke();
+  }
+
+  function parallel(lat, every) {
+    var ring = [];
+    for (var lon = -180; lon <= 180; lon += every) ring.push([lon, lat]);
+    return ring;
+  }
+
+  function meridian(lon) {
+    var ring = [];
+    for (var lat = -89; lat <= 89; lat += 2) ring.push([lon, lat]);
+    return ring;
+  }
+
+  // Graticule lines: plain parallels and meridians, then the five highlighted parallels.
+  var GRID = (function () {
+    var plain = [], gold = [];
+    for (var lat = -75; lat <= 75; lat += 15) plain.push(parallel(lat, 2));
+    for (var lon = -180; lon <= 165; lon += 15) plain.push(meridian(lon));
+    [0, 23.44, -23.44, 66.56, -66.56].forEach(function (l) { gold.push(parallel(l, 1)); });
+    return { plain: plain, gold: gold };
+  })();
+
+  function drawGrid(ctx, F) {
+    var i;
+    for (i = 0; i < GRID.plain.length; i++) poly(ctx, F, [GRID.plain[i]], 'rgba(120,190,255,.22)', 0.6);
+    for (i = 0; i < GRID.gold.length; i++) poly(ctx, F, [GRID.gold[i]], 'rgba(255,193,69,.45)', 0.6);
+  }
+
+  // Every ring (outer rings and holes) of the Polygon and MultiPolygon features.
+  function landRings(geo) {
+    var feats = !geo ? [] : geo.type === 'FeatureCollection' ? geo.features || [] : [geo];
+    var rings = [];
+    feats.forEach(function (f) {
+      var g = f && f.geometry;
+      if (!g) return;
+      if (g.type === 'Polygon') rings.push.apply(rings, g.coordinates);
+      else if (g.type === 'MultiPolygon') g.coordinates.forEach(function (p) { rings.push.apply(rings, p); });
+    });
+    return rings;
+  }
+
+  /* ==== Markers, hit tests, zoom and bounds ==== */
+
+  function markerRadius(size, k) {
+    return Math.max(1.6, (size || 0.3) * 5 * Math.min(2.2, Math.sqrt(k)));
+  }
+
+  // Markers to draw, in drawing order: [x, y, r, record] for every visible record.
+  function placeMarkers(F, pts, W, H, k) {
+    var drawn = [];
+    pts.forEach(function (list) {
+      for (var i = 0; i < list.length; i++) {
+        var d = list[i];
+        if (typeof d.lat !== 'number' || !isFinite(d.lat)) continue;
+        var p = fwd(F, d.lng, d.lat);
+        if (!p || !(p[0] >= -10 && p[1] >= -10 && p[0] <= W + 10 && p[1] <= H + 10)) continue;
+        drawn.push([p[0], p[1], markerRadius(d.size, k), d]);
+      }
+    });
+    return drawn;
+  }
+
+  // Nearest entry closer than max(reach, r + pad); the first drawn wins a tie.
+  function nearest(drawn, x, y, reach, pad) {
+    var best = null, bestD = Infinity;
+    for (var i = 0; i < drawn.length; i++) {
+      var e = drawn[i], d = Math.hypot(e[0] - x, e[1] - y);
+      if (d < Math.max(reach, e[2] + pad) && d < bestD) { best = e; bestD = d; }
+    }
+    return best;
+  }
+
+  function hit(drawn, x, y) { var e = nearest(drawn, x, y, 9, 3); return e ? e[3] : null; }
+
+  function hoverCursor(drawn, x, y, picking) {
+    if (picking) return 'crosshair';
+    return nearest(drawn, x, y, 8, 2) ? 'pointer' : 'grab';
+  }
+
+  // Zoom about (x, y) by f, k kept within 0.6 … 400; the place under (x, y) stays put.
+  function zoomAt(V, W, H, x, y, f) {
+    var k = Math.min(K_MAX, Math.max(K_MIN, V.k * f));
+    var g = k / V.k;
+    V.tx = (V.tx + W / 2 - x) * g - (W / 2 - x);
+    V.ty = (V.ty + H / 2 - y) * g - (H / 2 - y);
+    V.k = k;
+  }
+
+  // Area on screen from 25 sample points, or null when none lies inside the rim.
+  function bounds(F, W, H) {
+    var s = Infinity, n = -Infinity, w = Infinity, e = -Infinity, any = false;
+    for (var i = 0; i <= 4; i++) {
+      for (var j = 0; j <= 4; j++) {
+        var p = inv(F, W * i / 4, H * j / 4);
+        if (!p) continue;
+        any = true;
+        if (p[1] < s) s = p[1];
+        if (p[1] > n) n = p[1];
+        if (p[0] < w) w = p[0];
+        if (p[0] > e) e = p[0];
+      }
+    }
+    if (!any) return null;
+    if (e - w > 300) { w = -180; e = 180; }
+    return { s: s, n: n, w: w, e: e, span: Math.max(n - s, (e - w) * Math.cos((s + n) / 2 * D2R)) };
+  }
+
+  function coordText(p) {
+    return p ? p[1].toFixed(3) + '°, ' + p[0].toFixed(3) + '°' : 'beyond the rim';
+  }
+
+  function pngName(date) {
+    return 'vantorel-flat-map-' + date.toISOString().slice(0, 16).replace(':', '') + '.png';
+  }
+
+  // Stored centre and turn merged into a fresh view; zoom and pan always start anew.
+  function restoreView(text) {
+    var V = defaultView(), o = null;
+    try { o = JSON.parse(text); } catch (e) { o = null; }
+    if (o && typeof o === 'object') {
+      ['lat0', 'lon0', 'rot'].forEach(function (f) {
+        if (typeof o[f] === 'number' && isFinite(o[f])) V[f] = o[f];
+      });
+    }
+    return V;
+  }
+
+  // Ids of the catalog's raster layers that have pixels, in catalog order.
+  function rasterOrder(layers, rasters) {
+    return layers.filter(function (l) { return l.kind === 'raster' && rasters[l.id]; })
+      .map(function (l) { return l.id; });
+  }
+
+  var api = {
+    defaultView: defaultView, capDpr: capDpr, steps: steps, derive: derive,
+    fwd: fwd, inv: inv, lutKey: lutKey, makeLUT: makeLUT, blend: blend, compose: compose,
+    createMap: createMap, pixels: pixels, poly: poly, tracePath: tracePath, GRID: GRID,
+    drawGrid: drawGrid, landRings: landRings, markerRadius: markerRadius,
+    placeMarkers: placeMarkers, hit: hit, hoverCursor: hoverCursor, zoomAt: zoomAt,
+    bounds: bounds, coordText: coordText, pngName: pngName, restoreView: restoreView,
+    rasterOrder: rasterOrder, NAVY: NAVY
+  };
+  VT.flat = api;
+
+  if (typeof module === 'object' && module.exports) module.exports = api;
+})(typeof window !== 'undefined' ? window : globalThis);
