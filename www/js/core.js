@@ -298,21 +298,21 @@
   }
   _.nexrad = nexrad;
 
-  function mod(a, m) { return ((a % m) + m) % m; }
-  var RAD = Math.PI / 180;
+  function modulo(a, m) { return ((a % m) + m) % m; }
+  var DEG2RAD = Math.PI / 180;
   var J2000_MS = Date.UTC(2000, 0, 1, 12, 0, 0);
 
   // Sub-solar point: a short solar almanac, good to a fraction of a degree.
   VT.sunPos = function (t) {
     var n = (t - J2000_MS) / 86400000;
-    var L = mod(280.46 + 0.9856474 * n, 360);
-    var g = mod(357.528 + 0.9856003 * n, 360) * RAD;
-    var lambda = (L + 1.915 * Math.sin(g) + 0.02 * Math.sin(2 * g)) * RAD;
-    var eps = (23.439 - 0.0000004 * n) * RAD;
+    var L = modulo(280.46 + 0.9856474 * n, 360);
+    var g = modulo(357.528 + 0.9856003 * n, 360) * DEG2RAD;
+    var lambda = (L + 1.915 * Math.sin(g) + 0.02 * Math.sin(2 * g)) * DEG2RAD;
+    var eps = (23.439 - 0.0000004 * n) * DEG2RAD;
     var delta = Math.asin(Math.sin(eps) * Math.sin(lambda));
-    var alpha = Math.atan2(Math.cos(eps) * Math.sin(lambda), Math.cos(lambda)) / RAD;
-    var gst = mod(18.697374558 + 24.06570982441908 * n, 24) * 15;
-    return { lat: delta / RAD, lng: mod(alpha - gst + 540, 360) - 180 };
+    var alpha = Math.atan2(Math.cos(eps) * Math.sin(lambda), Math.cos(lambda)) / DEG2RAD;
+    var gst = modulo(18.697374558 + 24.06570982441908 * n, 24) * 15;
+    return { lat: delta / DEG2RAD, lng: modulo(alpha - gst + 540, 360) - 180 };
   };
 
   // Night opacity for the cosine of the Sun's zenith angle: clear above 0.1,
@@ -327,11 +327,11 @@
   // 720 x 360 RGBA cells of half a degree, dark navy with the night opacity.
   function nightGrid(sun) {
     var data = new Uint8ClampedArray(720 * 360 * 4);
-    var sd = Math.sin(sun.lat * RAD), cd = Math.cos(sun.lat * RAD);
+    var sd = Math.sin(sun.lat * DEG2RAD), cd = Math.cos(sun.lat * DEG2RAD);
     for (var y = 0; y < 360; y++) {
-      var lat = (90 - (y + 0.5) / 2) * RAD, sl = Math.sin(lat) * sd, cl = Math.cos(lat) * cd;
+      var lat = (90 - (y + 0.5) / 2) * DEG2RAD, sl = Math.sin(lat) * sd, cl = Math.cos(lat) * cd;
       for (var x = 0; x < 720; x++) {
-        var c = sl + cl * Math.cos(((x + 0.5) / 2 - 180 - sun.lng) * RAD);
+        var c = sl + cl * Math.cos(((x + 0.5) / 2 - 180 - sun.lng) * DEG2RAD);
         var i = (y * 720 + x) * 4;
         data[i] = 2; data[i + 1] = 6; data[i + 2] = 24; data[i + 3] = nightAlpha(c);
       }
@@ -363,7 +363,7 @@
     (coords || []).forEach(function (t) {
       var v = Number(t[2]);
       if (!(v >= 3)) return;
-      var x = mod(Math.round(mod(Number(t[0]) + 180, 360)), 360), y = Math.round(90 - Number(t[1]));
+      var x = modulo(Math.round(modulo(Number(t[0]) + 180, 360)), 360), y = Math.round(90 - Number(t[1]));
       if (!(y >= 0 && y <= 180) || !(x >= 0)) return;
       var i = (y * 360 + x) * 4, bright = v > 50;
       data[i] = bright ? 255 : 60; data[i + 1] = 255; data[i + 2] = bright ? 120 : 110;
@@ -384,7 +384,558 @@
 
   /* ==== Point sources ==== */
 
+  function boldText(v) { return '<b>' + VT.esc(v) + '</b>'; }
+  function brLines(list) { return list.join('<br>'); }
+  function orElse(v, fallback) { return v === null || v === undefined || v === '' ? fallback : v; }
+  function trimText(v) { return v === null || v === undefined ? '' : String(v).trim(); }
+  // Set an address field only when it is http, https or relative.
+  function setLink(point, field, address) {
+    var u = safeUrl(address);
+    if (u) point[field] = u;
+    return point;
+  }
+  function splitLines(text) { return String(text).split(/\r?\n/); }
+
+  // Earthquakes: USGS GeoJSON features.
+  function quakeColor(m) {
+    return m >= 6 ? '#ff2d2d' : m >= 4.5 ? '#ff8c42' : m >= 2.5 ? '#ffd166' : '#c6f';
+  }
+  function quakePoint(f) {
+    var p = f.properties || {}, c = (f.geometry && f.geometry.coordinates) || [];
+    var m = Number(orElse(p.mag, 0)) || 0;
+    var info = [boldText('Magnitude ' + m), VT.esc(orElse(p.place, '')), VT.esc(new Date(p.time).toLocaleString()),
+      'Depth ' + VT.esc(c[2]) + ' km'];
+    if (p.tsunami) info.push(boldText('Tsunami flag'));
+    return setLink({
+      lat: c[1], lng: c[0], name: 'M' + m.toFixed(1) + ' ' + orElse(p.place, ''),
+      size: Math.max(0.25, m / 3), color: quakeColor(m), info: brLines(info)
+    }, 'url', p.url);
+  }
+  function readQuakes(answer) {
+    if (!answer || !Array.isArray(answer.features)) throw new Error('earthquake feed has no features');
+    return answer.features.map(quakePoint);
+  }
+  _.readQuakes = readQuakes;
+
+  function quakes(feed) {
+    return function () {
+      return VT.get(VT.HOSTS.usgs + '/earthquakes/feed/v1.0/summary/' + feed + '.geojson', 'usgs', { f: feed })
+        .then(readQuakes);
+    };
+  }
+  _.quakes = quakes;
+
+  // Aircraft: ADS-B aggregator answers (v2).
+  function feet(a) {
+    if (a.alt_baro === 'ground') return 0;
+    var b = Number(a.alt_baro);
+    if (a.alt_baro !== null && isFinite(b) && b !== 0) return b;
+    var g = Number(a.alt_geom);
+    if (a.alt_geom !== null && isFinite(g) && g !== 0) return g;
+    return 0;
+  }
+  function planePoint(a, military) {
+    var flight = trimText(a.flight), hex = trimText(a.hex);
+    var alt = 'Altitude ' + VT.esc(a.alt_baro) + ' ft';
+    if (a.gs !== null && a.gs !== undefined && a.gs !== '') alt += ' · ' + VT.esc(Math.round(a.gs)) + ' kt';
+    return {
+      lat: a.lat, lng: a.lon, alt: feet(a) * 0.0003048 / 6371,
+      name: flight || trimText(a.r) || hex || 'aircraft',
+      size: 0.35, color: military ? '#ff4d6d' : '#e9f5ff',
+      info: brLines([boldText(flight || hex) + (a.t ? ' ' + VT.esc(a.t) : ''),
+        'Registration ' + VT.esc(orElse(a.r, '?')), alt, 'Squawk ' + VT.esc(orElse(a.squawk, '—')),
+        'Transponder 1090 MHz · hex ' + VT.esc(hex)]),
+      url: VT.HOSTS.adsbSite + '/?icao=' + encodeURIComponent(hex)
+    };
+  }
+  function readAircraft(answer, military) {
+    var list = (answer && (answer.ac || answer.aircraft)) || [];
+    if (!Array.isArray(list)) throw new Error('aircraft answer has no list');
+    var out = [];
+    for (var i = 0; i < list.length && out.length < 4000; i++) {
+      var a = list[i];
+      if (a && a.lat !== null && a.lat !== undefined) out.push(planePoint(a, military));
+    }
+    return out;
+  }
+  _.readAircraft = readAircraft;
+
+  function aircraft(military) {
+    return function (ctx) {
+      if (military) return VT.get(VT.HOSTS.adsb + '/v2/mil', 'adsbmil').then(function (a) { return readAircraft(a, true); });
+      var c = (ctx && ctx.center) || { lat: 0, lng: 0 };
+      var lat = Math.round(c.lat), lon = Math.round(c.lng);
+      return VT.get(VT.HOSTS.adsb + '/v2/lat/' + lat + '/lon/' + lon + '/dist/250', 'adsb', { lat: lat, lon: lon })
+        .then(function (a) { return readAircraft(a, false); });
+    };
+  }
+  _.aircraft = aircraft;
+
+  // Radio stations: Radio Browser search answer.
+  function radioPoint(s) {
+    var where = [s.state, s.country].filter(function (v) { return v; }).join(', ');
+    var p = {
+      lat: Number(s.geo_lat), lng: Number(s.geo_long), name: s.name, size: 0.22, color: '#ffb703',
+      info: brLines([boldText(s.name), VT.esc(where), VT.esc(String(orElse(s.tags, '')).slice(0, 90)),
+        VT.esc(orElse(s.codec, '')) + ' ' + (Number(s.bitrate) ? VT.esc(s.bitrate) + ' kbps' : '')])
+    };
+    setLink(p, 'url', s.homepage);
+    if (!p.url) p.url = VT.HOSTS.radioSite;
+    var stream = safeUrl(s.url_resolved);
+    if (/^https:/.test(stream)) p.audio = stream;
+    if (stream) p.stream = stream;
+    return p;
+  }
+  function readRadios(list) {
+    if (!Array.isArray(list)) throw new Error('radio directory answer is not a list');
+    return list.filter(function (s) { return s && s.geo_lat !== null && s.geo_lat !== undefined; }).map(radioPoint);
+  }
+  _.readRadios = readRadios;
+
+  function radios() {
+    return VT.get(VT.HOSTS.radio + '/json/stations/search?has_geo_info=true&hidebroken=true&order=votes&reverse=true&limit=6000', 'radio')
+      .then(readRadios);
+  }
+  _.radios = radios;
+
+  // Reader of literal data written in script syntax, which it never runs:
+  // objects, arrays, strings in either quote, numbers, true, false, null,
+  // unquoted keys, trailing commas, and line and block comments.
+  function readLiteral(src) {
+    var s = String(src), i = 0, depth = 0;
+    var NUM = /[+-]?(?:0[xX][0-9a-fA-F]+|Infinity|(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)/y;
+    var NAME = /[A-Za-z_$][A-Za-z0-9_$]*/y;
+    var ESCAPES = { n: '\n', t: '\t', r: '\r', b: '\b', f: '\f', v: '\v', '0': '\0' };
+    function fail(what) { throw new SyntaxError(what + ' at position ' + i + ' of the list'); }
+    function blank() {
+      for (;;) {
+        var c = s.charAt(i);
+        if (/[\s\ufeff]/.test(c) && c !== '') i++;
+        else if (c === '/' && s.charAt(i + 1) === '/') { while (i < s.length && s.charAt(i) !== '\n') i++; }
+        else if (c === '/' && s.charAt(i + 1) === '*') {
+          var end = s.indexOf('*/', i + 2);
+          if (end < 0) fail('unclosed comment');
+          i = end + 2;
+        } else return;
+      }
+    }
+    function sticky(re) {
+      re.lastIndex = i;
+      var m = re.exec(s);
+      if (m) i = re.lastIndex;
+      return m ? m[0] : '';
+    }
+    function string() {
+      var q = s.charAt(i++), out = '';
+      for (;;) {
+        if (i >= s.length) fail('unclosed string');
+        var c = s.charAt(i++);
+        if (c === q) return out;
+        if (c === '\n') fail('line break in string');
+        if (c !== '\\') { out += c; continue; }
+        c = s.charAt(i++);
+        if (ESCAPES.hasOwnProperty(c)) out += ESCAPES[c];
+        else if (c === 'u' || c === 'x') {
+          var n = c === 'u' ? 4 : 2, hex = s.substr(i, n);
+          if (!/^[0-9a-fA-F]+$/.test(hex) || hex.length !== n) fail('bad escape');
+          out += String.fromCharCode(parseInt(hex, 16));
+          i += n;
+        } else if (c === '\r') { if (s.charAt(i) === '\n') i++; }
+        else if (c !== '\n') out += c;
+      }
+    }
+    function key() {
+      var c = s.charAt(i);
+      if (c === '"' || c === "'") return string();
+      var k = sticky(NAME) || sticky(NUM);
+      if (!k) fail('expected a property name');
+      return k;
+    }
+    function list(close, item) {
+      if (++depth > 500) fail('too deeply nested');
+      i++;
+      for (;;) {
+        blank();
+        if (s.charAt(i) === close) { i++; depth--; return; }
+        item();
+        blank();
+        var c = s.charAt(i);
+        if (c === ',') i++;
+        else if (c !== close) fail('expected "," or "' + close + '"');
+      }
+    }
+    function value() {
+      blank();
+      var c = s.charAt(i);
+      if (c === '[') {
+        var arr = [];
+        list(']', function () { arr.push(value()); });
+        return arr;
+      }
+      if (c === '{') {
+        var obj = {};
+        list('}', function () {
+          var k = key();
+          blank();
+          if (s.charAt(i++) !== ':') fail('expected ":"');
+          Object.defineProperty(obj, k, { value: value(), enumerable: true, writable: true, configurable: true });
+        });
+        return obj;
+      }
+      if (c === '"' || c === "'") return string();
+      var num = sticky(NUM);
+      if (num) return /^[+-]?0[xX]/.test(num) ? (num.charAt(0) === '-' ? -1 : 1) * parseInt(num.replace(/^[+-]/, ''), 16) : Number(num);
+      var word = sticky(NAME);
+      if (word === 'true') return true;
+      if (word === 'false') return false;
+      if (word === 'null' || word === 'undefined') return null;
+      if (word === 'NaN') return NaN;
+      fail(word ? 'unexpected name ' + word : i >= s.length ? 'unexpected end' : 'unexpected character');
+    }
+    var v = value();
+    blank();
+    if (i < s.length) fail('unexpected text after the value');
+    return v;
+  }
+  _.readLiteral = readLiteral;
+
+  // KiwiSDR: a script file that assigns a list of receivers. It is data and is
+  // never run: strict JSON first, then a lenient reader of literal data.
+  function kiwiList(text) {
+    var s = String(text), a = s.indexOf('['), b = s.lastIndexOf(']');
+    if (a < 0 || b < a) throw new Error('KiwiSDR list not found');
+    var body = s.slice(a, b + 1);
+    try {
+      return JSON.parse(body.replace(/,(?=\s*[\]}])/g, ''));
+    } catch (err) {
+      return readLiteral(body);
+    }
+  }
+  _.kiwiList = kiwiList;
+
+  function kiwiGps(gps) {
+    var m = /(-?[0-9.]+)[,\s]+(-?[0-9.]+)/.exec(String(orElse(gps, '')));
+    if (!m) return null;
+    var lat = Number(m[1]), lng = Number(m[2]);
+    return isFinite(lat) && isFinite(lng) ? [lat, lng] : null;
+  }
+  _.kiwiGps = kiwiGps;
+
+  function readKiwis(text) {
+    var list = kiwiList(text), out = [];
+    if (!Array.isArray(list)) throw new Error('KiwiSDR list not found');
+    list.forEach(function (r) {
+      var pos = r && kiwiGps(r.gps);
+      if (!pos) return;
+      var name = orElse(r.name, 'KiwiSDR');
+      var info = [boldText(name), 'Shortwave receiver 0–30 MHz', 'Antenna: ' + VT.esc(orElse(r.antenna, '?')),
+        'Users ' + VT.esc(orElse(r.users, 0)) + '/' + VT.esc(orElse(r.users_max, '?'))];
+      if (orElse(r.loc, '') !== '') info.push(VT.esc(r.loc));
+      out.push(setLink({ lat: pos[0], lng: pos[1], name: name, size: 0.3, color: '#7bdff2', info: brLines(info) }, 'url', r.url));
+    });
+    return out;
+  }
+  _.readKiwis = readKiwis;
+
+  function kiwis() { return VT.get(null, 'kiwi', null, 'text').then(readKiwis); }
+  _.kiwis = kiwis;
+
+  // NEXRAD and TDWR sites: fixed-width columns defined by the rule line of dashes.
+  function readNexrad(text) {
+    var rows = splitLines(text), r = -1;
+    for (var i = 0; i < rows.length; i++) if (/^-+ -+/.test(rows[i])) { r = i; break; }
+    if (r < 0) return [];
+    var cols = [], m, re = /-+/g;
+    while ((m = re.exec(rows[r]))) cols.push([m.index, m.index + m[0].length]);
+    function cut(line) { return cols.map(function (c) { return line.slice(c[0], c[1]).trim(); }); }
+    var names = cut(r > 0 ? rows[r - 1] : '');
+    function col(n) { return names.indexOf(n); }
+    var LAT = col('LAT'), LON = col('LON'), ICAO = col('ICAO'), NAME = col('NAME'), ST = col('ST'), TYPE = col('STNTYPE');
+    var out = [];
+    for (var j = r + 1; j < rows.length; j++) {
+      var cells = cut(rows[j]);
+      var cell = function (k) { return k < 0 ? '' : cells[k]; };
+      var icao = cell(ICAO), lat = cell(LAT);
+      if (!icao || lat === '' || !isFinite(Number(lat))) continue;
+      var page = VT.HOSTS.nwsRadar + '/station/' + encodeURIComponent(icao.toLowerCase()) + '/standard';
+      out.push({
+        lat: Number(lat), lng: Number(cell(LON)), name: icao + ' ' + cell(NAME), size: 0.45, color: '#ff5a5f',
+        info: brLines([boldText(icao), VT.esc(cell(NAME)) + ', ' + VT.esc(cell(ST)),
+          VT.esc(cell(TYPE) || 'NEXRAD') + ' weather radar · S-band 2.7–3.0 GHz']),
+        url: page, embed: page
+      });
+    }
+    return out;
+  }
+  _.readNexrad = readNexrad;
+
+  function nexradSites() { return VT.get(null, 'nexrad', null, 'text').then(readNexrad); }
+  _.nexradSites = nexradSites;
+
+  // Seismometers: FDSN station text, one station per line, fields split by "|".
+  function readFdsn(text) {
+    var out = [];
+    splitLines(text).forEach(function (line) {
+      if (!line || line.charAt(0) === '#') return;
+      var f = line.split('|');
+      if (f.length < 6) return;
+      out.push({
+        lat: Number(f[2]), lng: Number(f[3]), name: f[0] + '.' + f[1] + ' ' + f[5], size: 0.3, color: '#06d6a0',
+        info: brLines([boldText(f[0] + '.' + f[1]), VT.esc(f[5]), 'Seismometer (listens to the ground, below 50 Hz)',
+          'Elevation ' + VT.esc(f[4]) + ' m']),
+        url: VT.HOSTS.iris + '/mda/' + encodeURIComponent(f[0]) + '/' + encodeURIComponent(f[1])
+      });
+    });
+    return out;
+  }
+  _.readFdsn = readFdsn;
+
+  function seismic() { return VT.get(null, 'iris', null, 'text').then(readFdsn); }
+  _.seismic = seismic;
+
+  // Ocean buoys: NDBC active stations XML, one point per station element.
+  function readBuoys(text) {
+    var doc = new root.DOMParser().parseFromString(String(text), 'application/xml');
+    if (doc.getElementsByTagName('parsererror').length) throw new Error('buoy list is not readable XML');
+    var st = doc.getElementsByTagName('station'), out = [];
+    for (var i = 0; i < st.length; i++) {
+      var a = function (n) { return st[i].getAttribute(n) || ''; };
+      var id = a('id'), type = a('type'), dart = type === 'dart';
+      out.push({
+        lat: Number(a('lat')), lng: Number(a('lon')), name: id + ' ' + a('name'), size: 0.28,
+        color: dart ? '#ef476f' : '#118ab2',
+        info: brLines([boldText(id), VT.esc(a('name')), VT.esc(type) + (dart ? ' (tsunami sensor)' : ''), VT.esc(a('owner'))]),
+        url: VT.HOSTS.ndbc + '/station_page.php?station=' + encodeURIComponent(id)
+      });
+    }
+    return out;
+  }
+  _.readBuoys = readBuoys;
+
+  function buoys() { return VT.get(null, 'ndbc', null, 'text').then(readBuoys); }
+  _.buoys = buoys;
+
+  // Facilities: the hand-gathered table, rows of the layer's kinds in table order.
+  function facilityPoints(rows, kinds, only) {
+    var out = [];
+    (rows || []).forEach(function (r) {
+      var K = kinds && Object.prototype.hasOwnProperty.call(kinds, r[3]) ? kinds[r[3]] : null;
+      if (!K || only.indexOf(r[3]) < 0) return;
+      var gone = r[4] === 'gone';
+      var p = {
+        lat: r[1], lng: r[2], name: r[0], size: 0.7, color: gone ? '#9a9a9a' : K.color,
+        info: brLines([boldText(r[0]), VT.esc(K.label) + (gone ? ' · <b>gone</b>' : r[4] === 'partly' ? ' · partly in use' : ''),
+          VT.esc(r[5]), VT.esc(r[6])]),
+        url: VT.HOSTS.wikipedia + '/wiki/' + r[7]
+      };
+      if (gone) p.gone = true;
+      out.push(p);
+    });
+    return out;
+  }
+  _.facilityPoints = facilityPoints;
+
+  function facilities(kinds) {
+    return function () {
+      return new Promise(function (resolve) { resolve(facilityPoints(root.VT_FACILITIES, root.VT_FAC_KINDS, kinds)); });
+    };
+  }
+  _.facilities = facilities;
+
+  // Bell towers: the inventory from the own server, once per page.
+  VT.BELLS = VT.BELLS || null;
+  var bellsAsked = null;
+  VT.bells = function () {
+    if (VT.BELLS) return Promise.resolve(VT.BELLS);
+    if (bellsAsked) return bellsAsked;
+    bellsAsked = root.fetch('bells.php').then(function (res) {
+      if (res.status < 200 || res.status > 299) throw new Error('bell tower inventory not built yet');
+      return res.json();
+    }).then(function (doc) {
+      VT.BELLS = doc;
+      bellsAsked = null;
+      return doc;
+    }, function (err) {
+      bellsAsked = null;
+      throw err;
+    });
+    return bellsAsked;
+  };
+
+  function bellColor(st) { return st === 'standing' ? '#f4d35e' : st === 'ruin' ? '#ee964b' : '#9b9b9b'; }
+  function readBells(doc, which) {
+    if (!doc || !Array.isArray(doc.t)) throw new Error('bell tower inventory has no rows');
+    var names = doc.status || [], rows = doc.t, out = [];
+    for (var i = 0; i < rows.length; i++) {
+      var r = rows[i], st = names[r[3]];
+      if (which === 'lost' ? st === 'standing' : which !== 'all' && st !== which) continue;
+      var lat = Number(r[0]), lng = Number(r[1]), name = orElse(r[2], 'Bell tower');
+      var head = VT.esc(st) + (orElse(r[6], '') !== '' ? ' · ' + VT.esc(r[6]) : '');
+      out.push({
+        lat: lat, lng: lng, name: name, size: 0.3, color: bellColor(st),
+        info: boldText(name) + '<br>' + head + (orElse(r[7], '') !== '' ? '<br>' + VT.esc(r[7]) : ''),
+        url: 'bells.html#' + lat.toFixed(5) + ',' + lng.toFixed(5)
+      });
+    }
+    return out;
+  }
+  _.readBells = readBells;
+
+  function bellPoints(which) {
+    return function () { return VT.bells().then(function (doc) { return readBells(doc, which); }); };
+  }
+  _.bellPoints = bellPoints;
+
+  // Overpass: three mirrors in order; the last one's failure is the result.
+  var OVERPASS_PATHS = ['/api/interpreter', '/api/interpreter', '/osm/tools/overpass/api/interpreter'];
+  function overpassEndpoints() {
+    return VT.HOSTS.overpass.map(function (h, i) { return h + OVERPASS_PATHS[i]; });
+  }
+  _.overpassEndpoints = overpassEndpoints;
+
+  VT.overpass = function (query) {
+    var ends = overpassEndpoints(), i = 0;
+    function ask() {
+      var head;
+      try {
+        head = root.fetch(ends[i], {
+          method: 'POST', body: 'data=' + encodeURIComponent(query),
+          headers: { 'Content-Type': 'application/x-www-form-urlencoded' }
+        });
+      } catch (err) { head = Promise.reject(err); }
+      return within(60000, head).then(function (res) {
+        if (res.status < 200 || res.status > 299) throw new Error('Overpass ' + res.status);
+        return res.json();
+      }).catch(function (err) {
+        if (++i >= ends.length) throw err;
+        return ask();
+      });
+    }
+    return ask();
+  };
+
+  var ZOOM_MESSAGE = 'zoom in closer to load these (they come from OpenStreetMap for the area on screen)';
+  var OSM_SHOWN = /^(name|operator|height|frequency|communication|tower:|telescope|navigationaid|ref|seamark:light|bells|start_date|denomination)/;
+
+  function osmQuery(selectors, b) {
+    var box = [b.s, b.w, b.n, b.e].map(function (v) { return Number(v).toFixed(3); }).join(',');
+    return '[out:json][timeout:50];(' + selectors.map(function (s) { return 'nwr' + s + '(' + box + ');'; }).join('') +
+      ');out center tags 3000;';
+  }
+  _.osmQuery = osmQuery;
+
+  function osmPoints(answer, color, label) {
+    if (!answer || !Array.isArray(answer.elements)) throw new Error('Overpass answer has no elements');
+    var out = [];
+    answer.elements.forEach(function (el) {
+      var c = el && (el.lat !== undefined && el.lat !== null ? el : el.center);
+      if (!c || c.lat === undefined || c.lat === null || c.lon === undefined || c.lon === null) return;
+      var tags = el.tags || {}, shown = [];
+      Object.keys(tags).forEach(function (k) {
+        if (shown.length < 10 && OSM_SHOWN.test(k)) shown.push(VT.esc(k) + ': ' + VT.esc(tags[k]));
+      });
+      out.push({
+        lat: c.lat, lng: c.lon, name: orElse(tags.name, orElse(tags.operator, label)), size: 0.35, color: color,
+        info: brLines([boldText(orElse(tags.name, label))].concat(shown)),
+        url: VT.HOSTS.osm + '/' + encodeURIComponent(el.type) + '/' + encodeURIComponent(el.id)
+      });
+    });
+    return out;
+  }
+  _.osmPoints = osmPoints;
+
+  function osm(selectors, color, label, maxSpan) {
+    var limit = maxSpan || 12;
+    return function (ctx) {
+      var b = ctx && ctx.bounds;
+      if (!b || b.span > limit) return Promise.reject(new Error(ZOOM_MESSAGE));
+      return VT.overpass(osmQuery(selectors, b)).then(function (a) { return osmPoints(a, color, label); });
+    };
+  }
+  _.osm = osm;
+
   /* ==== Satellites and orbits ==== */
+
+  var EARTH_KM = 6371;
+
+  // Low orbits to scale; from 2000 km up squeezed so geostationary stands ~1.1 radii high.
+  function displayAlt(km) {
+    return km < 2000 ? km / EARTH_KM : 0.31 + (km - 2000) / EARTH_KM * 0.15;
+  }
+  _.displayAlt = displayAlt;
+
+  // Name line and two element lines per set, walked in steps of three.
+  function readTle(text, color, lib) {
+    var rows = splitLines(text).map(function (l) { return l.trim(); }).filter(function (l) { return l; });
+    var out = [];
+    for (var i = 0; i + 2 < rows.length; i += 3) {
+      if (rows[i + 1].charAt(0) !== '1') continue;
+      var rec;
+      try { rec = lib.twoline2satrec(rows[i + 1], rows[i + 2]); } catch (err) { continue; }
+      out.push({ name: rows[i], satrec: rec, color: color, size: 0.3, sat: 1 });
+    }
+    return out;
+  }
+  _.readTle = readTle;
+
+  function sats(group, color) {
+    return function () {
+      var direct = VT.HOSTS.celestrak + '/NORAD/elements/gp.php?GROUP=' + group + '&FORMAT=tle';
+      return VT.get(direct, 'celestrak', { g: group }, 'text').then(function (text) {
+        var list = readTle(text, color, root.satellite);
+        if (!list.length) throw new Error('no satellites returned');
+        VT.satMove(list);
+        return list;
+      });
+    };
+  }
+  _.sats = sats;
+
+  var digits = null;
+  function grouped(n) {
+    if (!digits) digits = root.Intl && root.Intl.NumberFormat ? new root.Intl.NumberFormat() : { format: String };
+    return digits.format(n);
+  }
+
+  // Move every satellite of the list to the present instant, in place.
+  VT.satMove = function (list) {
+    var lib = root.satellite, now = new Date(), gmst = lib.gstime(now);
+    for (var i = 0; i < list.length; i++) {
+      var s = list[i];
+      try {
+        var pv = lib.propagate(s.satrec, now), p = pv && pv.position, v = pv && pv.velocity;
+        if (!p || typeof p !== 'object') throw new Error('no position');
+        var geo = lib.eciToGeodetic(p, gmst);
+        s.lat = lib.degreesLat(geo.latitude);
+        s.lng = lib.degreesLong(geo.longitude);
+        s.altkm = geo.height;
+        s.alt = displayAlt(geo.height);
+        var num = String(s.satrec.satnum).trim();
+        s.info = '<b>' + VT.esc(s.name) + '</b><br>NORAD ' + VT.esc(num) + '<br>Altitude ' + grouped(Math.round(geo.height)) +
+          ' km<br>Speed ' + Math.sqrt(v.x * v.x + v.y * v.y + v.z * v.z).toFixed(2) + ' km/s';
+        s.url = VT.HOSTS.n2yo + '/satellite/?s=' + parseInt(num, 10);
+      } catch (err) {
+        s.lat = NaN; // hidden by the views until a later update succeeds
+      }
+    }
+  };
+
+  // Future path, one sample a minute, all at the satellite's current display height.
+  VT.track = function (sat, minutes) {
+    var lib = root.satellite, t0 = Date.now(), out = [];
+    var n = minutes === undefined || minutes === null ? 100 : minutes;
+    for (var m = 0; m <= n; m++) {
+      try {
+        var at = new Date(t0 + m * 60000);
+        var pv = lib.propagate(sat.satrec, at), p = pv && pv.position;
+        if (!p || typeof p !== 'object') continue;
+        var geo = lib.eciToGeodetic(p, lib.gstime(at));
+        var lat = lib.degreesLat(geo.latitude), lng = lib.degreesLong(geo.longitude);
+        if (isFinite(lat) && isFinite(lng)) out.push([lat, lng, sat.alt]);
+      } catch (err) { /* leave this minute out */ }
+    }
+    return out;
+  };
 
   /* ==== Layer catalog ==== */
 
@@ -802,6 +1353,223 @@
   };
 
   /* ==== Details card, audio, floating windows and feed menu ==== */
+
+  function newTab(href, text, title) {
+    return '<a href="' + VT.esc(href) + '" target="_blank" rel="noopener"' +
+      (title ? ' title="' + VT.esc(title) + '"' : '') + '>' + text + '</a>';
+  }
+
+  var cardPoint = null;
+
+  // Clicks on the card are caught once, on the card itself.
+  function cardClick(e) {
+    var card = e.currentTarget;
+    var act = e.target.closest && e.target.closest('[data-a]');
+    if (!act || !cardPoint) return;
+    var p = cardPoint;
+    switch (act.getAttribute('data-a')) {
+      case 'x':
+        card.hidden = true;
+        VT.stopAudio();
+        break;
+      case 'embed':
+        var embed = safeUrl(p.embed);
+        VT.float({ title: p.name, src: embed, url: embed });
+        break;
+      case 'listen':
+        VT.play(safeUrl(p.audio), act);
+        break;
+      case 'orbit':
+        if (typeof VT.onTrack === 'function') VT.onTrack(p);
+        break;
+    }
+  }
+
+  VT.card = function (point) {
+    var card = root.document && root.document.getElementById('card');
+    if (!card) return;
+    if (!point) { card.hidden = true; return; }
+    if (!card._vtWired) { card.addEventListener('click', cardClick); card._vtWired = true; }
+    cardPoint = point;
+    var url = safeUrl(point.url), embed = safeUrl(point.embed);
+    var audio = safeUrl(point.audio), stream = safeUrl(point.stream);
+    var acts = '';
+    if (url) acts += newTab(url, 'Open source ↗');
+    if (embed) acts += '<button type="button" data-a="embed">Watch live here</button>';
+    if (audio) acts += '<button type="button" data-a="listen">▶ Listen</button>';
+    else if (stream) acts += newTab(stream, '▶ Open stream');
+    if (point.sat) acts += '<button type="button" data-a="orbit">Show its orbit</button>';
+    card.innerHTML = '<button type="button" class="x" data-a="x" aria-label="Close">×</button>' +
+      (point.info ? point.info : VT.esc(point.name)) + '<div class="acts">' + acts + '</div>';
+    card.hidden = false;
+  };
+
+  // At most one audio player per page.
+  var player = null;
+  var playerSrc = '';
+
+  VT.play = function (address, button) {
+    if (player && playerSrc === address && !player.paused) {
+      player.pause();
+      button.textContent = '▶ Listen';
+      return;
+    }
+    VT.stopAudio();
+    var audio = new root.Audio(address);
+    player = audio;
+    playerSrc = address;
+    new Promise(function (ok) { ok(audio.play()); }).then(function () {
+      if (player === audio) button.textContent = '❚❚ Pause';
+    }, function () {
+      if (player === audio) button.textContent = 'Could not play';
+    });
+  };
+
+  VT.stopAudio = function () {
+    if (!player) return;
+    var audio = player;
+    player = null;
+    playerSrc = '';
+    try { audio.pause(); } catch (e) { /* already gone */ }
+  };
+
+  // Floating windows: each new one and each touched one goes on top.
+  var zTop = 50;
+
+  // Follow the pointer from a press on a handle until it is released.
+  function drag(e, onMove) {
+    e.preventDefault();
+    var doc = root.document;
+    var x0 = e.clientX, y0 = e.clientY;
+    var frames = doc.querySelectorAll('iframe');
+    frames.forEach(function (f) { f.style.pointerEvents = 'none'; });
+    function move(ev) { onMove(ev.clientX - x0, ev.clientY - y0); }
+    function end() {
+      doc.removeEventListener('pointermove', move);
+      doc.removeEventListener('pointerup', end);
+      doc.removeEventListener('pointercancel', end);
+      frames.forEach(function (f) { f.style.pointerEvents = ''; });
+    }
+    doc.addEventListener('pointermove', move);
+    doc.addEventListener('pointerup', end);
+    doc.addEventListener('pointercancel', end);
+  }
+
+  VT.float = function (request) {
+    var doc = root.document;
+    var n = doc.querySelectorAll('.fw').length;
+    var fw = doc.createElement('div');
+    fw.className = 'fw';
+    fw.style.zIndex = String(++zTop);
+    fw.style.left = (20 + 30 * n) + 'px';
+    fw.style.top = (80 + 30 * n) + 'px';
+    var src = safeUrl(request.src);
+    var link = safeUrl(request.url) || src;
+    var title = VT.esc(request.title);
+    var body = request.type === 'img'
+      ? '<img src="' + VT.esc(src) + '" alt="' + title + '">'
+      : '<iframe src="' + VT.esc(src) + '" title="' + title + '" allow="autoplay; fullscreen; geolocation"' +
+        ' referrerpolicy="no-referrer-when-downgrade"></iframe>';
+    fw.innerHTML = '<div class="fw-bar"><b>' + title + '</b><span>' +
+      '<button type="button" data-a="fs" title="Full screen">⛶</button>' +
+      newTab(link, '↗', 'Open the source') +
+      '<button type="button" data-a="x" title="Close">×</button></span></div>' +
+      body + '<div class="fw-rs"></div>';
+
+    fw.addEventListener('pointerdown', function (e) {
+      fw.style.zIndex = String(++zTop);
+      var t = e.target;
+      if (t.closest('.fw-rs')) {
+        var w0 = fw.offsetWidth, h0 = fw.offsetHeight;
+        drag(e, function (dx, dy) {
+          fw.style.width = Math.max(220, w0 + dx) + 'px';
+          fw.style.height = Math.max(160, h0 + dy) + 'px';
+        });
+      } else if (t.closest('.fw-bar') && !t.closest('button, a')) {
+        var l0 = fw.offsetLeft, t0 = fw.offsetTop;
+        drag(e, function (dx, dy) {
+          fw.style.left = (l0 + dx) + 'px';
+          fw.style.top = Math.max(0, t0 + dy) + 'px';
+        });
+      }
+    });
+    fw.addEventListener('click', function (e) {
+      var act = e.target.closest('[data-a]');
+      if (!act) return;
+      if (act.getAttribute('data-a') === 'x') fw.remove();
+      else if (act.getAttribute('data-a') === 'fs') VT.fullscreen(fw);
+    });
+
+    doc.body.appendChild(fw);
+    return fw;
+  };
+
+  VT.fullscreen = function (el) {
+    var doc = root.document;
+    if (doc.fullscreenElement || doc.webkitFullscreenElement) {
+      var leave = doc.exitFullscreen || doc.webkitExitFullscreen;
+      try { Promise.resolve(leave.call(doc)).catch(function () {}); } catch (e) { /* stays as it is */ }
+      return;
+    }
+    function fallback() { el.classList.toggle('pseudo-fs'); }
+    var ask = el.requestFullscreen || el.webkitRequestFullscreen;
+    if (!ask) { fallback(); return; }
+    try {
+      var asked = ask.call(el);
+      if (asked && asked.then) asked.catch(fallback);
+    } catch (e) {
+      fallback();
+    }
+  };
+
+  VT.feedMenu = function (button) {
+    var doc = root.document;
+    var feeds = root.VT_FEEDS || [];
+    var cats = root.VT_FEED_CATS || {};
+    var shown = feeds.filter(function (f) { return f.type !== 'link'; });
+    var menu = doc.createElement('div');
+    menu.className = 'fmenu';
+    menu.innerHTML = '<input type="search" placeholder="Find a live feed…"><div class="fl">' +
+      shown.map(function (f) {
+        return '<button type="button" data-f="' + VT.esc(f.id) + '"><small>' + VT.esc(cats[f.cat]) +
+          '</small>' + VT.esc(f.title) + '</button>';
+      }).join('') + '</div>';
+    doc.body.appendChild(menu);
+
+    var r = button.getBoundingClientRect();
+    var width = doc.documentElement.clientWidth || root.innerWidth;
+    menu.style.top = (r.bottom + 6) + 'px';
+    menu.style.right = Math.max(8, width - r.right) + 'px';
+
+    function close() {
+      menu.remove();
+      doc.removeEventListener('pointerdown', outside, true);
+    }
+    function outside(e) {
+      if (!menu.contains(e.target)) close();
+    }
+    menu.addEventListener('input', function (e) {
+      var q = e.target.value.toLowerCase();
+      menu.querySelectorAll('[data-f]').forEach(function (b) {
+        b.hidden = b.textContent.toLowerCase().indexOf(q) < 0;
+      });
+    });
+    menu.addEventListener('click', function (e) {
+      var b = e.target.closest('[data-f]');
+      if (!b) return;
+      var id = b.getAttribute('data-f');
+      var row = shown.filter(function (f) { return f.id === id; })[0];
+      close();
+      if (row) VT.float(row);
+    });
+    // Watch for presses outside only once the opening click is over.
+    setTimeout(function () {
+      if (menu.isConnected) doc.addEventListener('pointerdown', outside, true);
+    }, 0);
+    var field = menu.querySelector('input');
+    if (field.focus) field.focus();
+    return menu;
+  };
 
   /* ==== Identity query and screen recorder ==== */
 
