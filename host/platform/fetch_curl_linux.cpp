@@ -1,0 +1,260 @@
+// The outbound client on Linux: libcurl with one share handle (connections,
+// DNS and TLS sessions) and a pool of easy handles, so every request thread
+// reuses the same kept-alive connections.
+#include <curl/curl.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../fetch.hpp"
+
+namespace vt {
+namespace {
+
+std::string env_any(const char* upper, const char* lower) {
+    for (const char* name : {upper, lower}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return v;
+    }
+    return {};
+}
+
+bool read_file(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+// Loopback addresses are never sent through a proxy.
+bool is_loopback_host(const std::string& host) {
+    if (host == "localhost" || host == "[::1]") return true;
+    unsigned a, b, c, d;
+    char tail;
+    return std::sscanf(host.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 && b < 256 &&
+           c < 256 && d < 256;
+}
+
+struct UrlParts {
+    std::string scheme, host;
+};
+
+UrlParts url_parts(const std::string& address) {
+    UrlParts parts;
+    CURLU* u = curl_url();
+    if (!u) return parts;
+    if (curl_url_set(u, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
+        char* v = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &v, 0) == CURLUE_OK) parts.scheme = v, curl_free(v);
+        v = nullptr;
+        if (curl_url_get(u, CURLUPART_HOST, &v, 0) == CURLUE_OK) parts.host = v, curl_free(v);
+    }
+    curl_url_cleanup(u);
+    return parts;
+}
+
+// Collects the body of a 200 answer up to the limit; refuses any other status.
+struct Sink {
+    CURL* handle = nullptr;
+    std::string body;
+    std::size_t limit = 0;
+    bool checked = false;
+    bool cut = false;
+    long refused_status = 0;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    size_t len = size * count;
+    if (!sink->checked) {
+        long status = 0;
+        curl_easy_getinfo(sink->handle, CURLINFO_RESPONSE_CODE, &status);
+        // Anything but 200: stop before reading the body.
+        if (status != 200) {
+            sink->refused_status = status;
+            return 0;
+        }
+        sink->checked = true;
+    }
+    size_t room = sink->limit - sink->body.size();
+    if (len > room) {
+        // Keep the first `limit` bytes and drop the rest without error.
+        sink->body.append(data, room);
+        sink->cut = true;
+        return 0;
+    }
+    sink->body.append(data, len);
+    return len;
+}
+
+class CurlFetcher final : public Fetcher {
+public:
+    explicit CurlFetcher(const Settings& s)
+        : user_agent_(s.user_agent()),
+          timeout_ms_(s.fetch_timeout_seconds * 1000),
+          redirect_limit_(s.fetch_redirect_limit),
+          body_limit_(static_cast<std::size_t>(s.body_limit_bytes)),
+          http_proxy_(env_any("HTTP_PROXY", "http_proxy")),
+          https_proxy_(env_any("HTTPS_PROXY", "https_proxy")),
+          no_proxy_(env_any("NO_PROXY", "no_proxy")) {
+        static std::once_flag init;
+        std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        if (!s.extra_ca_file.empty()) load_trust(s.extra_ca_file);
+        share_ = curl_share_init();
+        if (share_) {
+            curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlFetcher::lock);
+            curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlFetcher::unlock);
+            curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        }
+    }
+
+    ~CurlFetcher() override {
+        for (CURL* h : idle_) curl_easy_cleanup(h);
+        if (share_) curl_share_cleanup(share_);
+    }
+
+    FetchResult fetch(const std::string& address) override {
+        CURL* h = acquire();
+        if (!h) return {{}, {}, "no outbound client"};
+        FetchResult result = run(h, address);
+        release(h);
+        return result;
+    }
+
+private:
+    // System trust store plus the extra anchors, as one in-memory bundle.
+    void load_trust(const std::string& extra_file) {
+        std::string extra, system;
+        if (!read_file(extra_file, extra)) return;
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        if (info && info->cainfo) read_file(info->cainfo, system);
+        ca_bundle_ = system + "\n" + extra;
+    }
+
+    FetchResult run(CURL* h, const std::string& address) {
+        Sink sink;
+        sink.handle = h;
+        sink.limit = body_limit_;
+        std::array<char, CURL_ERROR_SIZE> error{};
+
+        curl_easy_reset(h);
+        curl_easy_setopt(h, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent_.c_str());
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(redirect_limit_));
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ms_));
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error.data());
+        if (share_) curl_easy_setopt(h, CURLOPT_SHARE, share_);
+        if (!ca_bundle_.empty()) {
+            curl_blob blob{ca_bundle_.data(), ca_bundle_.size(), CURL_BLOB_NOCOPY};
+            curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+        }
+        // Proxies come from our reading of the environment only; "" turns
+        // off libcurl's own (lower-case only) reading of it.
+        UrlParts parts = url_parts(address);
+        std::string proxy;
+        if (!is_loopback_host(parts.host)) proxy = parts.scheme == "https" ? https_proxy_ : http_proxy_;
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy_.c_str());
+
+        CURLcode rc = curl_easy_perform(h);
+        long status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+
+        FetchResult out;
+        if (sink.refused_status != 0 || rc == CURLE_HTTP_RETURNED_ERROR) {
+            out.error = "status " + std::to_string(sink.refused_status ? sink.refused_status : status);
+            return out;
+        }
+        if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.cut)) {
+            out.error = error[0] ? std::string(error.data()) : std::string(curl_easy_strerror(rc));
+            out.body = std::move(sink.body);  // what arrived before the failure
+            return out;
+        }
+        if (status != 200) {  // an empty answer never reaches the body check
+            out.error = "status " + std::to_string(status);
+            return out;
+        }
+        out.body = std::move(sink.body);
+        out.typ = content_type(h);
+        return out;
+    }
+
+    // The first Content-Type value of the final answer, as sent.
+    static std::string content_type(CURL* h) {
+        curl_header* header = nullptr;
+        CURLHcode hc = curl_easy_header(h, "Content-Type", 0, CURLH_HEADER, -1, &header);
+        if (hc == CURLHE_OK && header && header->value) return header->value;
+        if (hc == CURLHE_NOT_BUILT_IN) {
+            char* ct = nullptr;
+            if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct) return ct;
+        }
+        return {};
+    }
+
+    CURL* acquire() {
+        {
+            std::lock_guard<std::mutex> g(pool_lock_);
+            if (!idle_.empty()) {
+                CURL* h = idle_.back();
+                idle_.pop_back();
+                return h;
+            }
+        }
+        return curl_easy_init();
+    }
+
+    void release(CURL* h) {
+        std::lock_guard<std::mutex> g(pool_lock_);
+        idle_.push_back(h);
+    }
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<CurlFetcher*>(user)->share_locks_[static_cast<std::size_t>(data) % lock_count].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<CurlFetcher*>(user)->share_locks_[static_cast<std::size_t>(data) % lock_count].unlock();
+    }
+
+    static constexpr std::size_t lock_count = CURL_LOCK_DATA_LAST;
+
+    const std::string user_agent_;
+    const std::int64_t timeout_ms_;
+    const std::int64_t redirect_limit_;
+    const std::size_t body_limit_;
+    const std::string http_proxy_, https_proxy_, no_proxy_;
+    std::string ca_bundle_;  // empty: the system store as libcurl finds it
+
+    CURLSH* share_ = nullptr;
+    std::array<std::mutex, lock_count> share_locks_;  // one per kind of shared data
+
+    std::mutex pool_lock_;     // guards idle_
+    std::vector<CURL*> idle_;  // easy handles not in use
+};
+
+}  // namespace
+
+std::unique_ptr<Fetcher> make_fetcher(const Settings& settings) {
+    return std::make_unique<CurlFetcher>(settings);
+}
+
+}  // namespace vt

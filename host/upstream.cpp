@@ -1,0 +1,13 @@
+// Construction of the shared upstream state.
+#include "upstream.hpp"
+
+#include "platform/data_folder.hpp"
+
+namespace vt {
+
+Upstream::Upstream(const Settings& s) : Upstream(s, make_fetcher(s), Clocks{}) {}
+
+Upstream::Upstream(const Settings& s, std::unique_ptr<Fetcher> f, Clocks c)
+    : settings(s), fetcher(std::move(f)), clocks(std::move(c)), data_folder(vt::data_folder(s)) {}
+
+}  // namespace vt
