@@ -166,6 +166,7 @@
   // A plate carrée picture of a box, stretched onto a fresh overlay canvas.
   function placeBBox(image, box) {
     var c = VT.canvas(), g = c.getContext('2d');
+    if (!g) return c; // no 2-D drawing here: the layer stays clear
     var r = bboxRect(box, VT.EW, VT.EH);
     g.imageSmoothingEnabled = true;
     g.drawImage(image, r[0], r[1], r[2], r[3]);
@@ -187,6 +188,7 @@
   // Reproject a square Web-Mercator mosaic one strip per output row.
   VT.mercToEqui = function (mosaic) {
     var S = mosaic.width, c = VT.canvas(), g = c.getContext('2d');
+    if (!g) return c;
     g.imageSmoothingEnabled = true;
     for (var y = 0; y < VT.EH; y++) {
       var my = mercRow(y, VT.EH, S);
@@ -267,7 +269,7 @@
       // All 64 at once; a tile that fails both ways stays transparent.
       return Promise.all(rainTiles(index.host, String(frame.path)).map(function (t) {
         return VT.img(t.direct, 'rvtile', t.params).then(function (im) {
-          g.drawImage(im, t.x * 256, t.y * 256);
+          if (g) g.drawImage(im, t.x * 256, t.y * 256);
         }, function () { /* leave the square empty */ });
       })).then(function () {
         return { canvas: VT.mercToEqui(mosaic), time: new Date(frame.time * 1000).toLocaleTimeString() };
@@ -343,10 +345,11 @@
   // A small RGBA grid stretched with smoothing onto a fresh overlay canvas.
   function gridCanvas(data, w, h) {
     var small = VT.canvas(w, h), sg = small.getContext('2d');
+    var c = VT.canvas(), g = c.getContext('2d');
+    if (!sg || !g) return c;
     var im = sg.createImageData(w, h);
     im.data.set(data);
     sg.putImageData(im, 0, 0);
-    var c = VT.canvas(), g = c.getContext('2d');
     g.imageSmoothingEnabled = true;
     g.drawImage(small, 0, 0, VT.EW, VT.EH);
     return c;
@@ -1572,6 +1575,144 @@
   };
 
   /* ==== Identity query and screen recorder ==== */
+
+  VT.me = null;
+
+  // Ask the own server who the user is; any failure counts as "not an administrator".
+  VT.whoami = function () {
+    return root.fetch('api.php?a=me', { credentials: 'same-origin' })
+      .then(function (res) { return res.json(); })
+      .then(function (me) {
+        if (!me || typeof me !== 'object') throw new Error('no identity');
+        VT.me = me;
+        return me;
+      })
+      .catch(function () { return { user: null, admin: false, csrf: '' }; });
+  };
+
+  // Recording id: UTC start time (colons and points as hyphens, to the second)
+  // and four random base-36 characters.
+  function recordingId(date) {
+    var rand = (Math.random().toString(36).slice(2) + '0000').slice(0, 4);
+    return date.toISOString().replace(/[:.]/g, '-').slice(0, 19) + '-' + rand;
+  }
+  _.recordingId = recordingId;
+
+  var REC_TYPES = ['video/webm;codecs=vp9,opus', 'video/webm;codecs=vp8,opus', 'video/webm'];
+
+  function recordingType() {
+    var MR = root.MediaRecorder;
+    for (var i = 0; i < REC_TYPES.length; i++) {
+      if (MR.isTypeSupported && MR.isTypeSupported(REC_TYPES[i])) return REC_TYPES[i];
+    }
+    return '';
+  }
+
+  function token() {
+    return (VT.me && VT.me.csrf) || '';
+  }
+
+  function uploadChunk(id, n, blob) {
+    var url = 'api.php?a=chunk&id=' + id + '&n=' + n + '&csrf=' + encodeURIComponent(token());
+    return root.fetch(url, { method: 'POST', body: blob, credentials: 'same-origin' }).then(function (res) {
+      if (res.status < 200 || res.status > 299) throw new Error('upload ' + res.status);
+    });
+  }
+
+  VT.recorder = function (button, label, getLayers) {
+    if (!button) return;
+    button.hidden = true;
+    var nav = root.navigator;
+    var queue = Promise.resolve();   // uploads, one after another, for the life of the button
+    var current = null;              // { rec, stream } while recording
+    var asking = false;
+
+    function enqueue(job, onError) {
+      queue = queue.then(job).catch(onError);
+    }
+
+    function stop() {
+      if (!current) return;
+      var c = current;
+      try { if (c.rec.state !== 'inactive') c.rec.stop(); } catch (e) { /* already stopped */ }
+      c.stream.getTracks().forEach(function (t) { t.stop(); });
+    }
+
+    function begin(stream) {
+      var started = Date.now();
+      var id = recordingId(new Date(started));
+      var count = 0;
+      var type = recordingType();
+      var opts = { videoBitsPerSecond: 2500000 };
+      if (type) opts.mimeType = type;
+      var rec;
+      try {
+        rec = new root.MediaRecorder(stream, opts);
+      } catch (err) {
+        stream.getTracks().forEach(function (t) { t.stop(); });
+        button.title = 'Could not record: ' + message(err);
+        return;
+      }
+      current = { rec: rec, stream: stream };
+      rec.ondataavailable = function (e) {
+        if (!e.data || !e.data.size) return;
+        var n = count++;
+        var blob = e.data;
+        enqueue(function () { return uploadChunk(id, n, blob); }, function (err) {
+          button.title = 'Upload problem: ' + message(err);
+        });
+      };
+      rec.onstop = function () {
+        if (current && current.rec === rec) current = null;
+        button.classList.remove('on');
+        button.textContent = '● Record';
+        var secs = Math.round((Date.now() - started) / 1000);
+        var layers = getLayers ? (getLayers() || []).join(', ') : '';
+        enqueue(function () {
+          var form = new root.FormData();
+          form.append('id', id);
+          form.append('csrf', token());
+          form.append('page', label);
+          form.append('layers', layers);
+          form.append('secs', String(secs));
+          return root.fetch('api.php?a=done', { method: 'POST', body: form, credentials: 'same-origin' }).then(function () {
+            button.title = 'Saved on the server. See the admin page.';
+          });
+        }, function () { /* the completion request did not get through */ });
+      };
+      stream.getVideoTracks().forEach(function (t) { t.addEventListener('ended', stop); });
+      rec.start(5000);
+      button.classList.add('on');
+      button.textContent = '■ Stop recording';
+    }
+
+    function press() {
+      if (current) { stop(); return; }
+      if (asking) return;
+      asking = true;
+      var asked;
+      try {
+        asked = nav.mediaDevices.getDisplayMedia({
+          video: { frameRate: 24 }, audio: true, preferCurrentTab: true, selfBrowserSurface: 'include'
+        });
+      } catch (e) {
+        asked = Promise.reject(e);
+      }
+      Promise.resolve(asked).then(function (stream) {
+        asking = false;
+        begin(stream);
+      }, function () {
+        asking = false;   // refused or cancelled: stay idle, say nothing
+      });
+    }
+
+    VT.whoami().then(function (me) {
+      var canCapture = !!(nav && nav.mediaDevices && nav.mediaDevices.getDisplayMedia);
+      if (!me || me.admin !== true || !canCapture || typeof root.MediaRecorder !== 'function') return;
+      button.hidden = false;
+      button.addEventListener('click', press);
+    });
+  };
 
   if (typeof module === 'object' && module.exports) module.exports = VT;
 })(typeof window !== 'undefined' ? window : globalThis);
