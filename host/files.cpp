@@ -1,0 +1,177 @@
+// File server rules, in order: index.html redirect, clean and look up,
+// folder and file slash redirects, index page, listing, file with ranges.
+#include "files.hpp"
+
+#include <random>
+
+#include "content_type.hpp"
+#include "paths.hpp"
+#include "ranges.hpp"
+#include "replies.hpp"
+
+namespace vt {
+
+namespace {
+
+constexpr std::string_view not_found = "404 page not found";
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// The last segment of a path, trailing slashes ignored ("/" for the root).
+std::string_view base_name(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return path;
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// 301 to a relative location, the query kept; no body.
+void local_redirect(const FileRequest& req, Response& res, std::string location) {
+    if (!req.query.empty()) {
+        location += '?';
+        location.append(req.query);
+    }
+    res.set(http::field::location, escape_header_url(location));
+    res.result(http::status::moved_permanently);
+    res.body().clear();
+    res.content_length(0);
+}
+
+// Percent-encode an entry name for an href, slashes kept.
+std::string href_escape(std::string_view name) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : name) {
+        auto c = static_cast<unsigned char>(ch);
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string random_boundary() {
+    static const char digits[] = "0123456789abcdef";
+    thread_local std::mt19937_64 gen{std::random_device{}()};
+    std::string out;
+    for (int i = 0; i < 30; ++i) out.push_back(digits[gen() & 15]);
+    return out;
+}
+
+std::string content_range(const ByteRange& r, std::int64_t size) {
+    return "bytes " + std::to_string(r.start) + "-" + std::to_string(r.start + r.length - 1) +
+           "/" + std::to_string(size);
+}
+
+void serve_bytes(const FileRequest& req, Response& res, std::string_view name,
+                 std::string_view bytes) {
+    auto size = static_cast<std::int64_t>(bytes.size());
+    std::string type(content_type_for(name, bytes));
+    res.set(http::field::content_type, type);
+
+    // If-Range can never match a tree without times or tags: whole file.
+    RangeResult ranges = req.has_if_range ? RangeResult{} : parse_range(req.range, size);
+    if (ranges.outcome == RangeOutcome::invalid) {
+        standard_error_reply(res, http::status::range_not_satisfiable, "invalid range");
+        return;
+    }
+    if (ranges.outcome == RangeOutcome::no_overlap) {
+        res.set(http::field::content_range, "bytes */" + std::to_string(size));
+        standard_error_reply(res, http::status::range_not_satisfiable,
+                             "invalid range: failed to overlap");
+        return;
+    }
+
+    std::string body;
+    if (ranges.outcome == RangeOutcome::whole) {
+        res.result(http::status::ok);
+        body.assign(bytes);
+    } else if (ranges.ranges.size() == 1) {
+        const ByteRange& r = ranges.ranges.front();
+        res.result(http::status::partial_content);
+        res.set(http::field::content_range, content_range(r, size));
+        body.assign(bytes.substr(static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.length)));
+    } else {
+        std::string boundary = random_boundary();
+        res.result(http::status::partial_content);
+        res.set(http::field::content_type, "multipart/byteranges; boundary=" + boundary);
+        bool first = true;
+        for (const ByteRange& r : ranges.ranges) {
+            body += first ? "--" : "\r\n--";
+            first = false;
+            body += boundary;
+            body += "\r\nContent-Range: " + content_range(r, size);
+            body += "\r\nContent-Type: " + type + "\r\n\r\n";
+            body.append(bytes.substr(static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.length)));
+        }
+        body += "\r\n--" + boundary + "--\r\n";
+    }
+    res.set(http::field::accept_ranges, "bytes");
+    res.content_length(body.size());
+    if (req.method == http::verb::head) body.clear();
+    res.body() = std::move(body);
+}
+
+}  // namespace
+
+std::string folder_listing(const AssetNode& folder) {
+    std::string out = "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n";
+    for (const auto& entry : folder.children)
+        out += "<a href=\"" + href_escape(entry) + "\">" + html_escape(entry) + "</a>\n";
+    out += "</pre>\n";
+    return out;
+}
+
+void serve_file(const FileRequest& req, Response& res, const AssetTree& tree) {
+    // 1. An index page is shown under its folder's address.
+    if (ends_with(req.path, "/index.html")) {
+        local_redirect(req, res, "./");
+        return;
+    }
+    // 2. Clean and look up.
+    std::string name = clean_path(req.path);
+    if (name.size() > 1 && name.back() == '/') name.pop_back();
+    const AssetNode* node = tree.find(name);
+    if (!node) {
+        standard_error_reply(res, http::status::not_found, not_found);
+        return;
+    }
+    bool trailing = !req.path.empty() && req.path.back() == '/';
+    // 3./4. Folders end in a slash, files do not.
+    if (node->folder && !trailing) {
+        local_redirect(req, res, std::string(base_name(req.path)) + "/");
+        return;
+    }
+    if (!node->folder && trailing) {
+        local_redirect(req, res, "../" + std::string(base_name(req.path)));
+        return;
+    }
+    if (node->folder) {
+        // 5. A folder's index page is its content.
+        std::string index = (name == "/" ? "" : name) + "/index.html";
+        if (const AssetNode* page = tree.find(index); page && !page->folder) {
+            serve_bytes(req, res, index, page->bytes);
+            return;
+        }
+        // 6. Otherwise a listing.
+        res.result(http::status::ok);
+        res.set(http::field::content_type, "text/html; charset=utf-8");
+        std::string body = folder_listing(*node);
+        res.content_length(body.size());
+        if (req.method == http::verb::head) body.clear();
+        res.body() = std::move(body);
+        return;
+    }
+    // 7. A file.
+    serve_bytes(req, res, name, node->bytes);
+}
+
+}  // namespace vt

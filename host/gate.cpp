@@ -1,0 +1,120 @@
+// Gate checks and the route table.
+#include "gate.hpp"
+
+#include <string>
+
+#include "bells.hpp"
+#include "files.hpp"
+#include "paths.hpp"
+#include "proxy.hpp"
+#include "replies.hpp"
+
+namespace vt {
+
+namespace {
+
+constexpr std::string_view app_folder = "/vantorel/";
+constexpr std::string_view app_prefix = "/vantorel";
+constexpr std::string_view identity_answer = R"({"user":null,"admin":false,"csrf":""})";
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool ends_with(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+
+void refuse(Response& res) { standard_error_reply(res, http::status::forbidden, "not here"); }
+void bad_request(Response& res) { standard_error_reply(res, http::status::bad_request, "bad request"); }
+
+}  // namespace
+
+bool host_allowed(std::string_view host, const Settings& settings) {
+    return host == settings.accepted_host();
+}
+
+bool origin_allowed(std::string_view first_origin, const Settings& settings) {
+    return first_origin.empty() || first_origin == settings.accepted_origin();
+}
+
+Gate::Gate(const Settings& settings, LastSeenClock& clock, const AssetTree& tree,
+           Upstream* upstream)
+    : settings_(settings), clock_(clock), tree_(tree), upstream_(upstream) {}
+
+void Gate::handle(const Request& req, Response& res) {
+    // A target that is neither origin nor absolute form cannot be understood.
+    auto parts = split_target(req.target());
+    if (!parts) return bad_request(res);
+    auto path = percent_decode(parts->path);
+    if (!path || path->find('\0') != std::string::npos) return bad_request(res);
+    // Two Host headers name no one host.
+    if (req.count(http::field::host) > 1) return bad_request(res);
+
+    // 1. Host, byte for byte; an absolute target's own host counts.
+    std::string_view host = parts->absolute ? parts->authority : req[http::field::host];
+    if (!host_allowed(host, settings_)) return refuse(res);
+    // 2. The request counts as activity.
+    clock_.touch();
+    // 3. Origin, first value.
+    if (!origin_allowed(req[http::field::origin], settings_)) return refuse(res);
+    // 4. Routes.
+    route(req, res, *path, parts->path, parts->has_query ? parts->query : std::string_view{});
+}
+
+bool Gate::may_block(const Request& req) const {
+    auto parts = split_target(req.target());
+    if (!parts) return false;
+    auto path = percent_decode(parts->path);
+    return path && (*path == "/vantorel/proxy.php" || *path == "/vantorel/bells.php");
+}
+
+void Gate::route(const Request& req, Response& res, std::string_view path,
+                 std::string_view raw_path, std::string_view query) {
+    if (path == "/ping") {
+        res.result(http::status::no_content);
+        return;
+    }
+    if (path == "/vantorel/proxy.php" || path == "/vantorel/bells.php") {
+        // Tests without an upstream see these as absent.
+        if (!upstream_) return standard_error_reply(res, http::status::not_found, "404 page not found");
+        if (path == "/vantorel/proxy.php") return proxy(req, res, *upstream_);
+        return bells(req, res, *upstream_);
+    }
+    if (path == "/vantorel/api.php") {
+        res.result(http::status::ok);
+        res.set(http::field::content_type, "application/json");
+        res.body() = std::string(identity_answer);
+        res.prepare_payload();
+        return;
+    }
+    if (path == "/vantorel/admin.php" || starts_with(path, "/members/")) {
+        if (ends_with(path, ".js")) {
+            res.result(http::status::ok);
+            res.set(http::field::content_type, "text/javascript");
+            res.body().clear();
+            res.prepare_payload();
+            return;
+        }
+        return standard_redirect_reply(req, res, settings_.site_base_address + std::string(path),
+                                       http::status::found);
+    }
+    if (path == "/index.html" || path == "/") {
+        return standard_redirect_reply(req, res, settings_.site_base_address + "/",
+                                       http::status::found);
+    }
+    if (!starts_with(path, app_folder)) {
+        return standard_redirect_reply(req, res, app_folder, http::status::found);
+    }
+
+    // 8. Static files, below the prefix.
+    res.set(http::field::cache_control, "no-cache");
+    if (!starts_with(path, app_prefix) || !starts_with(raw_path, app_prefix))
+        return standard_error_reply(res, http::status::not_found, "404 page not found");
+    FileRequest file;
+    file.method = req.method();
+    file.path = path.substr(app_prefix.size());
+    file.query = query;
+    file.range = req[http::field::range];
+    file.has_if_range = !req[http::field::if_range].empty();
+    serve_file(file, res, tree_);
+}
+
+}  // namespace vt

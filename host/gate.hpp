@@ -1,0 +1,44 @@
+// The request gate: the one handler of the server. Checks Host and Origin,
+// touches the last-seen clock and dispatches on the decoded path through the
+// fixed route table. Shares only the clock (atomic) and the read-only tree.
+#pragma once
+
+#include <string_view>
+
+#include "assets.hpp"
+#include "clock.hpp"
+#include "http_types.hpp"
+#include "settings.hpp"
+
+namespace vt {
+
+struct Upstream;
+
+// The Host check: the request's host exactly the accepted host.
+bool host_allowed(std::string_view host, const Settings& settings);
+
+// The Origin check: no Origin, an empty one, or exactly the accepted origin.
+bool origin_allowed(std::string_view first_origin, const Settings& settings);
+
+class Gate {
+public:
+    // upstream may be null in tests that do not exercise routes 2 and 3.
+    Gate(const Settings& settings, LastSeenClock& clock, const AssetTree& tree,
+         Upstream* upstream);
+
+    void handle(const Request& req, Response& res);
+
+    // True for the routes that wait on an upstream fetch (proxy, bells).
+    bool may_block(const Request& req) const;
+
+private:
+    void route(const Request& req, Response& res, std::string_view path, std::string_view raw_path,
+               std::string_view query);
+
+    const Settings& settings_;
+    LastSeenClock& clock_;
+    const AssetTree& tree_;
+    Upstream* upstream_;
+};
+
+}  // namespace vt

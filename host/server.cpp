@@ -1,0 +1,100 @@
+// Listener and I/O threads.
+#include "server.hpp"
+
+#include <algorithm>
+
+#include "session.hpp"
+
+namespace vt {
+
+Server::Server(ServerLimits limits)
+    : limits_(limits), workers_(limits.worker_threads), acceptor_(ioc_) {}
+
+Server::~Server() {
+    stop();
+    workers_.join();
+}
+
+boost::system::error_code Server::listen(const std::string& address, std::uint16_t port) {
+    boost::system::error_code ec;
+    auto ip = net::ip::make_address(address, ec);
+    if (ec) return ec;
+    net::ip::tcp::endpoint endpoint(ip, port);
+    acceptor_.open(endpoint.protocol(), ec);
+#ifndef _WIN32
+    // On POSIX systems this only lets the port be bound again while closed
+    // connections linger in TIME_WAIT; a second listener is still refused.
+    // (Windows' SO_REUSEADDR would allow a second listener, so it is not set there.)
+    if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+#endif
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+    }
+    return ec;
+}
+
+std::uint16_t Server::port() const {
+    boost::system::error_code ec;
+    auto endpoint = acceptor_.local_endpoint(ec);
+    return ec ? 0 : endpoint.port();
+}
+
+std::size_t Server::default_io_threads() {
+    return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+}
+
+void Server::accept() {
+    acceptor_.async_accept(net::make_strand(ioc_), [this](boost::system::error_code ec,
+                                                          net::ip::tcp::socket socket) {
+        if (ec == net::error::operation_aborted) return;
+        if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space ||
+            ec == net::error::no_memory || ec == net::error::connection_aborted ||
+            ec == net::error::connection_reset) {
+            // Out of descriptors or a connection gone before its accept: try again shortly.
+            retry_timer_ = std::make_shared<net::steady_timer>(ioc_, std::chrono::milliseconds(50));
+            retry_timer_->async_wait([this](boost::system::error_code wait_ec) {
+                if (!wait_ec) accept();
+            });
+            return;
+        }
+        if (ec) {
+            // The listener broke: serving ends.
+            ioc_.stop();
+            return;
+        }
+        std::make_shared<Session>(std::move(socket), *gate_, limits_, workers_)->start();
+        accept();
+    });
+}
+
+void Server::run(Gate& gate, std::size_t io_threads) {
+    gate_ = &gate;
+    accept();
+    for (std::size_t i = 1; i < io_threads; ++i) threads_.emplace_back([this] { ioc_.run(); });
+    ioc_.run();
+    ioc_.stop();
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+}
+
+void Server::start(Gate& gate, std::size_t io_threads) {
+    gate_ = &gate;
+    accept();
+    for (std::size_t i = 0; i < io_threads; ++i) threads_.emplace_back([this] { ioc_.run(); });
+}
+
+void Server::stop() {
+    net::post(ioc_, [this] {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+    });
+    ioc_.stop();
+    for (auto& t : threads_)
+        if (t.joinable()) t.join();
+    threads_.clear();
+}
+
+}  // namespace vt

@@ -1,0 +1,61 @@
+// The HTTP/1.1 server: one io_context, a pool of I/O threads, one
+// asynchronous session per connection, persistent connections, no time-outs.
+// Every request goes to the gate; routes that block on an upstream fetch run
+// on a separate pool of worker threads so the I/O threads keep serving.
+#pragma once
+
+#include <utility>  // before Asio: Boost 1.74 needs it in C++20
+#include <boost/asio.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gate.hpp"
+
+namespace vt {
+
+namespace net = boost::asio;
+
+// Limits of one request, not of time.
+struct ServerLimits {
+    std::size_t header_limit_bytes = 16384;
+    std::uint64_t body_limit_bytes = 67108864;  // 64 MiB
+    std::size_t worker_threads = 64;            // for blocking routes
+};
+
+class Server {
+public:
+    explicit Server(ServerLimits limits = {});
+    ~Server();
+
+    // Open the listener; an error (the port is taken) leaves the server unusable.
+    // A port that another listener holds is refused, so a second instance
+    // really finds it taken.
+    boost::system::error_code listen(const std::string& address, std::uint16_t port);
+    std::uint16_t port() const;
+
+    // Serve with the gate on io_threads threads (this one included) until
+    // the listener breaks or stop().
+    void run(Gate& gate, std::size_t io_threads);
+    // Serve with the gate on io_threads background threads; stop() ends them.
+    void start(Gate& gate, std::size_t io_threads);
+    void stop();
+
+    // Hardware threads, at least 2.
+    static std::size_t default_io_threads();
+
+private:
+    void accept();
+
+    Gate* gate_ = nullptr;
+    ServerLimits limits_;
+    net::io_context ioc_;
+    net::thread_pool workers_;
+    net::ip::tcp::acceptor acceptor_;
+    std::vector<std::thread> threads_;
+    std::shared_ptr<net::steady_timer> retry_timer_;
+};
+
+}  // namespace vt
