@@ -367,5 +367,392 @@
   };
   VT.flat = api;
 
+
+  /* ==== The page ==== */
+
+  var BASES = [
+    { key: 'marble', text: 'Blue Marble relief (NASA)', gibs: 'BlueMarble_ShadedRelief_Bathymetry', credit: 'NASA GIBS', land: false },
+    { key: 'viirs', text: 'Yesterday from space (VIIRS)', gibs: 'VIIRS_SNPP_CorrectedReflectance_TrueColor', daily: true, credit: 'NASA GIBS', land: false },
+    { key: 'esri', text: 'Satellite (Esri)', credit: 'Imagery © Esri, Maxar, Earthstar Geographics', land: false },
+    { key: 'night', text: 'Earth at night', gibs: 'VIIRS_Black_Marble', credit: 'NASA GIBS', land: true },
+    { key: 'dark', text: 'Dark (best for overlays)', credit: '', land: true }
+  ];
+  api.BASES = BASES;
+
+  function baseByKey(key) {
+    for (var i = 0; i < BASES.length; i++) if (BASES[i].key === key) return BASES[i];
+    return BASES[0];
+  }
+  api.baseByKey = baseByKey;
+
+  // Esri World Imagery at level 3: 8 × 8 tiles of 256 pixels; a failed tile stays empty.
+  function esriMosaic() {
+    var host = (VT.HOSTS && VT.HOSTS.esri) || '';
+    var mosaic = VT.canvas(2048, 2048), g = mosaic.getContext('2d');
+    var loads = [];
+    for (var y = 0; y < 8; y++) {
+      for (var x = 0; x < 8; x++) {
+        loads.push((function (x, y) {
+          return VT.img(host + '/ArcGIS/rest/services/World_Imagery/MapServer/tile/3/' + y + '/' + x)
+            .then(function (im) { g.drawImage(im, 256 * x, 256 * y, 256, 256); }, function () { /* left empty */ });
+        })(x, y));
+      }
+    }
+    return Promise.all(loads).then(function () {
+      var eq = VT.mercToEqui(mosaic);
+      var c = VT.canvas(), cg = c.getContext('2d');
+      cg.fillStyle = '#0a1e3c';
+      cg.fillRect(0, 0, c.width, c.height);
+      cg.drawImage(eq, 0, 0);
+      return c;
+    });
+  }
+
+  function storeGet(key) {
+    try { return root.localStorage.getItem(key); } catch (e) { return null; }
+  }
+  function storeSet(key, value) {
+    try { root.localStorage.setItem(key, value); } catch (e) { /* storage full or off */ }
+  }
+
+  function startPage(doc) {
+    var el = doc.getElementById('view');
+    var cv = doc.getElementById('flat');
+    var ctx = cv.getContext('2d');
+    var off = doc.createElement('canvas');
+    var og = off.getContext('2d');
+    var img = null;
+    var m = createMap({ dpr: root.devicePixelRatio });
+    m.V = restoreView(storeGet('vt.fview'));
+    var V = m.V;
+
+    var pts = new Map();
+    var drawn = [];
+    var track = null;
+    var baseKey = 'marble';
+    var showGrid = true, showLand = true, land = null;
+    var picking = false;
+    var fullTimer = null, wheelTimer = null;
+    var engine = null;
+
+    function frame() { return derive(V, m.W, m.H); }
+
+    function moved() { if (engine) engine.moved(); }
+
+    function render(full) {
+      if (!m.W) return;
+      var F = frame();
+      var st = steps(m.dpr), step = full ? st.full : st.fast;
+      makeLUT(m, step);
+      // Blend straight into the image data of the offscreen canvas.
+      if (!img || img.width !== m.lw || img.height !== m.lh) {
+        img = og.createImageData(m.lw, m.lh);
+        m.out = new Uint32Array(img.data.buffer, img.data.byteOffset, m.lw * m.lh);
+      }
+      compose(m);
+
+      // Picture at device resolution; a fast pass is stretched smoothly.
+      if (off.width !== m.lw || off.height !== m.lh) { off.width = m.lw; off.height = m.lh; }
+      og.putImageData(img, 0, 0);
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.fillStyle = '#02060c';
+      ctx.fillRect(0, 0, cv.width, cv.height);
+      ctx.imageSmoothingEnabled = true;
+      // Each cell is step device pixels wide; the last row and column may run past the edge.
+      ctx.drawImage(off, 0, 0, m.lw * step, m.lh * step);
+
+      // Lines and markers in CSS pixels.
+      ctx.setTransform(m.dpr, 0, 0, m.dpr, 0, 0);
+      ctx.beginPath();
+      ctx.arc(F.cx, F.cy, PI * F.S, 0, 2 * PI);
+      ctx.strokeStyle = 'rgba(61,255,162,.5)';
+      ctx.lineWidth = 1.2;
+      ctx.stroke();
+      if (showGrid) drawGrid(ctx, F);
+      if (showLand && land) poly(ctx, F, land, 'rgba(255,255,255,.55)', 0.7);
+      if (track) poly(ctx, F, [track], '#fff', 1.4);
+      drawn = placeMarkers(F, pts, m.W, m.H, V.k);
+      for (var i = 0; i < drawn.length; i++) {
+        var d = drawn[i], rec = d[3];
+        ctx.beginPath();
+        ctx.arc(d[0], d[1], d[2], 0, 2 * PI);
+        ctx.fillStyle = rec.color || '#fff';
+        ctx.fill();
+        if (rec.gone) { ctx.strokeStyle = '#fff'; ctx.lineWidth = 1; ctx.stroke(); }
+      }
+
+      if (!full) {
+        clearTimeout(fullTimer);
+        fullTimer = setTimeout(function () { fullTimer = null; render(true); }, 220);
+      }
+      storeSet('vt.fview', JSON.stringify({ lat0: V.lat0, lon0: V.lon0, rot: V.rot }));
+    }
+
+    function size() {
+      m.W = el.clientWidth; m.H = el.clientHeight;
+      cv.width = Math.floor(m.W * m.dpr);
+      cv.height = Math.floor(m.H * m.dpr);
+      cv.style.width = m.W + 'px';
+      cv.style.height = m.H + 'px';
+      render(true);
+    }
+
+    function setCentre(lat, lon) {
+      V.lat0 = lat; V.lon0 = lon; V.k = 1; V.tx = 0; V.ty = 0;
+      m.lutKey = '';
+      render(true);
+      moved();
+    }
+
+    /* Base imagery */
+
+    function loadBase(key) {
+      var b = baseByKey(key);
+      baseKey = b.key;
+      storeSet('vt.fbase', baseKey);
+      m.base = null;
+      render(true);
+      var cr = doc.getElementById('basecr');
+      if (b.key === 'dark') {
+        cr.textContent = '';
+        showLand = true;
+        render(true);
+        return;
+      }
+      cr.textContent = b.credit;
+      var load = b.gibs ? VT.gibs(b.gibs, !!b.daily, 'image/jpeg').then(function (r) { return r.canvas; }) : esriMosaic();
+      load.then(function (canvas) {
+        if (baseKey !== b.key) return;
+        m.base = pixels(canvas);
+        showLand = b.land;
+        render(true);
+      }).catch(function () {
+        if (baseKey !== b.key) return;
+        m.base = null;
+        showLand = true;
+        render(true);
+      });
+    }
+
+    /* View interface */
+
+    var view = {
+      raster: function (id, canvas, op) {
+        var px;
+        try { px = pixels(canvas); } catch (e) { return; }
+        var isNew = m.order.indexOf(id) < 0;
+        m.rasters[id] = { px: px, op: op };
+        if (isNew) m.order = rasterOrder(VT.LAYERS || [], m.rasters);
+        render(true);
+      },
+      opacity: function (id, v) {
+        if (!m.rasters[id]) return;
+        m.rasters[id].op = v;
+        render(false);
+      },
+      points: function (id, list) {
+        pts.set(id, list || []);
+        render(true);
+      },
+      clear: function (id) {
+        delete m.rasters[id];
+        m.order = m.order.filter(function (x) { return x !== id; });
+        pts.delete(id);
+        render(true);
+      },
+      center: function () {
+        var p = inv(frame(), m.W / 2, m.H / 2);
+        return p ? { lat: p[1], lng: p[0] } : { lat: V.lat0, lng: V.lon0 };
+      },
+      bounds: function () { return bounds(frame(), m.W, m.H); },
+      satEvery: 4000
+    };
+
+    /* Clicks and gestures */
+
+    function setPicking(on) {
+      picking = on;
+      cv.style.cursor = on ? 'crosshair' : '';
+    }
+
+    function click(x, y) {
+      var p = inv(frame(), x, y);
+      if (picking) {
+        setPicking(false);
+        if (p) setCentre(p[1], p[0]);
+        return;
+      }
+      if (VT.card) VT.card(hit(drawn, x, y) || undefined);
+      doc.getElementById('coord').textContent = coordText(p);
+    }
+
+    var ptrs = new Map();
+    var g = { x: 0, y: 0, tx: 0, ty: 0, k: 1, dist: 0, moved: false };
+
+    function spread() {
+      var a = Array.from(ptrs.values());
+      return a.length === 2 ? Math.hypot(a[0].x - a[1].x, a[0].y - a[1].y) : 0;
+    }
+
+    function restart(x, y, keepMoved) {
+      g.x = x; g.y = y; g.tx = V.tx; g.ty = V.ty; g.k = V.k; g.dist = spread();
+      if (!keepMoved) g.moved = false;
+    }
+
+    cv.addEventListener('pointerdown', function (ev) {
+      try { cv.setPointerCapture(ev.pointerId); } catch (e) { /* capture not offered */ }
+      ptrs.set(ev.pointerId, { x: ev.offsetX, y: ev.offsetY });
+      restart(ev.offsetX, ev.offsetY, false);
+    });
+
+    cv.addEventListener('pointermove', function (ev) {
+      if (!ptrs.size) { cv.style.cursor = hoverCursor(drawn, ev.offsetX, ev.offsetY, picking); return; }
+      if (!ptrs.has(ev.pointerId)) return;
+      ptrs.set(ev.pointerId, { x: ev.offsetX, y: ev.offsetY });
+      if (ptrs.size === 2 && g.dist > 0) {
+        var want = Math.min(K_MAX, Math.max(K_MIN, g.k * spread() / g.dist));
+        zoomAt(V, m.W, m.H, m.W / 2, m.H / 2, want / V.k);
+        g.moved = true;
+        render(false);
+        return;
+      }
+      var dx = ev.offsetX - g.x, dy = ev.offsetY - g.y;
+      if (Math.abs(dx) + Math.abs(dy) > 3) g.moved = true;
+      if (g.moved) {
+        V.tx = g.tx + dx; V.ty = g.ty + dy;
+        render(false);
+      }
+    });
+
+    function release(ev) {
+      if (!ptrs.delete(ev.pointerId)) return;
+      if (!ptrs.size) {
+        if (g.moved) moved();
+        else if (ev.type === 'pointerup') click(ev.offsetX, ev.offsetY);
+        return;
+      }
+      if (ptrs.size === 1) {
+        var rest = ptrs.values().next().value;
+        restart(rest.x, rest.y, true);
+      }
+    }
+    cv.addEventListener('pointerup', release);
+    cv.addEventListener('pointercancel', release);
+
+    cv.addEventListener('wheel', function (ev) {
+      ev.preventDefault();
+      zoomAt(V, m.W, m.H, ev.offsetX, ev.offsetY, Math.exp(-0.0015 * ev.deltaY));
+      render(false);
+      clearTimeout(wheelTimer);
+      wheelTimer = setTimeout(moved, 500);
+    }, { passive: false });
+
+    cv.addEventListener('dblclick', function (ev) {
+      zoomAt(V, m.W, m.H, ev.offsetX, ev.offsetY, 2);
+      render(false);
+      moved();
+    });
+
+    /* Start-up */
+
+    engine = VT.engine(view);
+    var lp = doc.getElementById('lp');
+    VT.panel(lp, engine);
+    if (VT.mobile) lp.classList.add('closed');
+
+    VT.onTrack = function (point) {
+      var t = VT.track(point, 100) || [];
+      track = t.map(function (s) { return [s[1], s[0]]; });
+      render(true);
+    };
+    VT.view = { raster: view.raster, clear: view.clear, points: view.points };
+
+    baseKey = baseByKey(storeGet('vt.fbase')).key;
+    var sel = doc.getElementById('base');
+    sel.innerHTML = BASES.map(function (b) {
+      return '<option value="' + b.key + '"' + (b.key === baseKey ? ' selected' : '') + '>' + VT.esc(b.text) + '</option>';
+    }).join('');
+    sel.value = baseKey;
+    sel.addEventListener('change', function () { loadBase(sel.value); });
+
+    doc.getElementById('lpbtn').addEventListener('click', function () { lp.classList.toggle('closed'); });
+
+    var rot = doc.getElementById('rot');
+    var centre = doc.getElementById('center');
+    centre.addEventListener('change', function () {
+      var v = centre.value;
+      centre.value = '';
+      var fixed = { n: [90, 0], s: [-90, 0], eq: [0, 0] }[v];
+      if (fixed) {
+        V.rot = 0;
+        rot.value = '0';
+        setCentre(fixed[0], fixed[1]);
+      } else if (v === 'me') {
+        var geo = root.navigator && root.navigator.geolocation;
+        if (!geo) return;
+        geo.getCurrentPosition(function (pos) {
+          setCentre(pos.coords.latitude, pos.coords.longitude);
+        }, function () { /* refused or failed: nothing changes */ });
+      } else if (v === 'pick') {
+        setPicking(true);
+      }
+    });
+
+    rot.value = String(V.rot);
+    rot.addEventListener('input', function () {
+      V.rot = Number(rot.value);
+      render(false);
+    });
+
+    doc.getElementById('grid').addEventListener('change', function (ev) {
+      showGrid = ev.target.checked;
+      render(true);
+    });
+
+    doc.getElementById('pin').addEventListener('click', function (ev) { VT.feedMenu(ev.currentTarget); });
+
+    doc.getElementById('home').addEventListener('click', function () {
+      V.k = 1; V.tx = 0; V.ty = 0;
+      render(true);
+      moved();
+    });
+
+    doc.getElementById('png').addEventListener('click', function () {
+      var a = doc.createElement('a');
+      a.download = pngName(new Date());
+      a.href = cv.toDataURL('image/png');
+      doc.body.appendChild(a);
+      a.click();
+      a.remove();
+    });
+
+    doc.getElementById('fs').addEventListener('click', function () { VT.fullscreen(doc.documentElement); });
+
+    VT.recorder(doc.getElementById('rec'), 'Flat map', function () {
+      return engine.state.on.map(function (id) { var l = VT.byId[id]; return l ? l.name : id; });
+    });
+
+    root.addEventListener('resize', size);
+
+    root.fetch('data/land-110m.json').then(function (r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.json();
+    }).then(function (topo) {
+      land = landRings(root.topojson.feature(topo, topo.objects.land));
+      render(true);
+    }).catch(function () { /* no outline is drawn */ });
+
+    size();
+    loadBase(baseKey);
+    engine.start();
+
+    // Handles for tests and the console.
+    api.page = { map: m, pts: pts, view: view, engine: engine, render: render, click: click,
+      drawn: function () { return drawn; }, state: function () {
+        return { baseKey: baseKey, showGrid: showGrid, showLand: showLand, picking: picking, land: !!land, track: track };
+      } };
+  }
+
   if (typeof module === 'object' && module.exports) module.exports = api;
+  if (root.document && root.document.getElementById('flat') && root.document.getElementById('view')) startPage(root.document);
 })(typeof window !== 'undefined' ? window : globalThis);
