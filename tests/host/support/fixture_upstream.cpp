@@ -14,16 +14,17 @@
 
 #include "http_client.hpp"
 
-#ifndef VT_SOURCE_DIR
-#define VT_SOURCE_DIR "."
-#endif
-
 namespace vt::testing {
 namespace {
 
+// The source tree: $VT_SOURCE_DIR, else found from this file's own path.
 std::string source_dir() {
-    const char* v = std::getenv("VT_SOURCE_DIR");
-    return v && *v ? v : VT_SOURCE_DIR;
+    if (const char* v = std::getenv("VT_SOURCE_DIR"); v && *v) return v;
+    std::string here = __FILE__;
+    const std::string tail = "/tests/host/support/fixture_upstream.cpp";
+    if (here.size() > tail.size() && here.compare(here.size() - tail.size(), tail.size(), tail) == 0)
+        return here.substr(0, here.size() - tail.size());
+    return ".";
 }
 
 // Read one line from fd within the time limit; empty on time-out or end.
