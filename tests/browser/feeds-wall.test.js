@@ -95,6 +95,9 @@ describe('live wall', () => {
     await page.click('#chips [data-c="mine"]');
     assert.deepStrictEqual(await page.$$eval('#wall .feed-h b', (bs) => bs.map((b) => b.textContent)),
       ['HTTPS://TWO.EXAMPLE/', 'Third']);
+    // A long unbroken name wraps; the controls stay inside the card.
+    const fits = await page.$eval('#f-my0', (c) => c.querySelector('[data-a="del"]').getBoundingClientRect().right <= c.getBoundingClientRect().right);
+    assert.ok(fits, 'the remove control lies inside its card');
     await page.screenshot({ path: 'tests/out/feeds-mine.png' });
     assert.deepStrictEqual(page.errors, []);
   });
