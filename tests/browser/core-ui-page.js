@@ -1,5 +1,5 @@
 // A bare test page served at the host's origin that loads the real style sheet,
-// feed catalog and shared page script from the host test build, so the core's
+// orbit library, data scripts and shared page script from the host test build, so the core's
 // card, windows, menu and recorder can be driven without a map view.
 'use strict';
 
@@ -9,6 +9,8 @@ function pageHtml(body) {
   return `<!doctype html><html><head><meta charset="utf-8"><title>core ui</title>
 <link rel="stylesheet" href="style.css?v=1"></head>
 <body>${body || ''}
+<script src="lib/satellite.min.js"></script>
+<script src="data/facilities.js"></script>
 <script src="data/feeds.js"></script>
 <script src="js/core.js?v=1"></script>
 </body></html>`;
