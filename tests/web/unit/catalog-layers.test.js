@@ -122,3 +122,27 @@ describe('catalog loaders', () => {
     ]);
   });
 });
+
+describe('navigation satellites row', () => {
+  const TLE = (name) => `${name}\n1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n` +
+    '2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n';
+
+  it('joins the four groups in order and leaves out a group that fails', async () => {
+    const page = loadPage({ scripts: ['lib/satellite.min.js', 'js/core.js'] });
+    const asked = [];
+    page.fetch = (url) => {
+      asked.push(url);
+      const group = /(?:GROUP=|[?&]g=)([a-z-]+)/.exec(url)[1];
+      if (group === 'glo-ops') return Promise.resolve({ status: 500, text: () => Promise.resolve('') });
+      return Promise.resolve({ status: 200, text: () => Promise.resolve(TLE(group.toUpperCase())) });
+    };
+    try {
+      const list = await page.VT.byId.gnss.load({ bounds: null, center: { lat: 0, lng: 0 } });
+      assert.deepStrictEqual([...list].map((s) => [s.name, s.color]),
+        [['GPS-OPS', '#80ffdb'], ['GALILEO', '#a0c4ff'], ['BEIDOU', '#ffd6a5']]);
+      assert.ok(asked.some((u) => /glo-ops/.test(u)), 'the GLONASS group was asked');
+    } finally {
+      page.close();
+    }
+  });
+});
