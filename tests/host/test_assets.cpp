@@ -1,0 +1,54 @@
+// The asset tree map, and the tree embedded into the program.
+#include <gtest/gtest.h>
+
+#include "assets.hpp"
+#include "fixture_tree.hpp"
+
+namespace {
+
+TEST(AssetTree, FoldersFollowFromFilePaths) {
+    const auto& tree = vt::testing::fixture_tree();
+    const vt::AssetNode* root = tree.find("/");
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->folder);
+    std::vector<std::string> want = {"data/", "embed/", "icon.png", "index.html", "js/", "lib/",
+                                     "manifest.webmanifest", "style.css"};
+    EXPECT_EQ(root->children, want);
+    ASSERT_TRUE(tree.find("/js"));
+    EXPECT_TRUE(tree.find("/js")->folder);
+    ASSERT_TRUE(tree.find("/js/core.js"));
+    EXPECT_EQ(tree.find("/js/core.js")->bytes, "var VT = {};\n");
+    EXPECT_FALSE(tree.find("/js/"));  // callers look up without the trailing slash
+    EXPECT_FALSE(tree.find("/nope"));
+    EXPECT_FALSE(tree.find("/JS"));
+}
+
+TEST(AssetTree, DeepFoldersAreListedInTheirParents) {
+    std::string a = "a", b = "b";
+    auto tree = vt::AssetTree::from_files({{"x/y/z.txt", a}, {"x/w.txt", b}});
+    ASSERT_TRUE(tree.find("/x/y"));
+    std::vector<std::string> x = {"w.txt", "y/"};
+    EXPECT_EQ(tree.find("/x")->children, x);
+    std::vector<std::string> root = {"x/"};
+    EXPECT_EQ(tree.find("/")->children, root);
+}
+
+TEST(EmbeddedTree, HoldsTheServedPagesAndLibraries) {
+    const auto& tree = vt::AssetTree::embedded();
+    for (const char* name : {"/index.html", "/style.css", "/js/core.js", "/lib/leaflet.js",
+                             "/lib/globe-bundle.min.js", "/data/land-110m.json"}) {
+        const vt::AssetNode* node = tree.find(name);
+        ASSERT_TRUE(node) << name;
+        EXPECT_FALSE(node->folder) << name;
+        EXPECT_FALSE(node->bytes.empty()) << name;
+    }
+    const vt::AssetNode* index = tree.find("/index.html");
+    EXPECT_EQ(index->bytes.substr(0, 15), "<!doctype html>");
+    for (const char* folder : {"/js", "/lib", "/data"}) {
+        ASSERT_TRUE(tree.find(folder)) << folder;
+        EXPECT_TRUE(tree.find(folder)->folder) << folder;
+        EXPECT_FALSE(tree.find(std::string(folder) + "/index.html")) << folder;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The gate over the wire: Host variants and Origin variants, and which of
+// them touch the last-seen clock.
+#include <gtest/gtest.h>
+
+#include "fixture_tree.hpp"
+#include "http_client.hpp"
+#include "test_server.hpp"
+
+namespace {
+
+using vt::testing::send_raw;
+
+enum Expect { accepted, refused, bad };
+
+struct HostCase {
+    std::string name;
+    std::string head;  // request line and header lines, without the blank line
+    Expect expect;
+};
+
+class GateMatrix : public ::testing::Test {
+protected:
+    vt::testing::TestServer server{vt::testing::fixture_tree()};
+    const std::string H = server.host();
+    const std::string O = server.origin();
+    const std::string P = std::to_string(server.port());
+    const std::string api = "/vantorel/api.php";
+    std::int64_t tick = 5000;
+
+    // Send one head; check the status and whether the clock moved.
+    void run(const std::string& name, const std::string& head, Expect expect, bool clock_moves) {
+        server.set_now(++tick);
+        std::int64_t before = server.last_seen();
+        auto r = send_raw(server.port(), head + "\r\n\r\n");
+        ASSERT_TRUE(r.ok) << name << ": " << r.error;
+        unsigned want = expect == accepted ? 200 : expect == refused ? 403 : 400;
+        EXPECT_EQ(r.status, want) << name;
+        if (expect == refused) EXPECT_EQ(r.body, "not here\n") << name;
+        if (clock_moves)
+            EXPECT_EQ(server.last_seen(), tick) << name << ": clock not touched";
+        else
+            EXPECT_EQ(server.last_seen(), before) << name << ": clock touched";
+    }
+};
+
+TEST_F(GateMatrix, HostVariants) {
+    const std::string get = "GET " + api + " HTTP/1.1\r\n";
+    const std::string port_plus = std::to_string(server.port() + 1);
+    const HostCase cases[] = {
+        {"exact", get + "Host: " + H, accepted},
+        {"exact, lower-case name", "GET " + api + " HTTP/1.1\r\nhost: " + H, accepted},
+        {"exact, upper-case name", "GET " + api + " HTTP/1.1\r\nHOST: " + H, accepted},
+        {"exact, no space (white space is not part of a value)", get + "Host:" + H, accepted},
+        {"exact, trailing white space", get + "Host: " + H + "  ", accepted},
+        {"absolute target naming us, foreign Host", "GET http://" + H + api + " HTTP/1.1\r\nHost: evil.example", accepted},
+        {"absolute target naming us", "GET http://" + H + api + " HTTP/1.1\r\nHost: " + H, accepted},
+        {"absolute target naming us, no Host", "GET http://" + H + api + " HTTP/1.1", accepted},
+        {"no port", get + "Host: 127.0.0.1", refused},
+        {"empty port", get + "Host: 127.0.0.1:", refused},
+        {"localhost", get + "Host: localhost:" + P, refused},
+        {"LOCALHOST", get + "Host: LOCALHOST:" + P, refused},
+        {"localhost without port", get + "Host: localhost", refused},
+        {"trailing dot on the address", get + "Host: 127.0.0.1.:" + P, refused},
+        {"trailing dot after the port", get + "Host: " + H + ".", refused},
+        {"127.1", get + "Host: 127.1:" + P, refused},
+        {"0.0.0.0", get + "Host: 0.0.0.0:" + P, refused},
+        {"[::1]", get + "Host: [::1]:" + P, refused},
+        {"127.0.0.2", get + "Host: 127.0.0.2:" + P, refused},
+        {"decimal address", get + "Host: 2130706433:" + P, refused},
+        {"hex address", get + "Host: 0x7f000001:" + P, refused},
+        {"leading zero in the port", get + "Host: 127.0.0.1:0" + P, refused},
+        {"plus sign in the port", get + "Host: 127.0.0.1:+" + P, refused},
+        {"next port", get + "Host: 127.0.0.1:" + port_plus, refused},
+        {"the product's port instead of this one", get + "Host: 127.0.0.1:47813", refused},
+        {"port twice", get + "Host: " + H + ":" + P, refused},
+        {"empty", get + "Host: ", refused},
+        {"missing", get.substr(0, get.size() - 2), refused},
+        {"HTTP/1.0 without Host", "GET " + api + " HTTP/1.0", refused},
+        {"userinfo in Host", get + "Host: x@" + H, refused},
+        {"our address as userinfo", get + "Host: " + H + "@evil.example", refused},
+        {"scheme in Host", get + "Host: http://" + H, refused},
+        {"path in Host", get + "Host: " + H + "/", refused},
+        {"space inside", get + "Host: 127.0.0.1 :" + P, refused},
+        {"percent-encoded", get + "Host: %31%32%37.0.0.1:" + P, refused},
+        {"absolute target naming another host", "GET http://evil.example" + api + " HTTP/1.1\r\nHost: " + H, refused},
+        {"absolute target with userinfo", "GET http://x@" + H + api + " HTTP/1.1\r\nHost: " + H, refused},
+        {"absolute target, localhost", "GET http://localhost:" + P + api + " HTTP/1.1\r\nHost: " + H, refused},
+        {"duplicate Host, both ours", get + "Host: " + H + "\r\nHost: " + H, bad},
+        {"duplicate Host, ours first", get + "Host: " + H + "\r\nHost: evil.example", bad},
+        {"duplicate Host, ours second", get + "Host: evil.example\r\nHost: " + H, bad},
+        {"duplicate Host, other case", get + "Host: " + H + "\r\nhOsT: " + H, bad},
+        {"folded Host value", get + "Host:\r\n " + H, bad},
+        {"folded line after Host", get + "Host: " + H + "\r\n evil.example", bad},
+        {"bare LF inside the Host line", get + "Host: " + H + "\nX: y", bad},
+        {"NUL in Host", get + "Host: " + H + std::string(1, '\0'), bad},
+    };
+    for (const auto& c : cases) run(c.name, c.head, c.expect, c.expect == accepted);
+}
+
+TEST_F(GateMatrix, OriginVariants) {
+    const std::string get = "GET " + api + " HTTP/1.1\r\nHost: " + H;
+    struct OriginCase {
+        std::string name;
+        std::string lines;  // Origin lines, each with a leading CRLF
+        Expect expect;
+    };
+    const std::string port_plus = std::to_string(server.port() + 1);
+    const OriginCase cases[] = {
+        {"none", "", accepted},
+        {"exact", "\r\nOrigin: " + O, accepted},
+        {"empty", "\r\nOrigin: ", accepted},
+        {"duplicate, ours first (the first value counts)", "\r\nOrigin: " + O + "\r\nOrigin: http://evil.example", accepted},
+        {"duplicate, foreign first", "\r\nOrigin: http://evil.example\r\nOrigin: " + O, refused},
+        {"null", "\r\nOrigin: null", refused},
+        {"trailing slash", "\r\nOrigin: " + O + "/", refused},
+        {"with a path", "\r\nOrigin: " + O + "/vantorel/", refused},
+        {"https", "\r\nOrigin: https://" + H, refused},
+        {"upper-case scheme", "\r\nOrigin: HTTP://" + H, refused},
+        {"our address as a subdomain", "\r\nOrigin: " + O + ".evil.example", refused},
+        {"localhost", "\r\nOrigin: http://localhost:" + P, refused},
+        {"no port", "\r\nOrigin: http://127.0.0.1", refused},
+        {"next port", "\r\nOrigin: http://127.0.0.1:" + port_plus, refused},
+        {"leading zero in the port", "\r\nOrigin: http://127.0.0.1:0" + P, refused},
+        {"[::1]", "\r\nOrigin: http://[::1]:" + P, refused},
+        {"userinfo", "\r\nOrigin: http://x@" + H, refused},
+        {"a list in one value", "\r\nOrigin: " + O + ", http://evil.example", refused},
+        {"another site", "\r\nOrigin: http://evil.example", refused},
+        {"file", "\r\nOrigin: file://", refused},
+        {"no scheme", "\r\nOrigin: " + H, refused},
+    };
+    // A refused Origin still counts as activity: the clock moves in every case.
+    for (const auto& c : cases) run(c.name, get + c.lines, c.expect, true);
+}
+
+TEST_F(GateMatrix, RefusedHostDoesNotTouchTheClockOnAnyRoute) {
+    for (const char* target : {"/ping", "/vantorel/", "/vantorel/api.php", "/favicon.ico", "/vantorel/nope"}) {
+        run(std::string("localhost on ") + target,
+            std::string("GET ") + target + " HTTP/1.1\r\nHost: localhost:" + P, refused, false);
+    }
+    // Accepted Host: redirects, 404s and refused origins all keep the host alive.
+    for (const char* target : {"/favicon.ico", "/vantorel/nope", "/ping"}) {
+        server.set_now(++tick);
+        send_raw(server.port(), std::string("GET ") + target + " HTTP/1.1\r\nHost: " + H + "\r\n\r\n");
+        EXPECT_EQ(server.last_seen(), tick) << target;
+    }
+}
+
+}  // namespace
