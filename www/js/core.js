@@ -907,7 +907,7 @@
       var s = list[i];
       try {
         var pv = lib.propagate(s.satrec, now), p = pv && pv.position, v = pv && pv.velocity;
-        if (!p || typeof p !== 'object') throw new Error('no position');
+        if (!p || typeof p !== 'object' || !isFinite(p.x)) throw new Error('no position');
         var geo = lib.eciToGeodetic(p, gmst);
         s.lat = lib.degreesLat(geo.latitude);
         s.lng = lib.degreesLong(geo.longitude);
