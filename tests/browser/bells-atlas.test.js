@@ -1,0 +1,326 @@
+// The bell atlas in Chromium against the host test build: with a bell cache file in the
+// data folder (summary, search, filters, list, fit, fragment, antimeridian, card, live
+// look-up) and with none (the notice, and the live look-up still working).
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { startWorld, ROOT } = require('./harness');
+const { generate } = require(path.join(ROOT, 'tools', 'gen-bells.js'));
+
+const OUT = path.join(ROOT, 'tests', 'out');
+const FIXTURE = path.join(ROOT, 'tests', 'fixture', 'web', 'bells', 'inventory.json');
+const OVERPASS = /^https:\/\/(overpass-api\.de|overpass\.kumi\.systems|maps\.mail\.ru)\//;
+
+const blank = (lat, lng, name, st, bits, extra = {}) => {
+  const r = [lat, lng, name, st, bits, '', '', '', '', '', '', ''];
+  for (const k of Object.keys(extra)) r[k] = extra[k];
+  return r;
+};
+// n rows scattered over a box, each carrying the word in its place column.
+const spread = (n, word, s, w, n2, e) => Array.from({ length: n }, (_, i) =>
+  blank(s + ((i * 37) % 100) / 100 * (n2 - s), w + ((i * 61) % 100) / 100 * (e - w), `Spread ${i}`, i % 3, 1, { 7: word }));
+
+const SPECIAL = {
+  ursule: blank(49.4, 0.53, 'Église Sainte-Ursule', 0, 3, { 5: 'osm:w77|wd:Q77|dove:77', 6: 'built 1490', 7: 'Quillebeuf', 8: 6, 9: 'E♭ in 9 cwt', 11: 'Sainte-Ursule church' }),
+  doveOnly: blank(52.2, 0.12, 'Doveonly Tower', 0, 4, { 5: 'dove:4444' }),
+  fragment: blank(45.12345, 7.54321, 'Fragment Tower', 1, 1, { 5: 'osm:n55' }),
+  dateline: blank(-17.0, 179.9, 'Dateline Tower', 0, 2, { 5: 'wd:Q179' }),
+};
+
+function inventory() {
+  const doc = JSON.parse(fs.readFileSync(FIXTURE, 'utf8'));
+  doc.t.push(...Object.values(SPECIAL),
+    ...spread(301, 'Trehundra', 60, 14, 64, 20),
+    ...spread(1999, 'Alfaby', 63.5, -22, 65.5, -15),
+    ...spread(2000, 'Betaby', 63.5, -22, 65.5, -15));
+  return doc;
+}
+
+// Overpass answer of the live look-up: a standing node, a gone way with only a centre.
+const LIVE = { elements: [
+  { type: 'node', id: 901, lat: 48.14, lon: 11.58, tags: { name: 'Live Campanile', bells: '4', 'addr:city': 'München' } },
+  { type: 'way', id: 902, center: { lat: 48.12, lon: 11.55 }, tags: { 'was:tower:type': 'bell_tower', name: 'Lost Tower' } },
+  { type: 'relation', id: 903, tags: {} },
+] };
+
+async function routeOverpass(page, answer) {
+  const seen = [];
+  await page.route(OVERPASS, (route) => {
+    seen.push(decodeURIComponent(String(route.request().postData()).replace(/^data=/, '')));
+    if (!answer) return route.fulfill({ status: 504, body: 'busy' });
+    return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) });
+  });
+  return seen;
+}
+
+async function open(world, hash = '') {
+  const page = await world.page({ viewport: { width: 1400, height: 900 } });
+  await page.goto(`${world.base}bells.html${hash}`);
+  await page.waitForFunction(() => !/Loading/.test(document.getElementById('bstat').textContent));
+  return page;
+}
+
+const view = (page) => page.evaluate(() => {
+  const m = VT.atlas.page.map, c = m.getCenter();
+  return { lat: c.lat, lng: c.lng, z: m.getZoom() };
+});
+const settle = (page) => page.evaluate(() => new Promise((r) => setTimeout(r, 400)));
+
+// Type a search and wait for its list: the list is emptied first, so the count line
+// that comes back belongs to this search.
+async function search(page, q) {
+  await page.evaluate(() => { document.getElementById('blist').innerHTML = ''; });
+  await page.fill('#bq', q);
+  await page.waitForSelector('#blist .bl-n');
+  return page.textContent('#blist .bl-n');
+}
+
+async function setView(page, lat, lng, z) {
+  await page.evaluate(([a, b, c]) => VT.atlas.page.map.setView([a, b], c, { animate: false }), [lat, lng, z]);
+}
+
+// Click the map where a position is drawn now.
+async function clickAt(page, lat, lng) {
+  const box = await page.locator('#bmap').boundingBox();
+  const p = await page.evaluate(([a, b]) => VT.atlas.page.map.latLngToContainerPoint([a, b]), [lat, lng]);
+  await page.mouse.click(box.x + p.x, box.y + p.y);
+}
+
+describe('bell atlas with an inventory', () => {
+  let world, doc;
+  before(async () => {
+    const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-bells-'));
+    fs.mkdirSync(path.join(dataDir, 'Vantorel'), { recursive: true });
+    doc = inventory();
+    fs.writeFileSync(path.join(dataDir, 'Vantorel', 'bells.json'), JSON.stringify(doc));
+    world = await startWorld({ dataDir });
+    fs.mkdirSync(OUT, { recursive: true });
+  });
+  after(async () => { if (world) await world.close(); });
+
+  it('sums the inventory up by status, in the list order and colours', async () => {
+    const page = await open(world);
+    const counts = doc.status.map((_, i) => doc.t.filter((r) => r[3] === i).length);
+    const spans = await page.$$eval('#bstat > span', (els) => els.map((e) => [e.textContent, e.getAttribute('style')]));
+    const colours = { standing: 'color:#f4d35e', ruin: 'color:#ee964b', gone: 'color:#c0c0c0', unknown: 'color:#7fb3ff' };
+    assert.deepStrictEqual(spans, doc.status.map((s, i) => [`● ${counts[i].toLocaleString('en-US')} ${s}`, colours[s] || null]));
+    assert.strictEqual(await page.textContent('#bstat > b'), doc.t.length.toLocaleString('en-US'));
+    assert.match(await page.textContent('#bstat small'), /^Inventory built .+ from OpenStreetMap, Wikidata, Dove’s Guide, OpenHistoricalMap$/);
+    assert.deepStrictEqual(await page.$$eval('#bfilt [data-st]', (els) => els.map((e) => e.dataset.st)), doc.status);
+    assert.strictEqual(await page.textContent('#blist'), 'Type a name, town or country to search, or click a dot on the map.');
+    assert.match(await page.textContent('#inview'), /^[\d,]+ on screen$/);
+    await page.screenshot({ path: path.join(OUT, 'bells-loaded.png') });
+    assert.deepStrictEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  it('finds accented names without accents and needs every word in any order', async () => {
+    const page = await open(world);
+    const eglise = doc.t.filter((r) => doc.status[r[3]] && r[4] && /[ÉE]glise/i.test(`${r[2]} ${r[7]} ${r[6]}`)).length;
+    assert.strictEqual(await search(page, 'eglise'), `${eglise} matches`);
+    const names = await page.$$eval('#blist button b', (els) => els.map((e) => e.textContent));
+    assert.ok(names.includes('Église Sainte-Ursule'));
+    for (const q of ['quillebeuf ursule', 'URSULE   Quillebeuf', 'ursule 1490']) {
+      assert.strictEqual(await search(page, q), '1 match', q);
+      assert.deepStrictEqual(await page.$$eval('#blist button b', (els) => els.map((e) => e.textContent)), ['Église Sainte-Ursule']);
+    }
+    assert.strictEqual(await search(page, 'ursule paris'), '0 matches');
+    await page.context().close();
+  });
+
+  it('lists the first 300 of 301 matches', async () => {
+    const page = await open(world);
+    assert.strictEqual(await search(page, 'trehundra'), '301 matches (first 300 listed)');
+    assert.strictEqual(await page.locator('#blist button').count(), 300);
+    await page.context().close();
+  });
+
+  it('fits the map to 1999 matches but not to 2000', async () => {
+    const page = await open(world);
+    const start = await view(page);
+    assert.strictEqual(await search(page, 'betaby'), '2,000 matches (first 300 listed)');
+    await settle(page);
+    assert.deepStrictEqual(await view(page), start);
+    assert.strictEqual(await search(page, 'alfaby'), '1,999 matches (first 300 listed)');
+    await page.waitForFunction(() => VT.atlas.page.map.getZoom() > 3);
+    await settle(page);
+    const v = await view(page);
+    assert.ok(v.lat > 63.5 && v.lat < 65.5 && v.lng > -22 && v.lng < -15, JSON.stringify(v));
+    const b = await page.evaluate(() => VT.atlas.page.map.getBounds().toBBoxString());
+    const [w, s, e, n] = b.split(',').map(Number);
+    assert.ok(s < 63.5 && n > 65.5 && w < -22 && e > -15, `the matches lie inside ${b}`);
+    await page.context().close();
+  });
+
+  it('hides a tower known only to Dove’s Guide while that source is unticked', async () => {
+    const page = await open(world);
+    assert.strictEqual(await search(page, 'doveonly'), '1 match');
+    const box = page.locator('#bfilt [data-src="4"]');
+    await box.uncheck();
+    assert.strictEqual(await page.textContent('#blist .bl-n'), '0 matches');
+    await box.check();
+    assert.strictEqual(await page.textContent('#blist .bl-n'), '1 match');
+    await page.locator('#bfilt [data-st="standing"]').uncheck();
+    assert.strictEqual(await page.textContent('#blist .bl-n'), '0 matches');
+    await page.context().close();
+  });
+
+  it('opens a card from the list, centres the tower at zoom 16 and rewrites the fragment', async () => {
+    const page = await open(world);
+    await search(page, 'ursule');
+    await page.click('#blist button');
+    await page.waitForFunction(() => VT.atlas.page.map.getZoom() === 16);
+    await settle(page);
+    const v = await view(page);
+    assert.ok(Math.abs(v.lat - 49.4) < 1e-6 && Math.abs(v.lng - 0.53) < 1e-6, JSON.stringify(v));
+    assert.strictEqual(await page.evaluate(() => location.hash), '#49.40000,0.53000');
+    const card = page.locator('#bcard');
+    assert.ok(await card.isVisible());
+    assert.strictEqual(await card.locator('h3').textContent(), 'Église Sainte-Ursule');
+    assert.strictEqual(await card.locator('.bbadge').textContent(), 'standing');
+    assert.deepStrictEqual(await card.locator('.acts a').allTextContents(),
+      ['OpenStreetMap', 'Wikidata', 'Dove’s Guide', 'Wikipedia', 'Google Maps', 'Street View', 'On the Vantorel globe']);
+    assert.strictEqual(await card.locator('.acts a').last().getAttribute('href'), 'globe.html#49.4,0.53,0.08');
+    assert.match(await card.textContent(), /6 bells · tenor E♭ in 9 cwt/);
+    assert.match(await card.textContent(), /49\.40000, 0\.53000 · sources: OpenStreetMap, Wikidata/);
+    const ring = card.locator('[data-a="ring"]');
+    assert.strictEqual(await ring.textContent(), '🔔 Ring a bell (tenor note)');
+    await ring.click();
+    await page.screenshot({ path: path.join(OUT, 'bells-card.png') });
+    await card.locator('[data-a="x"]').click();
+    assert.ok(await card.isHidden());
+    assert.deepStrictEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  it('reads the fragment once: near a tower opens it, farther only centres, three numbers do nothing', async () => {
+    const cases = [
+      ['#45.12395,7.54321', true, [45.12395, 7.54321, 16]],
+      ['#45.12545,7.54321', false, [45.12545, 7.54321, 16]],
+      ['#45.12345,7.54321,0.08', false, [30, 10, 3]],
+      ['#up,down', false, [30, 10, 3]],
+    ];
+    for (const [hash, opens, [lat, lng, z]] of cases) {
+      const page = await open(world, hash);
+      await settle(page);
+      const v = await view(page);
+      assert.ok(Math.abs(v.lat - lat) < 1e-6 && Math.abs(v.lng - lng) < 1e-6 && v.z === z, `${hash}: ${JSON.stringify(v)}`);
+      assert.strictEqual(await page.locator('#bcard').isVisible(), opens, hash);
+      if (opens) {
+        assert.strictEqual(await page.textContent('#bcard h3'), 'Fragment Tower');
+        assert.strictEqual(await page.evaluate(() => location.hash), '#45.12345,7.54321');
+      }
+      await page.context().close();
+    }
+  });
+
+  it('draws a tower east of the antimeridian on the west side of a view across it', async () => {
+    const page = await open(world);
+    await setView(page, -17, -180, 6);
+    await settle(page);
+    await clickAt(page, -17, -180.1);
+    await page.waitForSelector('#bcard:not([hidden])');
+    assert.strictEqual(await page.textContent('#bcard h3'), 'Dateline Tower');
+    await page.context().close();
+  });
+
+  it('asks Overpass only from zoom 8, and a live row opens its own card', async () => {
+    const page = await open(world);
+    const seen = await routeOverpass(page, LIVE);
+    const blive = page.locator('#blive');
+    await setView(page, 48.13, 11.57, 7);
+    await blive.click();
+    assert.strictEqual(await blive.textContent(), 'Zoom in closer first (to a region or city)');
+    await page.waitForFunction(() => document.getElementById('blive').textContent === 'Look up live from OpenStreetMap',
+      null, { timeout: 4000 });
+    assert.strictEqual(seen.length, 0);
+
+    await setView(page, 48.13, 11.57, 8);
+    await blive.click();
+    await page.waitForFunction(() => /found live/.test(document.getElementById('blive').textContent));
+    assert.strictEqual(await blive.textContent(), '2 found live here (green)');
+    assert.strictEqual(seen.length, 1);
+    const q = seen[0];
+    assert.match(q, /^\[out:json\]\[timeout:50\];\(/);
+    assert.match(q, /\);out center tags;$/);
+    const box = await page.evaluate(() => {
+      const b = VT.atlas.page.map.getBounds();
+      return [b.getSouth(), b.getWest(), b.getNorth(), b.getEast()].map((v) => v.toFixed(4)).join(',');
+    });
+    for (const tag of ['"tower:type"="bell_tower"', '"building"="bell_tower"', '"building"="campanile"', '"man_made"="campanile"',
+      '"was:tower:type"="bell_tower"', '"demolished:tower:type"="bell_tower"', '"destroyed:tower:type"="bell_tower"']) {
+      assert.ok(q.includes(`nwr[${tag}](${box});`), tag);
+    }
+
+    await setView(page, 48.12, 11.55, 12);
+    await settle(page);
+    await clickAt(page, 48.12, 11.55);
+    await page.waitForSelector('#bcard:not([hidden])');
+    assert.strictEqual(await page.textContent('#bcard h3'), 'Lost Tower');
+    assert.strictEqual(await page.textContent('#bcard .bbadge'), 'gone');
+    assert.match(await page.textContent('#bcard .bdim'), /^48\.12000, 11\.55000 · sources: OpenStreetMap$/);
+    assert.strictEqual(await page.locator('#bcard .acts a').first().getAttribute('href'),
+      await page.evaluate(() => `${VT.HOSTS.osm}/way/902`));
+    await page.screenshot({ path: path.join(OUT, 'bells-live.png') });
+    assert.deepStrictEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  it('lays the map over the panel on narrow screens and goes full screen with both', async () => {
+    const page = await world.page({ viewport: { width: 400, height: 800 } });
+    await page.goto(`${world.base}bells.html`);
+    const map = await page.locator('#bmap').boundingBox();
+    const side = await page.locator('#bside').boundingBox();
+    const wrap = await page.locator('#bwrap').boundingBox();
+    assert.ok(map.y < side.y, 'map above the panel');
+    assert.ok(Math.abs(map.height - wrap.height * 0.45) < 2 && Math.abs(side.height - wrap.height * 0.55) < 2,
+      `${map.height} and ${side.height} of ${wrap.height}`);
+    await page.click('#bfs');
+    await page.waitForFunction(() => document.fullscreenElement === document.getElementById('bwrap') ||
+      document.getElementById('bwrap').classList.contains('pseudo-fs'));
+    await page.context().close();
+  });
+
+  it('says OpenStreetMap is busy when every mirror fails', async () => {
+    const page = await open(world);
+    const seen = await routeOverpass(page, null);
+    await setView(page, 48.13, 11.57, 9);
+    await page.click('#blive');
+    await page.waitForFunction(() => /busy/.test(document.getElementById('blive').textContent));
+    assert.strictEqual(await page.textContent('#blive'), 'OpenStreetMap is busy, try again in a minute');
+    assert.strictEqual(seen.length, 3);
+    await page.context().close();
+  });
+});
+
+describe('bell atlas without an inventory', () => {
+  let world;
+  before(async () => {
+    world = await startWorld({});
+    await world.control('path=/vantorel/bells.php&status=500');
+  });
+  after(async () => { if (world) await world.close(); });
+
+  it('shows the notice and default filters, finds nothing and still looks up live', async () => {
+    const page = await open(world, '#45.12345,7.54321');
+    assert.strictEqual(await page.textContent('#bstat'), 'The worldwide inventory has not been built on this server yet. ' +
+      'Zoom in anywhere and press Look up live from OpenStreetMap to see the bell towers there right now.');
+    assert.deepStrictEqual(await page.$$eval('#bfilt [data-st]', (els) => els.map((e) => e.dataset.st)), ['standing', 'ruin', 'gone']);
+    assert.deepStrictEqual(await view(page), { lat: 30, lng: 10, z: 3 }, 'the fragment is not read');
+    assert.strictEqual(await search(page, 'eglise'), '0 matches');
+    assert.strictEqual(await page.textContent('#inview'), '0 on screen');
+
+    await routeOverpass(page, LIVE);
+    await setView(page, 48.13, 11.57, 10);
+    await page.click('#blive');
+    await page.waitForFunction(() => /found live/.test(document.getElementById('blive').textContent));
+    assert.strictEqual(await page.textContent('#blive'), '2 found live here (green)');
+    assert.strictEqual(await page.textContent('#inview'), '2 on screen');
+    await page.screenshot({ path: path.join(OUT, 'bells-none.png') });
+    assert.deepStrictEqual(page.errors, []);
+    await page.context().close();
+  });
+});
