@@ -1,0 +1,237 @@
+// End-to-end tests of the real program (the short-idle build: its own port,
+// idle end after 3 s, a check every second). A fake browser on PATH records
+// its arguments, so no real browser ever opens.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "http_client.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::uint16_t port = 47827;
+const std::string host = "127.0.0.1:47827";
+
+// A started program, ended by its id when the test is done with it.
+class Program {
+public:
+    Program(const std::string& binary, const std::map<std::string, std::optional<std::string>>& env,
+            const fs::path& output) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (const auto& [name, value] : env) {
+                if (value) ::setenv(name.c_str(), value->c_str(), 1);
+                else ::unsetenv(name.c_str());
+            }
+            std::string out = output.string();
+            std::freopen(out.c_str(), "w", stdout);
+            std::freopen((out + ".err").c_str(), "w", stderr);
+            ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~Program() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The exit status once the program has ended within the wait, else empty.
+    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (!status_) {
+            int st = 0;
+            pid_t r = ::waitpid(pid_, &st, WNOHANG);
+            if (r == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            else if (std::chrono::steady_clock::now() > until) break;
+            else std::this_thread::sleep_for(20ms);
+        }
+        return status_;
+    }
+    bool running() { return !wait_exit(0ms); }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+bool ping_ok(const std::string& with_host = host) {
+    auto r = vt::testing::get(port, "/ping", with_host);
+    return r.ok && r.status == 204;
+}
+
+bool wait_serving() {
+    for (int i = 0; i < 200; ++i) {
+        if (ping_ok()) return true;
+        std::this_thread::sleep_for(25ms);
+    }
+    return false;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream ss(text);
+    for (std::string line; std::getline(ss, line);) out.push_back(line);
+    return out;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    fs::path record;  // what the fake browser was started with
+    fs::path local;   // LocalAppData, with a space in its name
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("vt-e2e-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "bin");
+        local = dir / "Local App Data";
+        fs::create_directories(local);
+        record = dir / "browser-args";
+        std::ofstream script(dir / "bin" / "microsoft-edge");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$VT_FAKE_RECORD.part\"\nmv \"$VT_FAKE_RECORD.part\" \"$VT_FAKE_RECORD\"\n";
+        script.close();
+        fs::permissions(dir / "bin" / "microsoft-edge", fs::perms::owner_all);
+        ASSERT_FALSE(ping_ok()) << "something already answers on port " << port;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::map<std::string, std::optional<std::string>> env(std::optional<std::string> noopen) {
+        return {{"VT_NOOPEN", noopen},
+                {"LocalAppData", local.string()},
+                {"PATH", (dir / "bin").string() + ":/usr/bin:/bin"},
+                {"VT_FAKE_RECORD", record.string()}};
+    }
+    std::unique_ptr<Program> start(std::optional<std::string> noopen, const std::string& name) {
+        return std::make_unique<Program>(VT_SHORTIDLE_BIN, env(noopen), dir / name);
+    }
+    // The recorded browser arguments, waiting a little for the fake browser to run.
+    std::optional<std::vector<std::string>> browser_args(std::chrono::milliseconds limit) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (fs::exists(record)) return lines_of(read_file(record));
+            std::this_thread::sleep_for(25ms);
+        }
+        return std::nullopt;
+    }
+    std::vector<std::string> expected_args() const {
+        return {"--app=http://127.0.0.1:47827/vantorel/",
+                "--user-data-dir=" + (local / "Vantorel").string(), "--no-first-run",
+                "--no-default-browser-check", "--window-size=1400,900"};
+    }
+    // The program says nothing on its own outputs.
+    void expect_silent(const std::string& name) {
+        EXPECT_EQ(read_file(dir / name), "") << name << " stdout";
+        EXPECT_EQ(read_file(dir / (name + ".err")), "") << name << " stderr";
+    }
+};
+
+TEST_F(ProgramTest, NoOpenValuesDecideWhetherTheWindowOpens) {
+    struct Case {
+        std::optional<std::string> value;
+        bool opens;
+    };
+    const Case cases[] = {{std::string("1"), false}, {std::string("0"), false},
+                          {std::string("no"), false}, {std::string(""), true}, {std::nullopt, true}};
+    for (const auto& c : cases) {
+        std::string label = c.value ? "VT_NOOPEN='" + *c.value + "'" : "VT_NOOPEN unset";
+        fs::remove(record);
+        auto program = start(c.value, "first");
+        ASSERT_TRUE(wait_serving()) << label;
+        auto args = browser_args(c.opens ? 5000ms : 700ms);
+        if (c.opens) {
+            ASSERT_TRUE(args) << label << ": no browser started";
+            EXPECT_EQ(*args, expected_args()) << label;
+        } else {
+            EXPECT_FALSE(args) << label << ": a browser was started";
+        }
+        EXPECT_TRUE(program->running()) << label;
+        program.reset();  // ended by its id before the next case binds the port
+        for (int i = 0; i < 100 && ping_ok(); ++i) std::this_thread::sleep_for(20ms);
+    }
+}
+
+TEST_F(ProgramTest, SecondStartHandsOverAndTheFirstKeepsServing) {
+    auto first = start(std::string("1"), "first");
+    ASSERT_TRUE(wait_serving());
+    // The second start opens the window whatever VT_NOOPEN says, and ends at once.
+    auto second = start(std::string("1"), "second");
+    auto status = second->wait_exit(20s);
+    ASSERT_TRUE(status) << "the second instance did not end";
+    EXPECT_EQ(*status, 0);
+    auto args = browser_args(5000ms);
+    ASSERT_TRUE(args) << "the hand-over opened no window";
+    EXPECT_EQ(*args, expected_args());
+    EXPECT_TRUE(first->running());
+    EXPECT_TRUE(ping_ok());
+    auto page = vt::testing::get(port, "/vantorel/", host);
+    EXPECT_EQ(page.status, 200u);
+    expect_silent("second");
+}
+
+TEST_F(ProgramTest, PortHeldByAnotherProgramMeansHandOver) {
+    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(sock, 4), 0);
+    auto program = start(std::nullopt, "blocked");
+    auto status = program->wait_exit(20s);
+    ::close(sock);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    auto args = browser_args(5000ms);
+    ASSERT_TRUE(args);
+    EXPECT_EQ(*args, expected_args());
+}
+
+TEST_F(ProgramTest, EndsAfterTheIdleLimitWithStatusZero) {
+    auto program = start(std::string("1"), "idle");
+    ASSERT_TRUE(wait_serving());
+    // Requests keep it alive well past the limit...
+    for (int i = 0; i < 12; ++i) {
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(ping_ok()) << "ended while pinged, at " << i;
+    }
+    // ...requests with a wrong Host do not.
+    for (int i = 0; i < 40 && program->running(); ++i) {
+        vt::testing::get(port, "/ping", "localhost:47827");
+        std::this_thread::sleep_for(250ms);
+    }
+    auto status = program->wait_exit(30s);
+    ASSERT_TRUE(status) << "still running long after the idle limit";
+    EXPECT_EQ(*status, 0);
+    EXPECT_FALSE(ping_ok());
+    expect_silent("idle");
+}
+
+}  // namespace
