@@ -1,0 +1,266 @@
+'use strict';
+// The globe page in Chromium (WebGL through SwiftShader) against the host test build.
+// Esri and GIBS answers come from small hand-made pictures; Nominatim from a fixture list.
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert');
+const path = require('path');
+const { startWorld, ROOT } = require('./harness');
+const { PICTURES, solid } = require('../fixture/web/flat/pictures');
+
+const CORS = { 'Access-Control-Allow-Origin': '*' };
+const TILE = solid([40, 70, 120, 255]);
+const OUT = path.join(ROOT, 'tests', 'out');
+
+// Options: store (localStorage entries before any script runs), hash, viewport.
+async function openGlobe(world, opts = {}) {
+  const page = await world.page({ viewport: opts.viewport });
+  const tiles = [];
+  const geocoder = [];
+  const ctx = page.context();
+  await ctx.route(/^https:\/\/gibs\.earthdata\.nasa\.gov\//, (route) => {
+    const url = new URL(route.request().url());
+    if (url.pathname.startsWith('/wmts/')) {
+      tiles.push(url.pathname);
+      return route.fulfill({ status: 200, contentType: 'image/png', headers: CORS, body: TILE });
+    }
+    const pic = PICTURES[url.searchParams.get('LAYERS')];
+    if (!pic) return route.fulfill({ status: 404, headers: CORS, body: 'no such layer' });
+    return route.fulfill({ status: 200, contentType: 'image/png', headers: CORS, body: pic });
+  });
+  await ctx.route(/^https:\/\/server\.arcgisonline\.com\//, (route) => {
+    tiles.push(new URL(route.request().url()).pathname);
+    return route.fulfill({ status: 200, contentType: 'image/png', headers: CORS, body: TILE });
+  });
+  await ctx.route(/^https:\/\/nominatim\.openstreetmap\.org\//, (route) => {
+    geocoder.push(route.request().url());
+    return route.fulfill({ status: 200, contentType: 'application/json', headers: CORS,
+      body: JSON.stringify([{ lat: '48.85', lon: '2.35', display_name: 'Paris' }]) });
+  });
+  if (opts.store) {
+    await page.addInitScript((entries) => {
+      if (sessionStorage.getItem('globe-test-init')) return;
+      sessionStorage.setItem('globe-test-init', '1');
+      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+    }, opts.store);
+  }
+  await page.goto(world.base + 'globe.html' + (opts.hash || ''));
+  await page.waitForFunction(() => !!(window.VT && VT.globe && VT.globe.engine));
+  return { page, tiles, geocoder };
+}
+
+const NONE = { 'vt.layers.v1': JSON.stringify({ on: [], op: {} }) };
+
+function pov(page) {
+  return page.evaluate(() => VT.globe.globe.pointOfView());
+}
+
+function statusOf(page, id) {
+  return page.evaluate((i) => {
+    const el = document.querySelector(`[data-st="${i}"]`);
+    return el ? { text: el.textContent, cls: el.className } : null;
+  }, id);
+}
+
+async function waitStatus(page, id, re) {
+  await page.waitForFunction(([i, src]) => {
+    const el = document.querySelector(`[data-st="${i}"]`);
+    return el && new RegExp(src).test(el.textContent);
+  }, [id, re.source], { timeout: 30000 });
+}
+
+describe('globe page', () => {
+  let world;
+  before(async () => { world = await startWorld(); });
+  after(async () => { if (world) await world.close(); });
+
+  it('loads the first-visit layers and reports them in their status lines', async () => {
+    const { page } = await openGlobe(world);
+    await waitStatus(page, 'rain', /^updated \d{1,2}:\d{2}/);
+    await waitStatus(page, 'term', /^updated now$/);
+    await waitStatus(page, 'quakeday', /^[\d,]+ shown$/);
+    await waitStatus(page, 'bigradar', /^[\d,]+ shown$/);
+    for (const id of ['rain', 'term', 'quakeday', 'bigradar']) {
+      assert.match((await statusOf(page, id)).cls, /\bok\b/, id);
+    }
+    const meshes = await page.evaluate(() => [...VT.globe.meshes.keys()].sort());
+    assert.deepStrictEqual(meshes, ['rain', 'term']);
+    await page.waitForTimeout(1500);
+    await page.screenshot({ path: path.join(OUT, 'globe-start.png') });
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+  });
+
+  it('stacks raster spheres by catalog order whatever the order of switching', async () => {
+    for (const order of [['term', 'goese'], ['goese', 'term']]) {
+      const { page } = await openGlobe(world, { store: NONE });
+      for (const id of order) {
+        await page.evaluate((i) => VT.globe.engine.toggle(i, true), id);
+        await waitStatus(page, id, /^updated /);
+      }
+      const spheres = await page.evaluate(() => {
+        const out = {};
+        for (const [id, m] of VT.globe.meshes) out[id] = { r: m.geometry.parameters.radius, order: m.renderOrder,
+          seg: [m.geometry.parameters.widthSegments, m.geometry.parameters.heightSegments], rot: m.rotation.y,
+          depthWrite: m.material.depthWrite, transparent: m.material.transparent };
+        out.R = VT.globe.globe.getGlobeRadius();
+        return out;
+      });
+      const { R } = spheres;
+      assert.ok(Math.abs(spheres.term.r - R * (1.003 + 0.0012 * 3)) < 1e-9, `term radius (${order})`);
+      assert.ok(Math.abs(spheres.goese.r - R * (1.003 + 0.0012 * 5)) < 1e-9, `goese radius (${order})`);
+      assert.strictEqual(spheres.term.order, 13);
+      assert.strictEqual(spheres.goese.order, 15);
+      assert.deepStrictEqual(spheres.goese.seg, [160, 80]);
+      assert.ok(Math.abs(spheres.goese.rot + Math.PI / 2) < 1e-12);
+      assert.strictEqual(spheres.goese.depthWrite, false);
+      assert.strictEqual(spheres.goese.transparent, true);
+      await page.close();
+    }
+  });
+
+  it('falls back to the Esri base for an unknown stored key', async () => {
+    const { page, tiles } = await openGlobe(world, { store: Object.assign({ 'vt.base': 'moon' }, NONE) });
+    await page.waitForFunction(() => document.getElementById('basecr').textContent.length > 0);
+    assert.strictEqual(await page.$eval('#base', (s) => s.value), 'esri');
+    assert.strictEqual(await page.$eval('#basecr', (s) => s.textContent), 'Imagery © Esri, Maxar, Earthstar Geographics');
+    await page.waitForTimeout(1500);
+    assert.ok(tiles.some((t) => t.startsWith('/ArcGIS/rest/services/World_Imagery/MapServer/tile/')), 'Esri tiles asked');
+    await page.close();
+  });
+
+  it('never asks the viirs base for a tile above level 9', async () => {
+    const { page, tiles } = await openGlobe(world, { store: Object.assign({ 'vt.base': 'viirs' }, NONE) });
+    await page.evaluate(() => VT.globe.globe.pointOfView({ lat: 45, lng: 7, altitude: 0.005 }, 0));
+    await page.waitForTimeout(4000);
+    const levels = tiles.filter((t) => t.includes('/GoogleMapsCompatible_Level9/'))
+      .map((t) => Number(t.split('/GoogleMapsCompatible_Level9/')[1].split('/')[0]));
+    assert.ok(levels.length > 0, 'viirs tiles asked');
+    assert.strictEqual(Math.max(...levels), 9);
+    assert.ok(tiles.every((t) => !t.startsWith('/ArcGIS')), 'no Esri tile on the viirs base');
+    await page.close();
+  });
+
+  it('opens on the place of the address fragment, or at the start view', async () => {
+    const cases = [
+      ['#10,20', { lat: 10, lng: 20, altitude: 0.6 }],
+      ['#48.85,2.35,1.5', { lat: 48.85, lng: 2.35, altitude: 1.5 }],
+      ['#10', { lat: 38, lng: -40, altitude: 2.4 }],
+      ['#x,20', { lat: 38, lng: -40, altitude: 2.4 }],
+      ['#10,x', { lat: 38, lng: -40, altitude: 2.4 }],
+    ];
+    for (const [hash, want] of cases) {
+      const { page } = await openGlobe(world, { store: NONE, hash });
+      const got = await pov(page);
+      for (const k of ['lat', 'lng', 'altitude']) assert.ok(Math.abs(got[k] - want[k]) < 1e-6, `${hash} ${k}: ${got[k]}`);
+      await page.close();
+    }
+  });
+
+  it('flies to a found place and tells the engine 1.6 s after the flight starts', async () => {
+    const { page, geocoder } = await openGlobe(world, { store: NONE });
+    await page.evaluate(() => {
+      window.movedAt = [];
+      const e = VT.globe.engine;
+      const orig = e.moved;
+      e.moved = function () { window.movedAt.push(performance.now()); return orig.apply(this, arguments); };
+    });
+    // An empty text asks nothing.
+    await page.fill('#find input[name=q]', '   ');
+    await page.press('#find input[name=q]', 'Enter');
+    await page.waitForTimeout(300);
+    assert.strictEqual(geocoder.length, 0);
+
+    await page.fill('#find input[name=q]', 'Paris France');
+    const t0 = await page.evaluate(() => performance.now());
+    await page.press('#find input[name=q]', 'Enter');
+    await page.waitForTimeout(2600);
+    assert.strictEqual(geocoder.length, 1);
+    const url = new URL(geocoder[0]);
+    assert.strictEqual(url.pathname, '/search');
+    assert.strictEqual(url.search, '?format=json&limit=1&q=Paris%20France');
+    const got = await pov(page);
+    assert.ok(Math.abs(got.lat - 48.85) < 0.01 && Math.abs(got.lng - 2.35) < 0.01, JSON.stringify(got));
+    assert.ok(Math.abs(got.altitude - 0.5) < 0.01);
+    const late = (await page.evaluate(() => window.movedAt)).map((t) => t - t0).filter((d) => d >= 1590);
+    assert.ok(late.length >= 1, 'moved() called again after 1.6 s');
+    assert.strictEqual(page.url().endsWith('globe.html'), true, 'the submit does not reload the page');
+    await page.close();
+  });
+
+  it('opens the card on a marker click, and merges more than 7,000 markers without clicks', async () => {
+    const { page } = await openGlobe(world, { store: NONE });
+    const box = await page.$eval('#view', (el) => { const r = el.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
+    const centre = { x: box.x + box.w / 2, y: box.y + box.h / 2 };
+
+    // A click on the globe away from any marker leaves the card as it is.
+    await page.mouse.click(centre.x, centre.y);
+    await page.waitForTimeout(200);
+    assert.strictEqual(await page.$eval('#card', (c) => c.hidden), true);
+
+    await page.evaluate(() => VT.view.points('probe', [{ lat: 38, lng: -40, name: 'Probe <b>', color: '#ff3030', size: 6 }]));
+    await page.waitForTimeout(400);
+    assert.strictEqual(await page.evaluate(() => VT.globe.globe.pointsMerge()), false);
+    await page.mouse.click(centre.x, centre.y);
+    await page.waitForFunction(() => !document.getElementById('card').hidden);
+    assert.match(await page.$eval('#card', (c) => c.textContent), /Probe <b>/);
+    await page.evaluate(() => VT.card());
+
+    await page.evaluate(() => {
+      const many = [];
+      for (let i = 0; i < 7001; i++) many.push({ lat: 38 + (i % 70) * 0.01, lng: -40 + Math.floor(i / 70) * 0.01, name: 'm' + i, color: '#ff3030', size: 6 });
+      VT.view.points('probe', many);
+    });
+    await page.waitForTimeout(600);
+    assert.strictEqual(await page.evaluate(() => VT.globe.globe.pointsMerge()), true);
+    await page.mouse.click(centre.x, centre.y);
+    await page.waitForTimeout(400);
+    assert.strictEqual(await page.$eval('#card', (c) => c.hidden), true, 'merged markers take no clicks');
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+  });
+
+  it('releases the old sphere on every refresh: ten refreshes hold no more than one', async () => {
+    const { page } = await openGlobe(world, { store: Object.assign({ 'vt.base': 'dark' }, NONE) });
+    const memory = () => page.evaluate(async () => {
+      const c = document.createElement('canvas');
+      c.width = 512; c.height = 256;
+      c.getContext('2d').fillRect(0, 0, 100, 100);
+      VT.view.raster('term', c, 0.8);
+      await new Promise((r) => setTimeout(r, 250));
+      const m = VT.globe.globe.renderer().info.memory;
+      return { geometries: m.geometries, textures: m.textures };
+    });
+    const once = await memory();
+    let last;
+    for (let i = 0; i < 9; i++) last = await memory();
+    assert.ok(last.geometries <= once.geometries, `geometries ${once.geometries} → ${last.geometries}`);
+    assert.ok(last.textures <= once.textures, `textures ${once.textures} → ${last.textures}`);
+    await page.evaluate(() => VT.view.clear('term'));
+    assert.strictEqual(await page.evaluate(() => VT.globe.meshes.size), 0);
+    await page.close();
+  });
+
+  it('shows the dark base under three pictures and a Starlink-sized point set (screenshots)', async () => {
+    const { page } = await openGlobe(world, { store: Object.assign({ 'vt.base': 'dark' }, NONE) });
+    for (const id of ['goese', 'hima', 'sst']) {
+      await page.evaluate((i) => VT.globe.engine.toggle(i, true), id);
+      await waitStatus(page, id, /^updated /);
+    }
+    await page.evaluate(() => VT.globe.globe.pointOfView({ lat: 10, lng: -60, altitude: 2.4 }, 0));
+    await page.waitForTimeout(1500);
+    await page.screenshot({ path: path.join(OUT, 'globe-dark-rasters.png') });
+    await page.evaluate(() => {
+      const many = [];
+      for (let i = 0; i < 9000; i++) {
+        const lat = Math.asin(2 * ((i * 0.618034) % 1) - 1) * 180 / Math.PI * 0.6;
+        many.push({ lat, lng: (i * 137.5) % 360 - 180, alt: 0.08, name: 'sat ' + i, color: '#9ad7ff', size: 0.25 });
+      }
+      VT.view.points('starlink', many);
+    });
+    await page.waitForTimeout(1500);
+    assert.strictEqual(await page.evaluate(() => VT.globe.globe.pointsMerge()), true);
+    await page.screenshot({ path: path.join(OUT, 'globe-starlink.png') });
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+  });
+});
