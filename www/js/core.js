@@ -1645,14 +1645,13 @@
       var type = recordingType();
       var opts = { videoBitsPerSecond: 2500000 };
       if (type) opts.mimeType = type;
-      var rec;
-      try {
-        rec = new root.MediaRecorder(stream, opts);
-      } catch (err) {
+      function refuse(err) {
+        current = null;
         stream.getTracks().forEach(function (t) { t.stop(); });
         button.title = 'Could not record: ' + message(err);
-        return;
       }
+      var rec;
+      try { rec = new root.MediaRecorder(stream, opts); } catch (err) { refuse(err); return; }
       current = { rec: rec, stream: stream };
       rec.ondataavailable = function (e) {
         if (!e.data || !e.data.size) return;
@@ -1680,8 +1679,8 @@
           });
         }, function () { /* the completion request did not get through */ });
       };
+      try { rec.start(5000); } catch (err) { refuse(err); return; }
       stream.getVideoTracks().forEach(function (t) { t.addEventListener('ended', stop); });
-      rec.start(5000);
       button.classList.add('on');
       button.textContent = '■ Stop recording';
     }

@@ -21,7 +21,7 @@ function fakeFetch(w, handler) {
   return asked;
 }
 
-function recorderPage({ me = { user: 'a', admin: true, csrf: 't/k=' }, capture = true, recorder = true, chunk } = {}) {
+function recorderPage({ me = { user: 'a', admin: true, csrf: 't/k=' }, capture = true, recorder = true, chunk, startThrows } = {}) {
   const w = loadPage({ scripts: ['js/core.js'], html: '<!doctype html><body><button id="rec" class="btn rec">● Record</button></body>' });
   const tracks = [];
   const recorders = [];
@@ -44,7 +44,10 @@ function recorderPage({ me = { user: 'a', admin: true, csrf: 't/k=' }, capture =
     w.MediaRecorder = class {
       constructor(stream, opts) { this.stream = stream; this.opts = opts; this.state = 'inactive'; recorders.push(this); }
       static isTypeSupported(t) { return t === 'video/webm;codecs=vp8,opus' || t === 'video/webm'; }
-      start(slice) { this.slice = slice; this.state = 'recording'; }
+      start(slice) {
+        if (startThrows) throw new Error('NotSupportedError: no encoder');
+        this.slice = slice; this.state = 'recording';
+      }
       stop() { this.state = 'inactive'; this.stopCalls = (this.stopCalls || 0) + 1; }
       // The test plays the browser: deliver a chunk, or report the stop.
       deliver(size) { this.ondataavailable({ data: { size, id: `blob${size}` } }); }
@@ -212,5 +215,21 @@ describe('record button', () => {
     await flush();
     assert.strictEqual(recorders.length, 2);
     assert.strictEqual(button.textContent, '■ Stop recording');
+  });
+
+  it('stays idle, releases the screen and says why when the recorder cannot start', async () => {
+    const { VT, button, tracks, asked } = recorderPage({ startThrows: true });
+    VT.recorder(button, 'Globe');
+    await flush();
+    button.click();
+    await flush();
+    assert.strictEqual(button.textContent, '● Record');
+    assert.ok(!button.classList.contains('on'));
+    assert.ok(tracks[0].stopped);
+    assert.strictEqual(button.title, 'Could not record: NotSupportedError: no encoder');
+    assert.strictEqual(asked.filter((r) => r.url !== 'api.php?a=me').length, 0);
+    button.click();
+    await flush();
+    assert.strictEqual(tracks.length, 2, 'a later press asks again');
   });
 });
