@@ -264,7 +264,7 @@
     doc.getElementById('fs').addEventListener('click', function () { VT.fullscreen(doc.documentElement); });
 
     VT.recorder(doc.getElementById('rec'), 'Globe', function () {
-      return engine.state.on.map(function (id) { var l = VT.byId(id); return l ? l.name : id; });
+      return engine.state.on.map(function (id) { var l = VT.byId[id]; return l ? l.name : id; });
     });
 
     root.addEventListener('resize', function () { globe.width(el.clientWidth).height(el.clientHeight); });
