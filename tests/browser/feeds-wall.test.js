@@ -102,6 +102,38 @@ describe('live wall', () => {
     assert.deepStrictEqual(page.errors, []);
   });
 
+
+  it('floats a card over the page with ⧉ and toggles its view full screen with ⛶', async () => {
+    const { page } = await openWall(world, { hash: '#sdo' });
+    await page.click('#f-sdo [data-a="pin"]');
+    await page.click('#f-nws [data-a="pin"]');
+    const fws = await page.$$eval('.fw', (ws) => ws.map((w) => ({ title: w.querySelector('.fw-bar b').textContent,
+      img: w.querySelector('img') && w.querySelector('img').getAttribute('src'),
+      frame: w.querySelector('iframe') && w.querySelector('iframe').getAttribute('src') })));
+    assert.deepStrictEqual(fws, [
+      { title: 'The Sun now (SDO, 193 Å)', img: 'https://sdo.gsfc.nasa.gov/assets/img/latest/latest_1024_0193.jpg', frame: null },
+      { title: 'National Weather Service radar', img: null, frame: 'https://radar.weather.gov/' }]);
+    await page.screenshot({ path: 'tests/out/feeds-float.png' });
+    await page.$$eval('.fw [data-a="x"]', (xs) => xs.forEach((x) => x.click()));
+
+    const full = () => page.evaluate(() => {
+      const v = document.querySelector('#f-sdo .feed-v');
+      return document.fullscreenElement === v || v.classList.contains('pseudo-fs');
+    });
+    await page.click('#f-sdo [data-a="fs"]');
+    await page.waitForFunction(() => {
+      const v = document.querySelector('#f-sdo .feed-v');
+      return document.fullscreenElement === v || v.classList.contains('pseudo-fs');
+    });
+    await page.screenshot({ path: 'tests/out/feeds-fullscreen.png' });
+    await page.evaluate(() => document.querySelector('#f-sdo [data-a="fs"]').click());
+    await page.waitForFunction(() => {
+      const v = document.querySelector('#f-sdo .feed-v');
+      return !document.fullscreenElement && !v.classList.contains('pseudo-fs');
+    });
+    assert.strictEqual(await full(), false);
+    assert.deepStrictEqual(page.errors, []);
+  });
   it('opens at a link card from the fragment and leaves it unstarted', async () => {
     const { page } = await openWall(world, { hash: '#swpc' });
     await settle(page);
