@@ -238,11 +238,10 @@
   if (cols) cols.addEventListener('change', onCols);
   if (form) form.addEventListener('submit', onSubmit);
 
-  if (VT.recorder && VT.$('#rec')) {
-    VT.recorder(VT.$('#rec'), 'Live wall', function () {
-      return cards.filter(function (c) { return c.started; }).map(function (c) { return c.row.title; });
-    });
-  }
+  // The recording lists the feeds that were playing, in wall order.
+  VT.recorder(VT.$('#rec'), 'Live wall', function () {
+    return cards.filter(function (c) { return c.started; }).map(function (c) { return c.row.title; });
+  });
 
   // Open at the card named by the fragment, read once at load.
   draw();
