@@ -18,26 +18,38 @@ void answer(Response& res, const entry& e) {
     res.prepare_payload();
 }
 
-}  // namespace
-
-void proxy(const Request& req, Response& res, Upstream& up) {
+Target target_of(const Request& req, const Upstream& up) {
     std::string_view raw_query;
     auto raw_target = req.target();
     if (auto parts = split_target(std::string_view(raw_target.data(), raw_target.size())))
         raw_query = parts->query;
+    return target(parse_query(raw_query), up.settings.upstream, up.clocks.wall());
+}
 
-    // Refused queries touch neither the cache nor the network.
-    Target t = target(parse_query(raw_query), up.settings.upstream, up.clocks.wall());
+// Steps 1 and 2: a refused query, or a fresh entry. An entry exactly as old
+// as the freshness time is stale.
+bool answer_without_fetch(const Target& t, Response& res, const Upstream& up) {
     if (t.address.empty()) {
+        // Refused queries touch neither the cache nor the network.
         standard_error_reply(res, http::status::bad_request, "bad request");
-        return;
+        return true;
     }
-
-    // A fresh entry answers at once; one exactly as old as the freshness time is stale.
     if (auto e = up.cache.find(t.address); e && up.clocks.mono() - e->at < t.fresh) {
         answer(res, *e);
-        return;
+        return true;
     }
+    return false;
+}
+
+}  // namespace
+
+bool proxy_without_fetch(const Request& req, Response& res, Upstream& up) {
+    return answer_without_fetch(target_of(req, up), res, up);
+}
+
+void proxy(const Request& req, Response& res, Upstream& up) {
+    Target t = target_of(req, up);
+    if (answer_without_fetch(t, res, up)) return;
 
     // No lock is held here: concurrent misses each fetch, the last store wins.
     FetchResult got = up.fetcher->fetch(t.address);

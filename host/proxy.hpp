@@ -10,4 +10,9 @@ namespace vt {
 
 void proxy(const Request& req, Response& res, Upstream& up);
 
+// The part of `proxy` that never waits: answers a refused query (400) or a
+// fresh cache entry and returns true; false when only a fetch can answer, and
+// `res` is untouched. Lets the server keep cache hits off its worker threads.
+bool proxy_without_fetch(const Request& req, Response& res, Upstream& up);
+
 }  // namespace vt

@@ -1,7 +1,9 @@
 // The outbound client on Linux: libcurl with one share handle (connections,
 // DNS and TLS sessions) and a pool of easy handles, so every request thread
 // reuses the same kept-alive connections.
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
 #include <array>
 #include <cstdlib>
@@ -35,11 +37,15 @@ bool read_file(const std::string& path, std::string& out) {
 
 // Loopback addresses are never sent through a proxy.
 bool is_loopback_host(const std::string& host) {
-    if (host == "localhost" || host == "[::1]") return true;
-    unsigned a, b, c, d;
-    char tail;
-    return std::sscanf(host.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 && b < 256 &&
-           c < 256 && d < 256;
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        in6_addr v6{};
+        std::string inner = host.substr(1, host.size() - 2);
+        return ::inet_pton(AF_INET6, inner.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+    }
+    return false;
 }
 
 struct UrlParts {

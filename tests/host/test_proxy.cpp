@@ -225,6 +225,33 @@ TEST_F(Proxy, EveryKeyReachesItsFixtureBody) {
     }
 }
 
+TEST_F(Proxy, CacheOnlyPathAnswersRefusalsAndFreshEntriesWithoutFetching) {
+    auto try_cache = [&](const std::string& target, vt::Response& res) {
+        vt::Request req{vt::http::verb::get, target, 11};
+        return vt::proxy_without_fetch(req, res, up);
+    };
+    vt::Response refused, missing, fresh, stale;
+    EXPECT_TRUE(try_cache("/vantorel/proxy.php?k=nope", refused));
+    EXPECT_EQ(refused.result_int(), 400);
+    EXPECT_EQ(refused.body(), "bad request\n");
+
+    EXPECT_FALSE(try_cache(adsb, missing));
+    EXPECT_EQ(missing.body(), "");
+    EXPECT_EQ(fixture.count(adsb_path), 0);
+
+    ask(up, adsb);
+    time.advance(14s);
+    EXPECT_TRUE(try_cache(adsb, fresh));
+    EXPECT_EQ(fresh.result_int(), 200);
+    EXPECT_EQ(fresh.body(), fixture_body("v2/point.json"));
+    EXPECT_EQ(type_of(fresh), "application/json");
+
+    time.advance(1s);
+    EXPECT_FALSE(try_cache(adsb, stale));
+    EXPECT_EQ(stale.body(), "");
+    EXPECT_EQ(fixture.count(adsb_path), 1);
+}
+
 // A fetcher that answers numbered bodies, for the concurrency test.
 class NumberedFetcher : public vt::Fetcher {
 public:
