@@ -41,4 +41,27 @@ HeadVerdict check_raw_head(std::string_view head) {
     return HeadVerdict::ok;
 }
 
+bool expects_continue(std::string_view head) {
+    auto first_end = head.find("\r\n");
+    if (first_end == std::string_view::npos || head.substr(0, first_end).find(" HTTP/1.1") ==
+                                                   std::string_view::npos)
+        return false;
+    head.remove_prefix(first_end + 2);
+    while (!head.empty()) {
+        auto end = head.find("\r\n");
+        auto line = head.substr(0, end);
+        if (line.empty() || end == std::string_view::npos) break;
+        head.remove_prefix(end + 2);
+        if (!name_is(line, "expect")) continue;
+        auto value = line.substr(7);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        if (value.size() != 12) return false;
+        for (std::size_t i = 0; i < 12; ++i)
+            if (std::tolower(static_cast<unsigned char>(value[i])) != "100-continue"[i]) return false;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace vt

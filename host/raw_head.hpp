@@ -12,4 +12,7 @@ enum class HeadVerdict { ok, bad };
 // head: the request line and header lines, up to and including the blank line.
 HeadVerdict check_raw_head(std::string_view head);
 
+// True when the client waits for "100 Continue" before it sends its body.
+bool expects_continue(std::string_view head);
+
 }  // namespace vt

@@ -29,11 +29,10 @@ bool has_scheme_or_host(std::string_view url) {
 // Make a relative target absolute against the request path and clean it,
 // keeping its query and a trailing slash.
 std::string resolve_against(std::string_view request_path, std::string_view url) {
-    std::string joined;
+    std::string joined = "/";
     if (url.empty() || url.front() != '/') {
         auto dir_end = request_path.rfind('/');
-        joined.assign(request_path.substr(0, dir_end == std::string_view::npos ? 0 : dir_end + 1));
-        if (joined.empty()) joined = "/";
+        if (dir_end != std::string_view::npos) joined.append(request_path.substr(0, dir_end + 1));
     }
     joined.append(url);
     std::string query;
@@ -42,7 +41,9 @@ std::string resolve_against(std::string_view request_path, std::string_view url)
         query = joined.substr(q);
         joined.resize(q);
     }
-    return clean_path(joined) + query;
+    std::string out = clean_path(joined);
+    out.append(query);
+    return out;
 }
 
 }  // namespace

@@ -10,10 +10,7 @@ namespace vt {
 Server::Server(ServerLimits limits)
     : limits_(limits), workers_(limits.worker_threads), acceptor_(ioc_) {}
 
-Server::~Server() {
-    stop();
-    workers_.join();
-}
+Server::~Server() { stop(); }
 
 boost::system::error_code Server::listen(const std::string& address, std::uint16_t port) {
     boost::system::error_code ec;
@@ -95,6 +92,8 @@ void Server::stop() {
     for (auto& t : threads_)
         if (t.joinable()) t.join();
     threads_.clear();
+    // Let requests still waiting on an upstream finish before the gate goes away.
+    workers_.join();
 }
 
 }  // namespace vt

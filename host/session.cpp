@@ -73,6 +73,19 @@ void Session::on_head(std::size_t head_size) {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(head_size + 1));
     parser_->body_limit(limits_.body_limit_bytes);
+    if (expects_continue(head)) {
+        // The client holds its body back until told to go on.
+        static constexpr std::string_view go_on = "HTTP/1.1 100 Continue\r\n\r\n";
+        return net::async_write(socket_, net::buffer(go_on.data(), go_on.size()),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    if (ec) return self->close();
+                                    self->read_request();
+                                });
+    }
+    read_request();
+}
+
+void Session::read_request() {
     http::async_read(socket_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                          self->on_request(ec);

@@ -24,6 +24,7 @@ public:
 private:
     void read_head();
     void on_head(std::size_t head_size);
+    void read_request();
     void on_request(boost::beast::error_code ec);
     void respond();
     void fail_reply(http::status status, std::string_view message);

@@ -62,4 +62,13 @@ TEST(RawHead, RefusesWhatTheParserWouldLetThrough) {
               vt::HeadVerdict::bad);
 }
 
+TEST(RawHead, ExpectContinue) {
+    EXPECT_TRUE(vt::expects_continue("POST / HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\n\r\n"));
+    EXPECT_TRUE(vt::expects_continue("POST / HTTP/1.1\r\nexpect:100-Continue \r\n\r\n"));
+    EXPECT_FALSE(vt::expects_continue("POST / HTTP/1.0\r\nExpect: 100-continue\r\n\r\n"));
+    EXPECT_FALSE(vt::expects_continue("POST / HTTP/1.1\r\nExpect: 200-ok\r\n\r\n"));
+    EXPECT_FALSE(vt::expects_continue("POST / HTTP/1.1\r\nX-Expect: 100-continue\r\n\r\n"));
+    EXPECT_FALSE(vt::expects_continue("POST / HTTP/1.1\r\nHost: a\r\n\r\nExpect: 100-continue\r\n"));
+}
+
 }  // namespace

@@ -36,6 +36,7 @@ TEST_F(Hardening, MalformedRequestsGet400AndTheConnectionCloses) {
         const char* name;
         std::string bytes;
         unsigned status;
+        bool closes = true;  // the head itself was broken; the gate's own 400s keep the connection
     };
     const Case cases[] = {
         {"garbage line", "GARBAGE\r\n\r\n", 400},
@@ -46,9 +47,9 @@ TEST_F(Hardening, MalformedRequestsGet400AndTheConnectionCloses) {
         {"NUL in a header", "GET /vantorel/ HTTP/1.1\r\nHost: " + H + "\r\nX: a" + std::string(1, '\0') + "\r\n\r\n", 400},
         {"header without colon", "GET /vantorel/ HTTP/1.1\r\nHost: " + H + "\r\nbroken\r\n\r\n", 400},
         {"space before colon", "GET /vantorel/ HTTP/1.1\r\nHost : " + H + "\r\n\r\n", 400},
-        {"bad percent-encoding", "GET /vantorel/%G1 HTTP/1.1\r\nHost: " + H + "\r\n\r\n", 400},
-        {"asterisk target", "OPTIONS * HTTP/1.1\r\nHost: " + H + "\r\n\r\n", 400},
-        {"authority target", "CONNECT 127.0.0.1:1 HTTP/1.1\r\nHost: " + H + "\r\n\r\n", 400},
+        {"bad percent-encoding", "GET /vantorel/%G1 HTTP/1.1\r\nHost: " + H + "\r\n\r\n", 400, false},
+        {"asterisk target", "OPTIONS * HTTP/1.1\r\nHost: " + H + "\r\n\r\n", 400, false},
+        {"authority target", "CONNECT 127.0.0.1:1 HTTP/1.1\r\nHost: " + H + "\r\n\r\n", 400, false},
         {"length and chunked", "POST /vantorel/api.php HTTP/1.1\r\nHost: " + H +
              "\r\nContent-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
         {"two lengths", "POST /vantorel/api.php HTTP/1.1\r\nHost: " + H +
@@ -64,9 +65,11 @@ TEST_F(Hardening, MalformedRequestsGet400AndTheConnectionCloses) {
         auto r = conn.exchange(c.bytes);
         ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
         EXPECT_EQ(r.status, c.status) << c.name;
-        if (r.status == 400 && std::string(c.name) != "bad percent-encoding" &&
-            std::string(c.name) != "asterisk target" && std::string(c.name) != "authority target")
+        if (c.closes) {
             EXPECT_TRUE(conn.closed_by_peer()) << c.name;
+        } else {
+            EXPECT_EQ(conn.exchange(request_text("GET", "/ping", H)).status, 204u) << c.name;
+        }
         expect_still_serving(c.name);
     }
 }
@@ -122,6 +125,19 @@ TEST_F(Hardening, PersistentAndPipelinedRequests) {
     auto last = conn.exchange(request_text("GET", "/ping", H, "Connection: close\r\n"));
     EXPECT_EQ(last.status, 204u);
     EXPECT_TRUE(conn.closed_by_peer());
+}
+
+TEST_F(Hardening, ExpectContinueGetsTheGoAheadBeforeTheBody) {
+    Connection conn(server.port());
+    conn.send(request_text("POST", "/vantorel/api.php", server.host(),
+                           "Expect: 100-continue\r\nContent-Length: 4\r\n"));
+    auto interim = conn.read();
+    ASSERT_TRUE(interim.ok) << interim.error;
+    EXPECT_EQ(interim.status, 100u);
+    conn.send("abcd");
+    auto r = conn.read();
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_EQ(r.body.size(), 37u);
 }
 
 TEST_F(Hardening, Http10ClosesUnlessAskedToKeepAlive) {
