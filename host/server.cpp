@@ -23,6 +23,10 @@ boost::system::error_code Server::listen(const std::string& address, std::uint16
     // connections linger in TIME_WAIT; a second listener is still refused.
     // (Windows' SO_REUSEADDR would allow a second listener, so it is not set there.)
     if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+#else
+    // No other socket may bind this address while we hold it.
+    using exclusive_use = net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+    if (!ec) acceptor_.set_option(exclusive_use(true), ec);
 #endif
     if (!ec) acceptor_.bind(endpoint, ec);
     if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
