@@ -55,7 +55,20 @@ function stop(child) {
 }
 
 // Start the whole world. Options: env (extra host environment), dataDir (LocalAppData to use).
+// A world owns its two ports: refuse to start when something already answers there, since
+// the tests would then talk to another run's servers (and a second host would hand over).
+async function portsFree() {
+  for (const url of [`http://127.0.0.1:${UPSTREAM_PORT}/__ctl/ping`, `${ORIGIN}/ping`]) {
+    if (await get(url) !== 0) throw new Error(`${url} already answers: another test run holds the fixture ports`);
+  }
+}
+
+function alive(child, what) {
+  if (child.exitCode !== null || child.signalCode) throw new Error(`${what} ended at start (exit ${child.exitCode})`);
+}
+
 async function startWorld(opts = {}) {
+  await portsFree();
   const dataDir = opts.dataDir || fs.mkdtempSync(path.join(os.tmpdir(), 'vt-data-'));
   const upstream = spawn(process.execPath, [path.join(ROOT, 'tests', 'fixture', 'upstream.js'), '--port', String(UPSTREAM_PORT)],
     { stdio: ['ignore', 'ignore', 'inherit'] });
@@ -65,6 +78,8 @@ async function startWorld(opts = {}) {
     env: { ...process.env, VT_NOOPEN: '1', LocalAppData: dataDir, ...(opts.env || {}) },
   });
   await waitFor(`${ORIGIN}/ping`, (s) => s === 204, 'host test build');
+  alive(upstream, 'fixture upstream server');
+  alive(host, 'host test build');
 
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-quic', '--no-first-run', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
