@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
+
 #include "session.hpp"
 
 namespace vt {
@@ -19,6 +23,8 @@ boost::system::error_code Server::listen(const std::string& address, std::uint16
     net::ip::tcp::endpoint endpoint(ip, port);
     acceptor_.open(endpoint.protocol(), ec);
 #ifndef _WIN32
+    // The browser started later must not inherit the listener and hold the port.
+    if (!ec) ::fcntl(acceptor_.native_handle(), F_SETFD, FD_CLOEXEC);
     // On POSIX systems this only lets the port be bound again while closed
     // connections linger in TIME_WAIT; a second listener is still refused.
     // (Windows' SO_REUSEADDR would allow a second listener, so it is not set there.)

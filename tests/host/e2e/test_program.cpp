@@ -115,7 +115,8 @@ protected:
         fs::create_directories(local);
         record = dir / "browser-args";
         std::ofstream script(dir / "bin" / "microsoft-edge");
-        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$VT_FAKE_RECORD.part\"\nmv \"$VT_FAKE_RECORD.part\" \"$VT_FAKE_RECORD\"\n";
+        script << "#!/bin/sh\nls -l /proc/$$/fd > \"$VT_FAKE_RECORD.fds\"\n"
+                  "printf '%s\\n' \"$@\" > \"$VT_FAKE_RECORD.part\"\nmv \"$VT_FAKE_RECORD.part\" \"$VT_FAKE_RECORD\"\n";
         script.close();
         fs::permissions(dir / "bin" / "microsoft-edge", fs::perms::owner_all);
         ASSERT_FALSE(ping_ok()) << "something already answers on port " << port;
@@ -168,6 +169,9 @@ TEST_F(ProgramTest, NoOpenValuesDecideWhetherTheWindowOpens) {
         if (c.opens) {
             ASSERT_TRUE(args) << label << ": no browser started";
             EXPECT_EQ(*args, expected_args()) << label;
+            // The browser outlives the host: it must not inherit the listening socket.
+            std::string fds = read_file(record.string() + ".fds");
+            EXPECT_EQ(fds.find("socket:"), std::string::npos) << label << "\n" << fds;
         } else {
             EXPECT_FALSE(args) << label << ": a browser was started";
         }
