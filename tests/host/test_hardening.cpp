@@ -151,6 +151,20 @@ TEST_F(Hardening, Http10ClosesUnlessAskedToKeepAlive) {
     EXPECT_EQ(kept.exchange("GET /ping HTTP/1.0\r\nHost: " + server.host() + "\r\n\r\n").status, 204u);
 }
 
+// Clients that leave while a large reply is being written.
+TEST(HardeningLargeReplies, ClientsThatLeaveMidReplyDoNotHurtTheServer) {
+    static const std::string big(4 * 1024 * 1024, 'x');
+    static const vt::AssetTree tree = vt::AssetTree::from_files({{"big.js", big}});
+    vt::testing::TestServer server(tree);
+    for (int i = 0; i < 20; ++i) {
+        Connection conn(server.port());
+        conn.send(request_text("GET", "/vantorel/big.js", server.host()));
+    }  // each closed with the reply unread
+    auto whole = send_raw(server.port(), request_text("GET", "/vantorel/big.js", server.host()));
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_EQ(whole.body.size(), big.size());
+}
+
 std::size_t resident_kib() {
     std::ifstream status("/proc/self/status");
     std::string line;
