@@ -875,7 +875,7 @@
       if (rows[i + 1].charAt(0) !== '1') continue;
       var rec;
       try { rec = lib.twoline2satrec(rows[i + 1], rows[i + 2]); } catch (err) { continue; }
-      out.push({ name: rows[i], satrec: rec, color: color, size: 0.3, sat: 1 });
+      out.push(satRecord({ name: rows[i], satrec: rec, color: color, size: 0.3, sat: 1 }));
     }
     return out;
   }
@@ -894,11 +894,67 @@
   }
   _.sats = sats;
 
-  var digits = null;
+  // The browser's digit grouping. Where it is plain thousands grouping of ASCII
+  // digits, group by hand (the satellite tick writes thousands of these); any
+  // other scheme goes through Intl itself.
+  var numberFormat = null, groupSep = null, groupFrom = 4;
   function grouped(n) {
-    if (!digits) digits = root.Intl && root.Intl.NumberFormat ? new root.Intl.NumberFormat() : { format: String };
-    return digits.format(n);
+    if (groupSep === null) {
+      numberFormat = root.Intl && root.Intl.NumberFormat ? new root.Intl.NumberFormat() : { format: String };
+      var m = /^1([^0-9]+)234\1567$/.exec(numberFormat.format(1234567));
+      var four = numberFormat.format(1234);
+      groupSep = m ? m[1] : /^1234567$/.test(numberFormat.format(1234567)) ? '' : false;
+      if (m && four === '1234') groupFrom = 5;
+      else if (m && four !== '1' + m[1] + '234') groupSep = false;
+    }
+    if (groupSep === false || n < 0 || n !== Math.floor(n) || n >= 1e15) return numberFormat.format(n);
+    if (!groupSep || n < (groupFrom === 5 ? 10000 : 1000)) return '' + n;
+    return thousands(n);
   }
+  function thousands(n) {
+    if (n < 1000) return '' + n;
+    var r = n % 1000;
+    return thousands((n - r) / 1000) + groupSep + (r < 10 ? '00' : r < 100 ? '0' : '') + r;
+  }
+  _.grouped = grouped;
+
+  // Two decimals, as toFixed(2) writes a positive number.
+  function twoDecimals(x) {
+    var c = Math.round(x * 100), whole = Math.floor(c / 100), frac = c - whole * 100;
+    return whole + (frac < 10 ? '.0' : '.') + frac;
+  }
+  _.twoDecimals = twoDecimals;
+
+  // The parts of a satellite's card that never change, kept per orbit record.
+  var satCards = typeof WeakMap === 'function' ? new WeakMap() : null;
+  function satCard(s) {
+    var c = satCards && satCards.get(s.satrec);
+    if (c && c.name === s.name) return c;
+    var num = String(s.satrec.satnum).trim();
+    c = {
+      name: s.name,
+      head: '<b>' + VT.esc(s.name) + '</b><br>NORAD ' + VT.esc(num) + '<br>Altitude ',
+      url: VT.HOSTS.n2yo + '/satellite/?s=' + parseInt(num, 10)
+    };
+    if (satCards) satCards.set(s.satrec, c);
+    return c;
+  }
+
+  // The card text of a satellite: read from the last position update when the
+  // card asks for it, so the tick itself only writes numbers.
+  function satInfo() {
+    if (!(this.kms >= 0)) return undefined;
+    return satCard(this).head + grouped(Math.round(this.altkm)) + ' km<br>Speed ' + twoDecimals(this.kms) + ' km/s';
+  }
+  function setInfo(v) {
+    Object.defineProperty(this, 'info', { value: v, writable: true, enumerable: true, configurable: true });
+  }
+  function satRecord(s) {
+    Object.defineProperty(s, 'kms', { value: NaN, writable: true, enumerable: false, configurable: true });
+    Object.defineProperty(s, 'info', { get: satInfo, set: setInfo, enumerable: true, configurable: true });
+    return s;
+  }
+  _.satRecord = satRecord;
 
   // Move every satellite of the list to the present instant, in place.
   VT.satMove = function (list) {
@@ -908,15 +964,14 @@
       try {
         var pv = lib.propagate(s.satrec, now), p = pv && pv.position, v = pv && pv.velocity;
         if (!p || typeof p !== 'object' || !isFinite(p.x)) throw new Error('no position');
-        var geo = lib.eciToGeodetic(p, gmst);
+        var geo = lib.eciToGeodetic(p, gmst), h = geo.height;
+        if (s.kms === undefined) satRecord(s); // a record made elsewhere
         s.lat = lib.degreesLat(geo.latitude);
         s.lng = lib.degreesLong(geo.longitude);
-        s.altkm = geo.height;
-        s.alt = displayAlt(geo.height);
-        var num = String(s.satrec.satnum).trim();
-        s.info = '<b>' + VT.esc(s.name) + '</b><br>NORAD ' + VT.esc(num) + '<br>Altitude ' + grouped(Math.round(geo.height)) +
-          ' km<br>Speed ' + Math.sqrt(v.x * v.x + v.y * v.y + v.z * v.z).toFixed(2) + ' km/s';
-        s.url = VT.HOSTS.n2yo + '/satellite/?s=' + parseInt(num, 10);
+        s.altkm = h;
+        s.alt = displayAlt(h);
+        s.kms = Math.sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        if (!s.url) s.url = satCard(s).url; // fixed per satellite
       } catch (err) {
         s.lat = NaN; // hidden by the views until a later update succeeds
       }

@@ -99,6 +99,42 @@ describe('VT.satMove', () => {
   });
 });
 
+describe('satellite card text', () => {
+  it('follows the latest update, is enumerable and can be replaced', (t) => {
+    t.mock.timers.enable({ apis: ['Date'], now: EPOCH });
+    const [five] = VT._.readTle(text('five'), '#fff', satellite);
+    assert.strictEqual(five.info, undefined, 'nothing before the first update');
+    VT.satMove([five]);
+    const first = five.info;
+    t.mock.timers.tick(20 * 60000);
+    VT.satMove([five]);
+    assert.notStrictEqual(five.info, first, 'the eccentric orbit changes height');
+    assert.match(five.info, new RegExp(`Altitude ${new Intl.NumberFormat().format(Math.round(five.altkm))} km`));
+    assert.ok(Object.keys(five).includes('info'));
+    assert.ok(!Object.keys(five).includes('kms'));
+    assert.strictEqual(JSON.parse(JSON.stringify({ ...five, satrec: null })).info, five.info);
+    five.info = 'replaced';
+    assert.strictEqual(five.info, 'replaced');
+  });
+  it('a record made elsewhere gets the same card', (t) => {
+    t.mock.timers.enable({ apis: ['Date'], now: EPOCH });
+    const [made] = VT._.readTle(text('geo'), '#fff', satellite);
+    const plain = { name: 'GEO BIRD', satrec: made.satrec, sat: 1 };
+    VT.satMove([made, plain]);
+    assert.strictEqual(plain.info, made.info);
+    assert.strictEqual(plain.url, made.url);
+  });
+  it('writes numbers as the browser does', () => {
+    const fmt = new Intl.NumberFormat();
+    for (const n of [0, 7, 420, 999, 1000, 1001, 35786, 100000, 1234567, 1000000007]) {
+      assert.strictEqual(VT._.grouped(n), fmt.format(n), String(n));
+    }
+    for (const x of [7.6649, 7.665, 3.0749, 0.004, 10, 9.999, 0.1]) {
+      assert.strictEqual(VT._.twoDecimals(x), x.toFixed(2), String(x));
+    }
+  });
+});
+
 describe('VT.track', () => {
   it('returns 101 samples for 100 minutes, all at the current display height', (t) => {
     t.mock.timers.enable({ apis: ['Date'], now: EPOCH });
