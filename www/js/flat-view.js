@@ -587,6 +587,7 @@
     }
 
     var ptrs = new Map();
+    var lastUp = null;
     var g = { x: 0, y: 0, tx: 0, ty: 0, k: 1, dist: 0, moved: false };
 
     function spread() {
@@ -626,6 +627,7 @@
 
     function release(ev) {
       if (!ptrs.delete(ev.pointerId)) return;
+      lastUp = { x: ev.offsetX, y: ev.offsetY };
       if (!ptrs.size) {
         if (g.moved) moved();
         else if (ev.type === 'pointerup') click(ev.offsetX, ev.offsetY);
@@ -647,8 +649,11 @@
       wheelTimer = setTimeout(moved, 500);
     }, { passive: false });
 
+    // Mouse events carry whole-pixel offsets; the pointer release just before has the exact spot.
     cv.addEventListener('dblclick', function (ev) {
-      zoomAt(V, m.W, m.H, ev.offsetX, ev.offsetY, 2);
+      var at = { x: ev.offsetX, y: ev.offsetY };
+      if (lastUp && Math.abs(lastUp.x - at.x) <= 1 && Math.abs(lastUp.y - at.y) <= 1) at = lastUp;
+      zoomAt(V, m.W, m.H, at.x, at.y, 2);
       render(false);
       moved();
     });
