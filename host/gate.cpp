@@ -27,17 +27,22 @@ void bad_request(Response& res) { standard_error_reply(res, http::status::bad_re
 
 }  // namespace
 
-bool host_allowed(std::string_view host, const Settings& settings) {
-    return host == settings.accepted_host();
+bool host_allowed(std::string_view host, std::string_view accepted_host) {
+    return host == accepted_host;
 }
 
-bool origin_allowed(std::string_view first_origin, const Settings& settings) {
-    return first_origin.empty() || first_origin == settings.accepted_origin();
+bool origin_allowed(std::string_view first_origin, std::string_view accepted_origin) {
+    return first_origin.empty() || first_origin == accepted_origin;
 }
 
 Gate::Gate(const Settings& settings, LastSeenClock& clock, const AssetTree& tree,
            Upstream* upstream)
-    : settings_(settings), clock_(clock), tree_(tree), upstream_(upstream) {}
+    : settings_(settings),
+      accepted_host_(settings.accepted_host()),
+      accepted_origin_(settings.accepted_origin()),
+      clock_(clock),
+      tree_(tree),
+      upstream_(upstream) {}
 
 void Gate::handle(const Request& req, Response& res) {
     // A target that is neither origin nor absolute form cannot be understood.
@@ -50,11 +55,11 @@ void Gate::handle(const Request& req, Response& res) {
 
     // 1. Host, byte for byte; an absolute target's own host counts.
     std::string_view host = parts->absolute ? parts->authority : req[http::field::host];
-    if (!host_allowed(host, settings_)) return refuse(res);
+    if (!host_allowed(host, accepted_host_)) return refuse(res);
     // 2. The request counts as activity.
     clock_.touch();
     // 3. Origin, first value.
-    if (!origin_allowed(req[http::field::origin], settings_)) return refuse(res);
+    if (!origin_allowed(req[http::field::origin], accepted_origin_)) return refuse(res);
     // 4. Routes.
     route(req, res, *path, parts->path, parts->has_query ? parts->query : std::string_view{});
 }

@@ -3,6 +3,7 @@
 // fixed route table. Shares only the clock (atomic) and the read-only tree.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "assets.hpp"
@@ -14,11 +15,11 @@ namespace vt {
 
 struct Upstream;
 
-// The Host check: the request's host exactly the accepted host.
-bool host_allowed(std::string_view host, const Settings& settings);
+// The Host check: the request's host exactly the accepted host, byte for byte.
+bool host_allowed(std::string_view host, std::string_view accepted_host);
 
 // The Origin check: no Origin, an empty one, or exactly the accepted origin.
-bool origin_allowed(std::string_view first_origin, const Settings& settings);
+bool origin_allowed(std::string_view first_origin, std::string_view accepted_origin);
 
 class Gate {
 public:
@@ -36,6 +37,8 @@ private:
                std::string_view query);
 
     const Settings& settings_;
+    const std::string accepted_host_;    // from settings, computed once
+    const std::string accepted_origin_;
     LastSeenClock& clock_;
     const AssetTree& tree_;
     Upstream* upstream_;

@@ -6,15 +6,20 @@
 
 namespace {
 
-vt::Settings real_settings() {
-    vt::Settings s = vt::Settings::defaults();
-    s.listen_address = "127.0.0.1";
-    s.listen_port = 47813;
+// The accepted values of the product's own settings.
+const vt::Settings& real_settings() {
+    static const vt::Settings s = [] {
+        vt::Settings v = vt::Settings::defaults();
+        v.listen_address = "127.0.0.1";
+        v.listen_port = 47813;
+        return v;
+    }();
     return s;
 }
 
 TEST(HostCheck, OnlyTheExactLoopbackAddressAndPort) {
-    const auto s = real_settings();
+    const std::string s = real_settings().accepted_host();
+    ASSERT_EQ(s, "127.0.0.1:47813");
     EXPECT_TRUE(vt::host_allowed("127.0.0.1:47813", s));
     for (const char* host : {"", "127.0.0.1", "127.0.0.1:", "127.0.0.1:47814", "127.0.0.1:047813",
                              "127.0.0.1:4781", "127.0.0.1.:47813", "127.1:47813", "0.0.0.0:47813",
@@ -26,7 +31,8 @@ TEST(HostCheck, OnlyTheExactLoopbackAddressAndPort) {
 }
 
 TEST(OriginCheck, AbsentEmptyOrExactlyTheAppOrigin) {
-    const auto s = real_settings();
+    const std::string s = real_settings().accepted_origin();
+    ASSERT_EQ(s, "http://127.0.0.1:47813");
     for (const char* origin : {"", "http://127.0.0.1:47813"})
         EXPECT_TRUE(vt::origin_allowed(origin, s)) << '"' << origin << '"';
     for (const char* origin :
