@@ -92,7 +92,7 @@ var VT_FACILITIES = [
   // VLF and ELF transmitters
   ['VLF transmitter Cutler (NAA)', 44.6449, -67.2816, 'vlf', 'active', '24.0 kHz, 1.8 MW', 'US Navy transmitter in Maine that talks to submerged submarines.', 'VLF_Transmitter_Cutler'],
   ['Jim Creek Naval Radio Station (NLK)', 48.2036, -121.9169, 'vlf', 'active', '24.8 kHz, 1.2 MW', 'US Navy VLF transmitter with antennas strung across a valley in Washington State.', 'Jim_Creek_Naval_Radio_Station'],
-  ['Naval Radio Station Lualualei (NPM)', 21.42, -158.153, 'vlf', 'active', '21.4 kHz', 'US Navy VLF transmitter on Oʻahu, Hawaii.', 'Naval_Radio_Transmitter_Facility_Lualualei'],
+  ['Naval Radio Station Lualualei (NPM)', 21.42, -158.153, 'vlf', 'active', '21.4 kHz', 'US Navy VLF transmitter on Oʻahu, Hawaii.', 'Lualualei_VLF_transmitter'],
   ['Harold E. Holt (NWC), Exmouth', -21.8163, 114.1653, 'vlf', 'active', '19.8 kHz, 1 MW', 'VLF station on the North West Cape of Western Australia.', 'Naval_Communication_Station_Harold_E._Holt'],
   ['Anthorn Radio Station (GQD / MSF)', 54.9117, -3.2786, 'vlf', 'active', '19.6 kHz; MSF time 60 kHz', 'UK VLF transmitter that also sends the MSF time signal.', 'Anthorn_Radio_Station'],
   ['VLF transmitter Grimeton (SAQ)', 57.1056, 12.3969, 'vlf', 'active', '17.2 kHz', 'Swedish alternator transmitter of 1924, on the air on a few days a year.', 'Grimeton_Radio_Station'],
