@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "settings.hpp"
 
@@ -28,6 +29,19 @@ public:
     virtual ~Fetcher() = default;
     // One GET, no retry. Blocks the calling thread until done or timed out.
     virtual FetchResult fetch(const std::string& address) = 0;
+};
+
+// Outgoing proxy servers, from HTTP_PROXY, HTTPS_PROXY and NO_PROXY (the
+// upper-case name first, then the lower-case one) and from nowhere else.
+struct ProxyConfig {
+    std::string http;      // proxy for http:// addresses, "" for none
+    std::string https;     // proxy for https:// addresses, "" for none
+    std::string no_proxy;  // comma-separated hosts, domains, IPv4 ranges or "*"
+
+    static ProxyConfig from_environment();
+    // The proxy to use for scheme://host (host without port; IPv6 in
+    // brackets), or "" to go direct: loopback hosts and NO_PROXY matches.
+    std::string proxy_for(std::string_view scheme, std::string_view host) const;
 };
 
 // The platform's client (libcurl on Linux, WinHTTP on Windows), built from

@@ -1,9 +1,7 @@
 // The outbound client on Linux: libcurl with one share handle (connections,
 // DNS and TLS sessions) and a pool of easy handles, so every request thread
 // reuses the same kept-alive connections.
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
 
 #include <array>
 #include <cstdlib>
@@ -18,14 +16,6 @@
 namespace vt {
 namespace {
 
-std::string env_any(const char* upper, const char* lower) {
-    for (const char* name : {upper, lower}) {
-        const char* v = std::getenv(name);
-        if (v && *v) return v;
-    }
-    return {};
-}
-
 bool read_file(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -33,19 +23,6 @@ bool read_file(const std::string& path, std::string& out) {
     s << in.rdbuf();
     out = s.str();
     return true;
-}
-
-// Loopback addresses are never sent through a proxy.
-bool is_loopback_host(const std::string& host) {
-    if (host == "localhost") return true;
-    in_addr v4{};
-    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        in6_addr v6{};
-        std::string inner = host.substr(1, host.size() - 2);
-        return ::inet_pton(AF_INET6, inner.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-    }
-    return false;
 }
 
 struct UrlParts {
@@ -107,9 +84,7 @@ public:
           timeout_ms_(s.fetch_timeout_seconds * 1000),
           redirect_limit_(s.fetch_redirect_limit),
           body_limit_(static_cast<std::size_t>(s.body_limit_bytes)),
-          http_proxy_(env_any("HTTP_PROXY", "http_proxy")),
-          https_proxy_(env_any("HTTPS_PROXY", "https_proxy")),
-          no_proxy_(env_any("NO_PROXY", "no_proxy")) {
+          proxies_(ProxyConfig::from_environment()) {
         static std::once_flag init;
         std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         if (!s.extra_ca_file.empty()) load_trust(s.extra_ca_file);
@@ -177,10 +152,9 @@ private:
         // Proxies come from our reading of the environment only; "" turns
         // off libcurl's own (lower-case only) reading of it.
         UrlParts parts = url_parts(address);
-        std::string proxy;
-        if (!is_loopback_host(parts.host)) proxy = parts.scheme == "https" ? https_proxy_ : http_proxy_;
+        std::string proxy = proxies_.proxy_for(parts.scheme, parts.host);
         curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-        curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy_.c_str());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
 
         CURLcode rc = curl_easy_perform(h);
         long status = 0;
@@ -247,7 +221,7 @@ private:
     const std::int64_t timeout_ms_;
     const std::int64_t redirect_limit_;
     const std::size_t body_limit_;
-    const std::string http_proxy_, https_proxy_, no_proxy_;
+    const ProxyConfig proxies_;
     std::string ca_bundle_;  // empty: the system store as libcurl finds it
 
     CURLSH* share_ = nullptr;

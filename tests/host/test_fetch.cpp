@@ -187,6 +187,42 @@ TEST_F(ProxyEnv, HttpsProxyDoesNotServePlainHttp) {
     EXPECT_FALSE(f->fetch("http://fixture-host.invalid/kiwisdr_com.js").ok());
 }
 
+TEST(ProxyConfig, ChoosesBySchemeLoopbackAndNoProxy) {
+    struct Case { const char* no_proxy; const char* scheme; const char* host; const char* want; };
+    const Case cases[] = {
+        {"", "http", "example.org", "http://p:1"},
+        {"", "HTTP", "Example.ORG", "http://p:1"},
+        {"", "https", "example.org", "http://s:2"},
+        {"", "ftp", "example.org", ""},
+        {"", "http", "localhost", ""},
+        {"", "http", "127.0.0.1", ""},
+        {"", "http", "127.200.3.4", ""},
+        {"", "http", "[::1]", ""},
+        {"", "http", "128.0.0.1", "http://p:1"},
+        {"", "http", "", ""},
+        {"*", "http", "example.org", ""},
+        {"example.org", "http", "example.org", ""},
+        {"example.org", "http", "api.example.org", ""},
+        {"example.org", "http", "example.org.", ""},
+        {".example.org", "http", "example.org", ""},
+        {"example.org", "http", "badexample.org", "http://p:1"},
+        {"example.org:8080", "http", "example.org", ""},
+        {" other.test , example.org ", "https", "example.org", ""},
+        {"other.test,,", "https", "example.org", "http://s:2"},
+        {"10.0.0.0/8", "http", "10.20.30.40", ""},
+        {"10.0.0.0/8", "http", "11.0.0.1", "http://p:1"},
+        {"10.0.0.0/8", "http", "ten.example", "http://p:1"},
+        {"0.0.0.0/0", "http", "8.8.8.8", ""},
+        {"10.0.0.0/33", "http", "10.0.0.1", "http://p:1"},
+    };
+    for (const auto& c : cases) {
+        vt::ProxyConfig p{"http://p:1", "http://s:2", c.no_proxy};
+        EXPECT_EQ(p.proxy_for(c.scheme, c.host), c.want) << c.no_proxy << " / " << c.scheme << "://" << c.host;
+    }
+    vt::ProxyConfig none{};
+    EXPECT_EQ(none.proxy_for("http", "example.org"), "");
+}
+
 TEST(FetchTls, TestCaIsTrustedAndSelfSignedIsRefused) {
     vt::testing::TempDir dir;
     vt::testing::TestCerts certs = vt::testing::make_test_certs(dir.path());
