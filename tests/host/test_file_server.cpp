@@ -78,11 +78,15 @@ TEST_F(FileServer, PathCases) {
         auto r = ask(c.target);
         ASSERT_TRUE(r.ok) << c.target << ": " << r.error;
         EXPECT_EQ(r.status, c.status) << c.target;
-        if (c.status != 400) EXPECT_EQ(r.header("Cache-Control"), "no-cache") << c.target;
-        if (c.status == 200 && c.file_or_location != listing)
+        if (c.status != 400) {
+            EXPECT_EQ(r.header("Cache-Control"), "no-cache") << c.target;
+        }
+        if (c.status == 200 && c.file_or_location != listing) {
             EXPECT_EQ(r.body, fixture_file(c.file_or_location)) << c.target;
-        if (c.status == 200 && c.file_or_location == listing)
+        }
+        if (c.status == 200 && c.file_or_location == listing) {
             EXPECT_NE(r.body.find("<pre>\n"), std::string::npos) << c.target;
+        }
         if (c.status == 301) {
             EXPECT_EQ(r.header("Location"), c.file_or_location) << c.target;
             EXPECT_EQ(r.body, "") << c.target;
@@ -189,7 +193,9 @@ TEST_F(FileServer, SingleRangesAndRefusals) {
         EXPECT_EQ(r.header("Content-Range"), c.content_range) << c.range;
         EXPECT_EQ(r.body, c.body) << c.range;
         EXPECT_EQ(r.header("Cache-Control"), "no-cache") << c.range;
-        if (c.status == 206) EXPECT_EQ(r.header("Content-Type"), "text/css; charset=utf-8") << c.range;
+        if (c.status == 206) {
+            EXPECT_EQ(r.header("Content-Type"), "text/css; charset=utf-8") << c.range;
+        }
     }
     // If-Range can never match: the whole file.
     auto if_range = ask("/vantorel/style.css", "Range: bytes=0-4\r\nIf-Range: \"tag\"\r\n");

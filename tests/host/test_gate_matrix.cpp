@@ -35,11 +35,11 @@ protected:
         ASSERT_TRUE(r.ok) << name << ": " << r.error;
         unsigned want = expect == accepted ? 200 : expect == refused ? 403 : 400;
         EXPECT_EQ(r.status, want) << name;
-        if (expect == refused) EXPECT_EQ(r.body, "not here\n") << name;
-        if (clock_moves)
-            EXPECT_EQ(server.last_seen(), tick) << name << ": clock not touched";
-        else
-            EXPECT_EQ(server.last_seen(), before) << name << ": clock touched";
+        if (expect == refused) {
+            EXPECT_EQ(r.body, "not here\n") << name;
+        }
+        EXPECT_EQ(server.last_seen(), clock_moves ? tick : before)
+            << name << (clock_moves ? ": clock not touched" : ": clock touched");
     }
 };
 
