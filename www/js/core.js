@@ -404,6 +404,7 @@
     return m >= 6 ? '#ff2d2d' : m >= 4.5 ? '#ff8c42' : m >= 2.5 ? '#ffd166' : '#c6f';
   }
   function quakePoint(f) {
+    f = f || {};
     var p = f.properties || {}, c = (f.geometry && f.geometry.coordinates) || [];
     var m = Number(orElse(p.mag, 0)) || 0;
     var info = [boldText('Magnitude ' + m), VT.esc(orElse(p.place, '')), VT.esc(new Date(p.time).toLocaleString()),
@@ -770,7 +771,9 @@
     if (!doc || !Array.isArray(doc.t)) throw new Error('bell tower inventory has no rows');
     var names = doc.status || [], rows = doc.t, out = [];
     for (var i = 0; i < rows.length; i++) {
-      var r = rows[i], st = names[r[3]];
+      var r = rows[i];
+      if (!Array.isArray(r)) continue;
+      var st = names[r[3]];
       if (which === 'lost' ? st === 'standing' : which !== 'all' && st !== which) continue;
       var lat = Number(r[0]), lng = Number(r[1]), name = orElse(r[2], 'Bell tower');
       var head = VT.esc(st) + (orElse(r[6], '') !== '' ? ' · ' + VT.esc(r[6]) : '');

@@ -65,8 +65,12 @@ describe('earthquakes', () => {
     assert.deepStrictEqual(await w.VT._.quakes('2.5_week')(), []);
     assert.deepStrictEqual(asked, [{ direct: 'https://earthquake.usgs.gov/earthquakes/feed/v1.0/summary/2.5_week.geojson', key: 'usgs', params: { f: '2.5_week' }, type: undefined }]);
   });
-  it('an answer without features fails with a message', () => {
+  it('an answer without features fails with a message; a broken feature does not', () => {
     assert.throws(() => VT._.readQuakes({}), /no features/);
+    const list = VT._.readQuakes({ features: [null, { properties: null }, feature(3)] });
+    assert.strictEqual(list.length, 3);
+    assert.ok(!Number.isFinite(list[0].lat) && !Number.isFinite(list[1].lat), 'not drawn');
+    assert.strictEqual(list[2].name, 'M3.0 10 km N of Somewhere <x>');
   });
 });
 
@@ -358,6 +362,9 @@ describe('bell towers', () => {
     answer = reply(200, doc);
     assert.strictEqual((await w.VT._.bellPoints('all')()).length, 4);
     assert.strictEqual(calls.length, 2);
+  });
+  it('skips rows that are not rows', () => {
+    assert.deepStrictEqual(VT._.readBells({ status: ['standing'], t: [null, 'x', [1, 2, 'A', 0]] }, 'all').map((p) => p.name), ['A']);
   });
   it('an inventory without rows fails with a message', async () => {
     answer = reply(200, { status: [] });
