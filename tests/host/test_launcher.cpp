@@ -118,8 +118,9 @@ TEST(LinuxPlan, FirstBrowserOnPathElseXdgOpen) {
         World w{{{"PATH", c.path}}, c.files};
         auto plan = vt::linux_launch_plan(w.lookup(), w.exists(), app, "/home/a b/.local/share/Vantorel");
         EXPECT_EQ(programs(plan), c.want) << c.name;
-        if (plan.size() == 2)
+        if (plan.size() == 2) {
             EXPECT_EQ(plan[0].args, vt::browser_arguments(app, "/home/a b/.local/share/Vantorel"));
+        }
         std::vector<std::string> xdg_args = {app};
         EXPECT_EQ(plan.back().args, xdg_args) << c.name;
     }

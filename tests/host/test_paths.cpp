@@ -65,7 +65,9 @@ TEST(PercentDecode, DecodesEscapesAndRefusesBrokenOnes) {
     for (const auto& c : cases) {
         auto got = vt::percent_decode(c.in);
         ASSERT_EQ(got.has_value(), c.ok) << c.in;
-        if (c.ok) EXPECT_EQ(*got, c.out) << c.in;
+        if (c.ok) {
+            EXPECT_EQ(*got, c.out) << c.in;
+        }
     }
 }
 
