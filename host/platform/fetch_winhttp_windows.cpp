@@ -1,0 +1,272 @@
+// The outbound client on Windows: WinHTTP with one session for the process
+// (it pools connections per server and checks certificates against the
+// system's trust store). Redirects are followed here rather than inside
+// WinHTTP, so the count, the proxy of each hop and the whole-exchange limit
+// are ours on every Windows version alike.
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../fetch.hpp"
+#include "../proxy_choice.hpp"
+#include "../url_resolve.hpp"
+#include "wide_text.hpp"
+
+namespace vt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A WinHTTP handle, closed when it goes.
+class Handle {
+public:
+    explicit Handle(HINTERNET h = nullptr) : h_(h) {}
+    ~Handle() {
+        if (h_) WinHttpCloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    void reset(HINTERNET h) {
+        if (h_) WinHttpCloseHandle(h_);
+        h_ = h;
+    }
+    HINTERNET get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    HINTERNET h_;
+};
+
+std::string describe(const char* step, DWORD error) {
+    if (error == ERROR_WINHTTP_TIMEOUT) return std::string(step) + ": timed out";
+    return std::string(step) + ": error " + std::to_string(error);
+}
+
+struct Address {
+    bool secure = false;
+    std::wstring host;
+    INTERNET_PORT port = 0;
+    std::wstring path;  // path and query
+};
+
+std::optional<Address> crack(const std::string& address) {
+    std::wstring wide = widen(address);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    parts.dwSchemeLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts)) return std::nullopt;
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return std::nullopt;
+    Address a;
+    a.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    a.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+    a.port = parts.nPort;
+    a.path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+    if (parts.lpszExtraInfo) {
+        std::wstring extra(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+        // The fragment never goes to the server.
+        extra = extra.substr(0, extra.find(L'#'));
+        a.path += extra;
+    }
+    if (a.path.empty()) a.path = L"/";
+    if (a.host.empty()) return std::nullopt;
+    return a;
+}
+
+// A response header as text; nothing when the response has none.
+std::optional<std::wstring> header(HINTERNET request, DWORD which) {
+    DWORD size = 0;
+    DWORD index = 0;  // the first value of the header
+    WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size, &index);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
+    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+    index = 0;
+    if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size, &index))
+        return std::nullopt;
+    value.resize(size / sizeof(wchar_t));
+    return value;
+}
+
+DWORD status_of(HINTERNET request) {
+    DWORD status = 0, size = sizeof status;
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+    return status;
+}
+
+bool is_redirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+void set_dword(HINTERNET h, DWORD option, DWORD value) { WinHttpSetOption(h, option, &value, sizeof value); }
+
+class WinHttpFetcher final : public Fetcher {
+public:
+    explicit WinHttpFetcher(const Settings& s)
+        : timeout_(std::chrono::seconds(s.fetch_timeout_seconds)),
+          redirect_limit_(s.fetch_redirect_limit),
+          body_limit_(static_cast<std::size_t>(s.body_limit_bytes)),
+          proxies_(proxy_variables_from(&environment_value)),
+          session_(WinHttpOpen(widen(s.user_agent()).c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)) {
+        if (!session_) return;
+        // Transparent gzip where the system offers it (Windows 8.1 and later);
+        // elsewhere the request asks for the body as it is.
+        DWORD flags = WINHTTP_DECOMPRESSION_FLAG_GZIP;
+        decompression_ = WinHttpSetOption(session_.get(), WINHTTP_OPTION_DECOMPRESSION, &flags, sizeof flags);
+        // HTTP/2 where the system offers it; HTTP/1.1 otherwise.
+        set_dword(session_.get(), WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, WINHTTP_PROTOCOL_FLAG_HTTP2);
+    }
+
+    FetchResult fetch(const std::string& address) override {
+        if (!session_) return {{}, {}, "no outbound client"};
+        const auto deadline = Clock::now() + timeout_;
+        std::string current = address;
+        for (std::int64_t hops = 0;; ++hops) {
+            Exchange ex;
+            if (std::string error = start(ex, current, deadline); !error.empty()) return {{}, {}, error};
+            DWORD status = status_of(ex.request.get());
+            if (is_redirect(status)) {
+                if (auto location = header(ex.request.get(), WINHTTP_QUERY_LOCATION)) {
+                    if (hops >= redirect_limit_) return {{}, {}, "too many redirects"};
+                    current = resolve_reference(current, narrow(*location));
+                    continue;
+                }
+            }
+            // Anything but 200 is a failure; its body is never read.
+            if (status != 200) return {{}, {}, "status " + std::to_string(status)};
+            return finish(ex, deadline);
+        }
+    }
+
+private:
+    struct Exchange {
+        Handle connection, request;
+    };
+
+    // Milliseconds left before the deadline, at least 1 while any are left.
+    static DWORD remaining_ms(Clock::time_point deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return 0;
+        return left > 0x7fffffff ? 0x7fffffff : static_cast<DWORD>(left);
+    }
+
+    // Every single wait of WinHTTP is bounded by what is left of the whole.
+    static bool bound_waits(HINTERNET request, Clock::time_point deadline) {
+        DWORD left = remaining_ms(deadline);
+        if (left == 0) return false;
+        int ms = static_cast<int>(left);
+        WinHttpSetTimeouts(request, ms, ms, ms, ms);
+        set_dword(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, left);
+        return true;
+    }
+
+    // Send the GET and receive the response head; "" on success.
+    std::string start(Exchange& ex, const std::string& address, Clock::time_point deadline) {
+        auto a = crack(address);
+        if (!a) return "not an http or https address";
+        ex.connection.reset(WinHttpConnect(session_.get(), a->host.c_str(), a->port, 0));
+        if (!ex.connection) return describe("connect", GetLastError());
+        ex.request.reset(WinHttpOpenRequest(ex.connection.get(), L"GET", a->path.c_str(), nullptr,
+                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                            a->secure ? WINHTTP_FLAG_SECURE : 0));
+        if (!ex.request) return describe("open request", GetLastError());
+        HINTERNET r = ex.request.get();
+        set_dword(r, WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
+        set_dword(r, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES);
+        if (std::string error = use_proxy(r, a->secure ? "https" : "http", narrow(a->host)); !error.empty())
+            return error;
+        if (!bound_waits(r, deadline)) return "timed out";
+        const wchar_t* extra = decompression_ ? WINHTTP_NO_ADDITIONAL_HEADERS : L"Accept-Encoding: identity";
+        DWORD extra_length = decompression_ ? 0 : static_cast<DWORD>(-1L);
+        if (!WinHttpSendRequest(r, extra, extra_length, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+            return describe("send", GetLastError());
+        if (!bound_waits(r, deadline)) return "timed out";
+        if (!WinHttpReceiveResponse(r, nullptr)) return describe("receive", GetLastError());
+        return {};
+    }
+
+    // The proxy of this hop, from the environment only.
+    std::string use_proxy(HINTERNET request, const std::string& scheme, const std::string& host) {
+        auto server = proxy_for(proxies_, scheme, host);
+        WINHTTP_PROXY_INFO info{};
+        std::wstring name;
+        if (server) {
+            name = widen(server->host_port);
+            info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+            info.lpszProxy = name.data();
+        } else {
+            info.dwAccessType = WINHTTP_ACCESS_TYPE_NO_PROXY;
+        }
+        if (!WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info))
+            return describe("proxy", GetLastError());
+        if (server && !server->user.empty()) {
+            std::wstring user = widen(server->user), password = widen(server->password);
+            WinHttpSetOption(request, WINHTTP_OPTION_PROXY_USERNAME, user.data(), static_cast<DWORD>(user.size()));
+            WinHttpSetOption(request, WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
+                             static_cast<DWORD>(password.size()));
+        }
+        return {};
+    }
+
+    // Read the body of a 200 answer up to the limit, within the deadline.
+    FetchResult finish(Exchange& ex, Clock::time_point deadline) {
+        HINTERNET r = ex.request.get();
+        FetchResult out;
+        if (!decompression_) {
+            // The body could not be decoded here: not the bytes the caller needs.
+            auto encoding = header(r, WINHTTP_QUERY_CONTENT_ENCODING);
+            if (encoding && !encoding->empty() && _wcsicmp(encoding->c_str(), L"identity") != 0)
+                return {{}, {}, "content encoding " + narrow(*encoding) + " cannot be decoded"};
+        }
+        std::vector<char> buffer(64 * 1024);
+        while (out.body.size() < body_limit_) {
+            if (!bound_waits(r, deadline)) {
+                out.error = "timed out";
+                return out;
+            }
+            // Ask what has arrived first: a read of more than that may wait
+            // for the rest, however slowly it trickles in.
+            DWORD available = 0;
+            if (!WinHttpQueryDataAvailable(r, &available)) {
+                out.error = describe("read", GetLastError());
+                return out;  // with the bytes read so far
+            }
+            if (available == 0) break;
+            DWORD want = static_cast<DWORD>(
+                std::min<std::size_t>({buffer.size(), body_limit_ - out.body.size(), available}));
+            DWORD got = 0;
+            if (!WinHttpReadData(r, buffer.data(), want, &got)) {
+                out.error = describe("read", GetLastError());
+                return out;  // with the bytes read so far
+            }
+            if (got == 0) break;
+            out.body.append(buffer.data(), got);
+        }
+        // Past the limit the rest is dropped; the handles close with the exchange.
+        if (auto type = header(r, WINHTTP_QUERY_CONTENT_TYPE)) out.typ = narrow(*type);
+        return out;
+    }
+
+    const std::chrono::seconds timeout_;
+    const std::int64_t redirect_limit_;
+    const std::size_t body_limit_;
+    const ProxyVariables proxies_;
+    Handle session_;  // safe for concurrent use; pools connections
+    bool decompression_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Fetcher> make_fetcher(const Settings& settings) {
+    return std::make_unique<WinHttpFetcher>(settings);
+}
+
+}  // namespace vt
