@@ -61,30 +61,28 @@
     return [F.cx + xr * F.S, F.cy - yr * F.S];
   }
 
-  // Unturned disc coordinates (radians) → lon, lat in degrees written into out[0], out[1].
-  // Returns false beyond the rim. Shared by inv and the reprojection table so both agree bit for bit.
-  function invDisc(F, x, y, out) {
-    var rho = Math.sqrt(x * x + y * y);
-    if (rho > PI) return false;
-    if (rho < 1e-9) { out[0] = F.lon0; out[1] = F.lat0; return true; }
-    var sr = Math.sin(rho), cr = Math.cos(rho);
-    var z = cr * F.sp0 + y * sr * F.cp0 / rho;
-    if (z > 1) z = 1; else if (z < -1) z = -1;
-    out[1] = Math.asin(z) * R2D;
-    var lon = F.lon0 + Math.atan2(x * sr, rho * F.cp0 * cr - y * F.sp0 * sr) * R2D;
-    out[0] = ((lon + 540) % 360) - 180;
-    return true;
+  // Fold a longitude into [−180, 180) as ((lon + 540) mod 360) − 180. The remainder of
+  // floating-point division is slow, and lon + 540 lies in [0, 1080) for every centre the
+  // page sets, so two subtractions give the same bits; anything else takes the remainder.
+  function fold(lon) {
+    var v = lon + 540;
+    if (v >= 0 && v < 1080) return (v >= 720 ? v - 720 : v >= 360 ? v - 360 : v) - 180;
+    return (v % 360) - 180;
   }
 
-  var scratch = [0, 0];
-
   // Screen point in CSS pixels → [lon, lat] in degrees, or null beyond the rim.
+  // fillLUT repeats these steps inline, operation for operation, so both agree bit for bit.
   function inv(F, px, py) {
     var xr = (px - F.cx) / F.S, yr = -(py - F.cy) / F.S;
     var x = xr * F.cr + yr * F.sr;
     var y = -xr * F.sr + yr * F.cr;
-    if (!invDisc(F, x, y, scratch)) return null;
-    return [scratch[0], scratch[1]];
+    var rho = Math.sqrt(x * x + y * y);
+    if (rho > PI) return null;
+    if (rho < 1e-9) return [F.lon0, F.lat0];
+    var sr = Math.sin(rho), cr = Math.cos(rho);
+    var z = cr * F.sp0 + y * sr * F.cp0 / rho;
+    if (z > 1) z = 1; else if (z < -1) z = -1;
+    return [fold(F.lon0 + Math.atan2(x * sr, rho * F.cp0 * cr - y * F.sp0 * sr) * R2D), Math.asin(z) * R2D];
   }
 
   /* ==== Reprojection table and blending ==== */
@@ -94,20 +92,34 @@
   }
 
   // Fill lut (w × h cells) with picture indices row × EW + column, −1 beyond the rim.
+  // The inverse projection is written out here (see inv) with the per-column and per-row
+  // products taken out of the inner loop.
   function fillLUT(lut, F, w, h, s, EW, EH) {
     var XC = new Float64Array(w), XS = new Float64Array(w);
+    var S = F.S, sp0 = F.sp0, cp0 = F.cp0, lon0 = F.lon0, lat0 = F.lat0;
     for (var x = 0; x < w; x++) {
-      var xr = ((x + 0.5) * s - F.cx) / F.S;
+      var xr = ((x + 0.5) * s - F.cx) / S;
       XC[x] = xr * F.cr; XS[x] = xr * F.sr;
     }
-    var out = [0, 0], i = 0, lastRow = EH - 1, lastCol = EW - 1;
+    var i = 0, lastRow = EH - 1, lastCol = EW - 1;
     for (var y = 0; y < h; y++) {
-      var yr = -((y + 0.5) * s - F.cy) / F.S;
+      var yr = -((y + 0.5) * s - F.cy) / S;
       var YS = yr * F.sr, YC = yr * F.cr;
       for (x = 0; x < w; x++, i++) {
-        if (!invDisc(F, XC[x] + YS, -XS[x] + YC, out)) { lut[i] = -1; continue; }
-        var col = Math.floor((out[0] + 180) / 360 * EW);
-        var row = Math.floor((90 - out[1]) / 180 * EH);
+        var dx = XC[x] + YS, dy = -XS[x] + YC;
+        var rho = Math.sqrt(dx * dx + dy * dy);
+        if (rho > PI) { lut[i] = -1; continue; }
+        var lon, lat;
+        if (rho < 1e-9) { lon = lon0; lat = lat0; } else {
+          var sr = Math.sin(rho), cr = Math.cos(rho);
+          var z = cr * sp0 + dy * sr * cp0 / rho;
+          if (z > 1) z = 1; else if (z < -1) z = -1;
+          lat = Math.asin(z) * R2D;
+          var v = lon0 + Math.atan2(dx * sr, rho * cp0 * cr - dy * sp0 * sr) * R2D + 540;
+          lon = v >= 0 && v < 1080 ? (v >= 720 ? v - 720 : v >= 360 ? v - 360 : v) - 180 : (v % 360) - 180;
+        }
+        var col = Math.floor((lon + 180) / 360 * EW);
+        var row = Math.floor((90 - lat) / 180 * EH);
         if (col > lastCol) col = lastCol;
         if (row < 0) row = 0; else if (row > lastRow) row = lastRow;
         lut[i] = row * EW + col;
@@ -141,29 +153,20 @@
   // Blend base and rasters through the table into out (one pixel word per cell).
   // Pixel words are little-endian RGBA: red in the low byte, alpha in the high byte.
   function blend(lut, n, base, layers, out) {
-    var L = layers.length, px = new Array(L), aT = new Array(L), bT = new Array(L);
-    for (var j = 0; j < L; j++) {
-      px[j] = layers[j].px;
-      // a = alpha / 255 × op per alpha value, and 1 − a; a ≤ 0.01 marks "leave as is".
-      var a = new Float64Array(256), b = new Float64Array(256);
-      for (var v = 0; v < 256; v++) {
-        var av = v / 255 * layers[j].op;
-        a[v] = av > 0.01 ? av : 0;
-        b[v] = 1 - av;
-      }
-      aT[j] = a; bT[j] = b;
-    }
+    var L = layers.length, px = [], op = [];
+    for (var j = 0; j < L; j++) { px.push(layers[j].px); op.push(layers[j].op); }
     for (var i = 0; i < n; i++) {
       var idx = lut[i];
       if (idx < 0) { out[i] = 0; continue; }
       var c = base ? base[idx] : NAVY;
       for (j = 0; j < L; j++) {
-        var p = px[j][idx], A = p >>> 24, a1 = aT[j][A];
-        if (a1 === 0) continue;
-        var a0 = bT[j][A];
-        var r = Math.round((p & 255) * a1 + (c & 255) * a0);
-        var g = Math.round((p >>> 8 & 255) * a1 + (c >>> 8 & 255) * a0);
-        var bl = Math.round((p >>> 16 & 255) * a1 + (c >>> 16 & 255) * a0);
+        var p = px[j][idx];
+        var a = (p >>> 24) / 255 * op[j];
+        if (a <= 0.01) continue;
+        var b = 1 - a;
+        var r = Math.round((p & 255) * a + (c & 255) * b);
+        var g = Math.round((p >>> 8 & 255) * a + (c >>> 8 & 255) * b);
+        var bl = Math.round((p >>> 16 & 255) * a + (c >>> 16 & 255) * b);
         c = 0xff000000 | bl << 16 | g << 8 | r;
       }
       out[i] = c;
