@@ -1,0 +1,70 @@
+// The spectrum guide: the sources anchor and the "See it" links.
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert');
+const { startWorld } = require('./harness');
+
+describe('spectrum guide', () => {
+  let world;
+  before(async () => { world = await startWorld(); });
+  after(async () => { if (world) await world.close(); });
+
+  for (const viewport of [{ width: 1400, height: 900 }, { width: 390, height: 844 }]) {
+    it(`spectrum.html#sources scrolls to its heading, clear of the header, at ${viewport.width}px`, async () => {
+      const page = await world.page({ viewport });
+      try {
+        await page.goto(world.base + 'spectrum.html#sources', { waitUntil: 'load' });
+        await page.waitForTimeout(300);
+        const r = await page.evaluate(() => ({
+          text: document.getElementById('sources').textContent,
+          tag: document.getElementById('sources').tagName,
+          top: document.getElementById('sources').getBoundingClientRect().top,
+          header: document.querySelector('.top').getBoundingClientRect().bottom,
+          bottom: document.getElementById('sources').getBoundingClientRect().bottom,
+          scrolled: scrollY,
+          maxScroll: document.scrollingElement.scrollHeight - innerHeight,
+          winH: innerHeight,
+        }));
+        assert.deepStrictEqual([r.tag, r.text], ['H2', 'Sources & credits']);
+        assert.ok(r.scrolled > 0, 'the page scrolled');
+        // In view below the sticky header; at the top unless the page ends first.
+        assert.ok(r.top >= r.header - 1 && r.bottom <= r.winH, JSON.stringify(r));
+        assert.ok(r.top < r.header + 80 || Math.abs(r.scrolled - r.maxScroll) <= 1, JSON.stringify(r));
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  it('has fourteen bands whose "See it" links open pages of the application', async () => {
+    const page = await world.page();
+    try {
+      await page.goto(world.base + 'spectrum.html', { waitUntil: 'load' });
+      const rows = await page.$$eval('table tbody tr', (trs) => trs.map((tr) => {
+        const a = tr.querySelector('td:last-child a');
+        return { band: tr.querySelector('td b').textContent, text: a.textContent, href: a.getAttribute('href'), target: a.target };
+      }));
+      assert.strictEqual(rows.length, 14);
+      assert.deepStrictEqual(rows.map((r) => r.band).slice(0, 3), ['ELF / SLF', 'Sound we hear', 'VLF']);
+      assert.deepStrictEqual([...new Set(rows.map((r) => r.text + r.target))], ['See it']);
+      const heads = await page.$$eval('table thead th', (ths) => ths.map((t) => t.textContent));
+      assert.deepStrictEqual(heads, ['Band', 'Frequency', 'Wavelength', 'What sends here', 'What listens', 'Live']);
+
+      // Each target page exists on the host; each fragment names a feed of the catalog.
+      const feedIds = await page.evaluate(async () => {
+        await new Promise((ok, bad) => { const s = document.createElement('script'); s.src = 'data/feeds.js'; s.onload = ok; s.onerror = bad; document.head.appendChild(s); });
+        return VT_FEEDS.map((f) => f.id);
+      });
+      for (const { href } of rows) {
+        const [file, key] = href.split('#');
+        const res = await page.request.get(world.base + file);
+        assert.strictEqual(res.status(), 200, href);
+        if (key) assert.ok(feedIds.includes(key), `feed ${key}`);
+      }
+      assert.deepStrictEqual(rows.filter((r) => r.href.includes('#')).map((r) => r.href),
+        ['feeds.html#schumann', 'feeds.html#pskreporter', 'feeds.html#vesselfinder', 'feeds.html#sdo', 'feeds.html#swpc']);
+    } finally {
+      await page.close();
+    }
+  });
+});
