@@ -106,3 +106,14 @@ describe('page frame', () => {
     });
   }
 });
+
+describe('header navigation and the shared list', () => {
+  const { loadPage } = require('../load');
+  const w = loadPage({ scripts: ['js/core.js'] });
+  for (const file of PAGES) {
+    it(`${file} carries the same links as VT.nav('${file}')`, () => {
+      const mine = [...doc(file).querySelectorAll('.top .nav a')].map((a) => a.outerHTML).join('');
+      assert.strictEqual(mine, w.VT.nav(file));
+    });
+  }
+});
