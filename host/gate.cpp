@@ -58,7 +58,8 @@ void Gate::handle(const Request& req, Response& res) {
     if (!host_allowed(host, accepted_host_)) return refuse(res);
     // 2. The request counts as activity.
     clock_.touch();
-    // 3. Origin, first value.
+    // 3. Origin, first value; several Origin headers name no one page, so they are refused.
+    if (req.count(http::field::origin) > 1) return refuse(res);
     if (!origin_allowed(req[http::field::origin], accepted_origin_)) return refuse(res);
     // 4. Routes.
     route(req, res, *path, parts->path, parts->has_query ? parts->query : std::string_view{});
