@@ -361,7 +361,7 @@
 
   var api = {
     defaultView: defaultView, capDpr: capDpr, steps: steps, derive: derive,
-    fwd: fwd, inv: inv, lutKey: lutKey, makeLUT: makeLUT, blend: blend, compose: compose,
+    fwd: fwd, inv: inv, fold: fold, lutKey: lutKey, makeLUT: makeLUT, blend: blend, compose: compose,
     createMap: createMap, pixels: pixels, poly: poly, tracePath: tracePath, GRID: GRID,
     drawGrid: drawGrid, landRings: landRings, markerRadius: markerRadius,
     placeMarkers: placeMarkers, hit: hit, hoverCursor: hoverCursor, zoomAt: zoomAt,

@@ -133,6 +133,16 @@ describe('flat map projection', () => {
     assert.strictEqual(flat.inv(F, F.cx, py - 1e-9), null, 'a hair above');
   });
 
+  it('folds longitudes exactly as ((lon + 540) mod 360) − 180', () => {
+    const rand = rng(13);
+    const values = [-540, -360, -180.0000001, -180, -179.99999999999997, -0.5, 0, 179.99999999999997, 180, 359.999, 360, 539.9999999, 540, 1000, -1000];
+    for (let i = 0; i < 2000; i++) values.push(rand() * 1440 - 720);
+    for (const lon of values) {
+      const want = ((lon + 540) % 360) - 180;
+      assert.ok(Object.is(flat.fold(lon), want), `${lon}: ${flat.fold(lon)} vs ${want}`);
+    }
+  });
+
   it('inverts the centre of the disc to the centre exactly', () => {
     const rand = rng(3);
     for (let i = 0; i < 50; i++) {
