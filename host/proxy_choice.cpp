@@ -55,7 +55,9 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
-std::optional<ProxyServer> parse_proxy(std::string_view value) {
+}  // namespace
+
+std::optional<ProxyServer> parse_proxy_value(std::string_view value) {
     value = trim(value);
     if (auto scheme = value.find("://"); scheme != std::string_view::npos) value.remove_prefix(scheme + 3);
     if (auto slash = value.find('/'); slash != std::string_view::npos) value = value.substr(0, slash);
@@ -73,8 +75,6 @@ std::optional<ProxyServer> parse_proxy(std::string_view value) {
     server.host_port = std::string(value) + (has_port ? "" : ":80");
     return server;
 }
-
-}  // namespace
 
 ProxyVariables proxy_variables_from(std::string (*lookup)(std::string_view name)) {
     auto either = [&](std::string_view upper, std::string_view low) {
@@ -108,7 +108,7 @@ std::optional<ProxyServer> proxy_for(const ProxyVariables& vars, std::string_vie
     if (is_loopback(lower(host)) || no_proxy_matches(vars.no_proxy, host)) return std::nullopt;
     const std::string& value = lower(scheme) == "https" ? vars.https : vars.http;
     if (trim(value).empty()) return std::nullopt;
-    return parse_proxy(value);
+    return parse_proxy_value(value);
 }
 
 }  // namespace vt

@@ -21,6 +21,10 @@ struct ProxyServer {
     std::string user, password;  // percent-decoded; empty when the value has none
 };
 
+// The parts of one variable's value ("[scheme://][user[:password]@]host[:port][/]");
+// nothing when it names no host.
+std::optional<ProxyServer> parse_proxy_value(std::string_view value);
+
 // True when `host` (no port, brackets kept for IPv6) matches an entry of the
 // NO_PROXY list: "*", an exact name or address, or a domain suffix at a dot
 // ("example.com" and ".example.com" both match "a.example.com"). Entries may

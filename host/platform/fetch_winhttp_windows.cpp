@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,23 +112,32 @@ void set_dword(HINTERNET h, DWORD option, DWORD value) { WinHttpSetOption(h, opt
 class WinHttpFetcher final : public Fetcher {
 public:
     explicit WinHttpFetcher(const Settings& s)
-        : timeout_(std::chrono::seconds(s.fetch_timeout_seconds)),
+        : user_agent_(widen(s.user_agent())),
+          timeout_(std::chrono::seconds(s.fetch_timeout_seconds)),
           redirect_limit_(s.fetch_redirect_limit),
           body_limit_(static_cast<std::size_t>(s.body_limit_bytes)),
-          proxies_(proxy_variables_from(&environment_value)),
-          session_(WinHttpOpen(widen(s.user_agent()).c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)) {
-        if (!session_) return;
-        // Transparent gzip where the system offers it (Windows 8.1 and later);
-        // elsewhere the request asks for the body as it is.
-        DWORD flags = WINHTTP_DECOMPRESSION_FLAG_GZIP;
-        decompression_ = WinHttpSetOption(session_.get(), WINHTTP_OPTION_DECOMPRESSION, &flags, sizeof flags);
-        // HTTP/2 where the system offers it; HTTP/1.1 otherwise.
-        set_dword(session_.get(), WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, WINHTTP_PROTOCOL_FLAG_HTTP2);
+          proxies_(proxy_variables_from(&environment_value)) {
+        direct_ = open_session(nullptr);
+        // One session per proxy server: a proxy is a session's setting on
+        // every system, while a request's own proxy is not honoured everywhere.
+        for (const std::string* value : {&proxies_.http, &proxies_.https}) {
+            auto server = parse_proxy_value(*value);
+            if (server && !via_.count(server->host_port))
+                via_.emplace(server->host_port, open_session(&server->host_port));
+        }
+        if (direct_) {
+            // Transparent gzip where the system offers it (Windows 8.1 and
+            // later); elsewhere the request asks for the body as it is.
+            DWORD flags = WINHTTP_DECOMPRESSION_FLAG_GZIP;
+            decompression_ = WinHttpSetOption(direct_->get(), WINHTTP_OPTION_DECOMPRESSION, &flags, sizeof flags);
+            for (auto& [name, session] : via_)
+                if (session && decompression_)
+                    WinHttpSetOption(session->get(), WINHTTP_OPTION_DECOMPRESSION, &flags, sizeof flags);
+        }
     }
 
     FetchResult fetch(const std::string& address) override {
-        if (!session_) return {{}, {}, "no outbound client"};
+        if (!direct_) return {{}, {}, "no outbound client"};
         const auto deadline = Clock::now() + timeout_;
         std::string current = address;
         for (std::int64_t hops = 0;; ++hops) {
@@ -172,7 +183,15 @@ private:
     std::string start(Exchange& ex, const std::string& address, Clock::time_point deadline) {
         auto a = crack(address);
         if (!a) return "not an http or https address";
-        ex.connection.reset(WinHttpConnect(session_.get(), a->host.c_str(), a->port, 0));
+        // The proxy of this hop, from the environment only.
+        auto proxy = proxy_for(proxies_, a->secure ? "https" : "http", narrow(a->host));
+        HINTERNET session = direct_->get();
+        if (proxy) {
+            auto it = via_.find(proxy->host_port);
+            if (it == via_.end() || !it->second) return "no session for proxy " + proxy->host_port;
+            session = it->second->get();
+        }
+        ex.connection.reset(WinHttpConnect(session, a->host.c_str(), a->port, 0));
         if (!ex.connection) return describe("connect", GetLastError());
         ex.request.reset(WinHttpOpenRequest(ex.connection.get(), L"GET", a->path.c_str(), nullptr,
                                             WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
@@ -181,8 +200,11 @@ private:
         HINTERNET r = ex.request.get();
         set_dword(r, WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
         set_dword(r, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES);
-        if (std::string error = use_proxy(r, a->secure ? "https" : "http", narrow(a->host)); !error.empty())
-            return error;
+        if (proxy && !proxy->user.empty()) {
+            std::wstring user = widen(proxy->user), password = widen(proxy->password);
+            WinHttpSetOption(r, WINHTTP_OPTION_PROXY_USERNAME, user.data(), static_cast<DWORD>(user.size()));
+            WinHttpSetOption(r, WINHTTP_OPTION_PROXY_PASSWORD, password.data(), static_cast<DWORD>(password.size()));
+        }
         if (!bound_waits(r, deadline)) return "timed out";
         const wchar_t* extra = decompression_ ? WINHTTP_NO_ADDITIONAL_HEADERS : L"Accept-Encoding: identity";
         DWORD extra_length = decompression_ ? 0 : static_cast<DWORD>(-1L);
@@ -193,27 +215,16 @@ private:
         return {};
     }
 
-    // The proxy of this hop, from the environment only.
-    std::string use_proxy(HINTERNET request, const std::string& scheme, const std::string& host) {
-        auto server = proxy_for(proxies_, scheme, host);
-        WINHTTP_PROXY_INFO info{};
-        std::wstring name;
-        if (server) {
-            name = widen(server->host_port);
-            info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-            info.lpszProxy = name.data();
-        } else {
-            info.dwAccessType = WINHTTP_ACCESS_TYPE_NO_PROXY;
-        }
-        if (!WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info))
-            return describe("proxy", GetLastError());
-        if (server && !server->user.empty()) {
-            std::wstring user = widen(server->user), password = widen(server->password);
-            WinHttpSetOption(request, WINHTTP_OPTION_PROXY_USERNAME, user.data(), static_cast<DWORD>(user.size()));
-            WinHttpSetOption(request, WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
-                             static_cast<DWORD>(password.size()));
-        }
-        return {};
+    // A session with the product's user agent, direct or through one proxy.
+    std::unique_ptr<Handle> open_session(const std::string* proxy) {
+        std::wstring name = proxy ? widen(*proxy) : std::wstring();
+        auto session = std::make_unique<Handle>(
+            WinHttpOpen(user_agent_.c_str(), proxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
+                        proxy ? name.c_str() : WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!*session) return nullptr;
+        // HTTP/2 where the system offers it; HTTP/1.1 otherwise.
+        set_dword(session->get(), WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, WINHTTP_PROTOCOL_FLAG_HTTP2);
+        return session;
     }
 
     // Read the body of a 200 answer up to the limit, within the deadline.
@@ -255,11 +266,15 @@ private:
         return out;
     }
 
+    const std::wstring user_agent_;
     const std::chrono::seconds timeout_;
     const std::int64_t redirect_limit_;
     const std::size_t body_limit_;
     const ProxyVariables proxies_;
-    Handle session_;  // safe for concurrent use; pools connections
+    // Sessions are safe for concurrent use and pool their connections; all
+    // are made before the first fetch and only read afterwards.
+    std::unique_ptr<Handle> direct_;
+    std::map<std::string, std::unique_ptr<Handle>> via_;  // by proxy "host:port"
     bool decompression_ = false;
 };
 

@@ -1,0 +1,186 @@
+// The Wine build of the test settings (vantorel-wine.exe: port 47833, every
+// source and the maker's site on the fixture at 127.0.0.1:47834) fetching
+// through WinHTTP: answers, the stale copy, failures, redirects, the body
+// limit, the whole-exchange limit, gzip, and bells.php with its cache file.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <thread>
+
+#include "http_client.hpp"
+#include "wine.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vt::wine::Fixture;
+using vt::wine::Program;
+using vt::wine::Wine;
+using vt::wine::windows_path;
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t port = 47833;
+const std::string host = "127.0.0.1:47833";
+const fs::path bodies = fs::path(VT_SOURCE_DIR) / "tests" / "fixture" / "bodies";
+
+vt::testing::Reply get(const std::string& target) { return vt::testing::get(port, target, host); }
+
+bool wait_serving() {
+    for (int i = 0; i < 4800; ++i) {
+        auto r = get("/ping");
+        if (r.ok && r.status == 204) return true;
+        std::this_thread::sleep_for(25ms);
+    }
+    return false;
+}
+
+class WinHttpFetch : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<Fixture> fixture;
+    static inline std::unique_ptr<Program> program;
+    static inline fs::path local;
+
+    static void SetUpTestSuite() {
+        const Wine& wine = Wine::get();
+        if (!wine.ok()) return;
+        fixture = std::make_unique<Fixture>(47834);
+        local = wine.root / "fetch" / "Local App Data";
+        fs::create_directories(local);
+        program = std::make_unique<Program>(wine.exe("vantorel-wine.exe"),
+                                            std::map<std::string, std::string>{
+                                                {"LocalAppData", windows_path(local)}, {"VT_NOOPEN", "1"}},
+                                            wine.root / "fetch" / "program.log");
+    }
+    static void TearDownTestSuite() {
+        Wine::get().end_all();
+        program.reset();
+        fixture.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(Wine::get().ok()) << Wine::get().error;
+        ASSERT_TRUE(fixture->running()) << "the fixture upstream server did not start on port 47834";
+        ASSERT_TRUE(wait_serving()) << "vantorel-wine.exe did not answer /ping";
+        fixture->control("/__ctl/reset");
+    }
+    static std::string mode(const std::string& query) { return fixture->control("/__ctl/mode?" + query); }
+};
+
+TEST_F(WinHttpFetch, AnswersWithTheSourcesBodyAndTypeAndSendsTheUserAgent) {
+    auto r = get("/vantorel/proxy.php?k=kp");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_EQ(r.header("Content-Type"), "application/json");
+    EXPECT_EQ(r.body, vt::wine::read_file(bodies / "products" / "noaa-planetary-k-index.json"));
+    auto sent = fixture->last_headers("/products/noaa-planetary-k-index.json");
+    EXPECT_NE(sent.find(R"x("user-agent":"Vantorel/1.0 (+http://127.0.0.1:47834/vantorel/)")x"), std::string::npos)
+        << sent;
+}
+
+TEST_F(WinHttpFetch, ServesTheStaleCopyWhenTheSourceFails) {
+    const std::string path = "/v2/lat/10/lon/20/dist/250";  // fresh for 15 s
+    auto first = get("/vantorel/proxy.php?k=adsb&lat=10&lon=20");
+    ASSERT_TRUE(first.ok) << first.error;
+    ASSERT_EQ(first.status, 200u);
+    mode("path=" + path + "&status=500");
+    std::this_thread::sleep_for(16s);
+    auto stale = get("/vantorel/proxy.php?k=adsb&lat=10&lon=20");
+    ASSERT_TRUE(stale.ok) << stale.error;
+    EXPECT_EQ(stale.status, 200u);
+    EXPECT_EQ(stale.body, first.body);
+    EXPECT_EQ(stale.header("Content-Type"), first.header("Content-Type"));
+    EXPECT_EQ(fixture->count(path), 2) << "the stale copy must follow a new attempt";
+}
+
+TEST_F(WinHttpFetch, AnythingButStatus200WithoutACopyIs502) {
+    for (const std::string status : {"404", "500", "304", "204"}) {
+        mode("path=/json/ovation_aurora_latest.json&status=" + status);
+        auto r = get("/vantorel/proxy.php?k=ovation");
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.status, 502u) << "upstream status " << status;
+        EXPECT_EQ(r.body, "The source did not answer. Try again in a minute.\n");
+    }
+}
+
+TEST_F(WinHttpFetch, FollowsTenRedirectsButNotEleven) {
+    mode("path=/activestations.xml&redirect=10");
+    auto ten = get("/vantorel/proxy.php?k=ndbc");
+    ASSERT_TRUE(ten.ok) << ten.error;
+    EXPECT_EQ(ten.status, 200u);
+    EXPECT_EQ(ten.body, vt::wine::read_file(bodies / "activestations.xml"));
+    EXPECT_EQ(fixture->count("/activestations.xml"), 11);
+    // The user agent goes along to the last hop.
+    EXPECT_NE(fixture->last_headers("/activestations.xml").find("Vantorel/1.0 (+"), std::string::npos);
+
+    mode("path=/public/weather-maps.json&redirect=11");
+    auto eleven = get("/vantorel/proxy.php?k=rvmaps");
+    ASSERT_TRUE(eleven.ok) << eleven.error;
+    EXPECT_EQ(eleven.status, 502u);
+    EXPECT_EQ(fixture->count("/public/weather-maps.json"), 11) << "the eleventh redirect is not followed";
+}
+
+TEST_F(WinHttpFetch, CutsTheBodyAt60MiB) {
+    mode("path=/access/homr/file/nexrad-stations.txt&bytes=70000000");
+    auto r = get("/vantorel/proxy.php?k=nexrad");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_EQ(r.body.size(), 62914560u);
+    EXPECT_EQ(r.body.find_first_not_of('x'), std::string::npos);
+}
+
+TEST_F(WinHttpFetch, MissingContentTypeGetsTheDefault) {
+    mode("path=/v2/mil&notype=1");
+    auto r = get("/vantorel/proxy.php?k=adsbmil");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_EQ(r.header("Content-Type"), "application/octet-stream");
+}
+
+// Where the system decodes gzip the body arrives decoded; where it cannot
+// (Wine's WinHTTP), the request asks for identity and a gzip answer that
+// comes anyway is refused rather than passed on undecoded.
+TEST_F(WinHttpFetch, GzipIsDecodedOrNeverPassedOnEncoded) {
+    mode("path=/kiwisdr_com.js&gzip=1");
+    auto r = get("/vantorel/proxy.php?k=kiwi");
+    ASSERT_TRUE(r.ok) << r.error;
+    auto sent = fixture->last_headers("/kiwisdr_com.js");
+    if (sent.find(R"("accept-encoding":"identity")") != std::string::npos) {
+        std::cout << "[ info ] this system's WinHTTP offers no decompression; the body was asked for as is\n";
+        EXPECT_EQ(r.status, 502u);
+    } else {
+        EXPECT_NE(sent.find("gzip"), std::string::npos) << sent;
+        EXPECT_EQ(r.status, 200u);
+        EXPECT_EQ(r.body, vt::wine::read_file(bodies / "kiwisdr_com.js"));
+    }
+}
+
+TEST_F(WinHttpFetch, ABodyTricklingPastTheWholeExchangeLimitFails) {
+    mode("path=/new/shm.jpg&trickle=300");
+    auto r = get("/vantorel/proxy.php?k=schumann");  // about 45 s
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.status, 502u);
+    EXPECT_EQ(fixture->count("/new/shm.jpg"), 1);
+}
+
+TEST_F(WinHttpFetch, BellsAreDownloadedWrittenUnderLocalAppDataAndServed) {
+    const std::string want = vt::wine::read_file(bodies / "vantorel" / "bells.json");
+    auto r = get("/vantorel/bells.php");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_EQ(r.header("Content-Type"), "application/json");
+    EXPECT_EQ(r.body, want);
+    EXPECT_EQ(vt::wine::read_file(local / "Vantorel" / "bells.json"), want);
+    // No leftovers of the replacement beside it.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(local / "Vantorel")) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
+
+    // A fresh file is served from disk, even with the site down.
+    mode("path=/vantorel/bells.php&status=500");
+    auto again = get("/vantorel/bells.php?cache=busting");
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.status, 200u);
+    EXPECT_EQ(again.body, want);
+    EXPECT_EQ(fixture->count("/vantorel/bells.php"), 1);
+}
+
+}  // namespace

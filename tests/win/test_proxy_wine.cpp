@@ -1,0 +1,67 @@
+// Outgoing proxies from the environment under Wine: vantorel-wineproxy.exe
+// (port 47835) has its sources on a name that does not resolve, so only a
+// proxy (the fixture server, which also answers absolute-form requests)
+// can reach them.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "http_client.hpp"
+#include "wine.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vt::wine::Fixture;
+using vt::wine::Program;
+using vt::wine::Wine;
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t port = 47835;
+const std::string host = "127.0.0.1:47835";
+
+TEST(WinHttpProxy, TakesTheProxyFromEitherCaseAndHonoursNoProxy) {
+    const Wine& wine = Wine::get();
+    ASSERT_TRUE(wine.ok()) << wine.error;
+    Fixture fixture(47834);
+    ASSERT_TRUE(fixture.running());
+    const std::string proxy = "http://127.0.0.1:47834";
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> env;
+        bool through_proxy;
+    } cases[] = {
+        {"upper", {{"HTTP_PROXY", proxy}}, true},
+        {"lower", {{"http_proxy", proxy}}, true},
+        {"no-proxy", {{"HTTP_PROXY", proxy}, {"NO_PROXY", "localhost,.invalid"}}, false},
+        {"https-only", {{"HTTPS_PROXY", proxy}}, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.control("/__ctl/reset");
+        c.env["VT_NOOPEN"] = "1";
+        c.env["LocalAppData"] = vt::wine::windows_path(wine.root / "proxy");
+        Program program(wine.exe("vantorel-wineproxy.exe"), c.env, wine.root / (std::string("proxy-") + c.name + ".log"));
+        bool serving = false;
+        for (int i = 0; i < 4800 && !serving; ++i) {
+            auto r = vt::testing::get(port, "/ping", host);
+            serving = r.ok && r.status == 204;
+            if (!serving) std::this_thread::sleep_for(25ms);
+        }
+        ASSERT_TRUE(serving);
+        auto r = vt::testing::get(port, "/vantorel/proxy.php?k=kp", host);
+        ASSERT_TRUE(r.ok) << r.error;
+        const std::string path = "/products/noaa-planetary-k-index.json";
+        if (c.through_proxy) {
+            EXPECT_EQ(r.status, 200u);
+            EXPECT_NE(fixture.last_headers(path).find(R"("host":"upstream.invalid")"), std::string::npos)
+                << fixture.last_headers(path);
+        } else {
+            EXPECT_EQ(r.status, 502u);
+            EXPECT_EQ(fixture.count(path), 0);
+        }
+        wine.end_all();
+    }
+}
+
+}  // namespace
