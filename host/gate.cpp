@@ -44,32 +44,37 @@ Gate::Gate(const Settings& settings, LastSeenClock& clock, const AssetTree& tree
       tree_(tree),
       upstream_(upstream) {}
 
-void Gate::handle(const Request& req, Response& res) {
+void Gate::handle(const Request& req, Response& res) { handle_checked(req, res, true); }
+
+bool Gate::handle_without_waiting(const Request& req, Response& res) {
+    return handle_checked(req, res, false);
+}
+
+bool Gate::handle_checked(const Request& req, Response& res, bool may_wait) {
     // A target that is neither origin nor absolute form cannot be understood.
     auto parts = split_target(req.target());
-    if (!parts) return bad_request(res);
+    if (!parts) { bad_request(res); return true; }
     auto path = percent_decode(parts->path);
-    if (!path || path->find('\0') != std::string::npos) return bad_request(res);
+    if (!path || path->find('\0') != std::string::npos) { bad_request(res); return true; }
     // Two Host headers name no one host.
-    if (req.count(http::field::host) > 1) return bad_request(res);
+    if (req.count(http::field::host) > 1) { bad_request(res); return true; }
 
     // 1. Host, byte for byte; an absolute target's own host counts.
     std::string_view host = parts->absolute ? parts->authority : req[http::field::host];
-    if (!host_allowed(host, accepted_host_)) return refuse(res);
+    if (!host_allowed(host, accepted_host_)) { refuse(res); return true; }
     // 2. The request counts as activity.
     clock_.touch();
     // 3. Origin, first value; several Origin headers name no one page, so they are refused.
-    if (req.count(http::field::origin) > 1) return refuse(res);
-    if (!origin_allowed(req[http::field::origin], accepted_origin_)) return refuse(res);
+    if (req.count(http::field::origin) > 1) { refuse(res); return true; }
+    if (!origin_allowed(req[http::field::origin], accepted_origin_)) { refuse(res); return true; }
+    // Only cache hits and refused queries of the proxy are answered without waiting.
+    if (!may_wait && upstream_) {
+        if (*path == "/vantorel/bells.php") return false;
+        if (*path == "/vantorel/proxy.php") return proxy_without_fetch(req, res, *upstream_);
+    }
     // 4. Routes.
     route(req, res, *path, parts->path, parts->has_query ? parts->query : std::string_view{});
-}
-
-bool Gate::may_block(const Request& req) const {
-    auto parts = split_target(req.target());
-    if (!parts) return false;
-    auto path = percent_decode(parts->path);
-    return path && (*path == "/vantorel/proxy.php" || *path == "/vantorel/bells.php");
+    return true;
 }
 
 void Gate::route(const Request& req, Response& res, std::string_view path,

@@ -29,10 +29,13 @@ public:
 
     void handle(const Request& req, Response& res);
 
-    // True for the routes that wait on an upstream fetch (proxy, bells).
-    bool may_block(const Request& req) const;
+    // Like handle, but never waits on an upstream fetch: returns false, with res
+    // untouched, when only such a fetch can answer (a proxy cache miss, any bells
+    // request); the caller then runs handle on a worker thread.
+    bool handle_without_waiting(const Request& req, Response& res);
 
 private:
+    bool handle_checked(const Request& req, Response& res, bool may_wait);
     void route(const Request& req, Response& res, std::string_view path, std::string_view raw_path,
                std::string_view query);
 

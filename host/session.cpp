@@ -12,10 +12,14 @@ namespace vt {
 namespace beast = boost::beast;
 namespace net = boost::asio;
 
-void answer(Gate& gate, const Request& req, Response& res) {
+bool answer(Gate& gate, const Request& req, Response& res, bool may_wait) {
     res.version(req.version());
     try {
-        gate.handle(req, res);
+        if (!may_wait) {
+            if (!gate.handle_without_waiting(req, res)) return false;
+        } else {
+            gate.handle(req, res);
+        }
     } catch (...) {
         // Anything escaping a handler still becomes a reply.
         res = Response{};
@@ -31,6 +35,7 @@ void answer(Gate& gate, const Request& req, Response& res) {
         res.content_length(res.body().size());
     }
     if (req.method() == http::verb::head) res.body().clear();
+    return true;
 }
 
 Session::Session(net::ip::tcp::socket socket, Gate& gate, const ServerLimits& limits,
@@ -107,13 +112,10 @@ void Session::on_request(beast::error_code ec) {
 }
 
 void Session::respond() {
-    if (!gate_.may_block(req_)) {
-        answer(gate_, req_, res_);
-        return write();
-    }
+    if (answer(gate_, req_, res_, false)) return write();
     // An upstream fetch blocks; run it off the I/O threads, write on the connection's strand.
     net::post(workers_, [self = shared_from_this()] {
-        answer(self->gate_, self->req_, self->res_);
+        answer(self->gate_, self->req_, self->res_, true);
         net::post(self->socket_.get_executor(), [self] { self->write(); });
     });
 }

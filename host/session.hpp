@@ -44,7 +44,8 @@ private:
 };
 
 // Run the gate on one request and finish the reply: version, persistence,
-// Content-Length, and no body for HEAD or statuses that have none.
-void answer(Gate& gate, const Request& req, Response& res);
+// Content-Length, and no body for HEAD or statuses that have none. With may_wait
+// off, returns false (nothing done) when only an upstream fetch can answer.
+bool answer(Gate& gate, const Request& req, Response& res, bool may_wait);
 
 }  // namespace vt
