@@ -54,6 +54,7 @@
 
   function esc(s) { return VT.esc(s == null ? '' : String(s)); }
   function num(n) { return Number(n).toLocaleString(); }
+  function text(v) { return v == null ? '' : String(v); }
 
   /* ==== Search text ==== */
 
@@ -69,7 +70,7 @@
 
   // The searched text of a row: name, place and detail.
   A.haystack = function (row) {
-    return A.fold(row[2] + ' ' + row[7] + ' ' + row[6]);
+    return A.fold(text(row[2]) + ' ' + text(row[7]) + ' ' + text(row[6]));
   };
 
   A.hasWords = function (hay, words) {
@@ -117,6 +118,126 @@
       if (d < bd) { bd = d; best = i; }
     }
     return best;
+  };
+
+  /* ==== Dot stamping ==== */
+
+  // Dots are stamped into one pixel buffer from precomputed coverage masks instead of
+  // being filled as one canvas path each: with 100,000 dots and more, rasterising paths
+  // is what a redraw would cost.
+
+  // [r, g, b, alpha 0-1] of "#rgb", "#rrggbb" or "rgba(r,g,b,a)".
+  A.rgba = function (css) {
+    var m = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(css);
+    if (m) {
+      var h = m[1].length === 3 ? m[1].replace(/./g, '$&$&') : m[1];
+      return [parseInt(h.slice(0, 2), 16), parseInt(h.slice(2, 4), 16), parseInt(h.slice(4, 6), 16), 1];
+    }
+    m = /^rgba?\(\s*([\d.]+)\s*,\s*([\d.]+)\s*,\s*([\d.]+)\s*(?:,\s*([\d.]+)\s*)?\)$/.exec(css);
+    if (m) return [Number(m[1]), Number(m[2]), Number(m[3]), m[4] === undefined ? 1 : Number(m[4])];
+    return [255, 255, 255, 1];
+  };
+
+  var QUARTERS = 4, SAMPLES = 4, MASKS = {};
+
+  // Coverage of a disc of radius r device pixels, or with w > 0 of its outline w pixels
+  // wide, for the centre at each quarter-pixel position inside its pixel: per position
+  // the covered pixels as offsets from the centre's pixel and a coverage from 1 to 255.
+  A.mask = function (r, w) {
+    var key = r + '/' + w;
+    if (MASKS[key]) return MASKS[key];
+    var reach = Math.ceil(r + w / 2) + 1, out = [];
+    for (var qy = 0; qy < QUARTERS; qy++) {
+      for (var qx = 0; qx < QUARTERS; qx++) {
+        var cx = (qx + 0.5) / QUARTERS, cy = (qy + 0.5) / QUARTERS, dx = [], dy = [], cov = [];
+        for (var b = -reach; b <= reach; b++) {
+          for (var a = -reach; a <= reach; a++) {
+            var hit = 0;
+            for (var sy = 0; sy < SAMPLES; sy++) {
+              for (var sx = 0; sx < SAMPLES; sx++) {
+                var px = a + (sx + 0.5) / SAMPLES - cx, py = b + (sy + 0.5) / SAMPLES - cy;
+                var d = Math.sqrt(px * px + py * py);
+                if (w > 0 ? d >= r - w / 2 && d <= r + w / 2 : d <= r) hit++;
+              }
+            }
+            if (hit) { dx.push(a); dy.push(b); cov.push(Math.round(hit / (SAMPLES * SAMPLES) * 255)); }
+          }
+        }
+        out.push({ dx: Int16Array.from(dx), dy: Int16Array.from(dy), a: Uint8Array.from(cov) });
+      }
+    }
+    MASKS[key] = out;
+    return out;
+  };
+
+  // Byte order of 32-bit pixels: shifts of red, green, blue and alpha.
+  var LE = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+  var SR = LE ? 0 : 24, SG = LE ? 8 : 16, SB = LE ? 16 : 8, SA = LE ? 24 : 0;
+
+  // Source-over tables by (source alpha << 8 | destination alpha): the resulting alpha,
+  // and the source's share of the resulting colour, both 0-255. Pixels are not premultiplied.
+  var OVER_A = new Uint8Array(65536), OVER_K = new Uint8Array(65536);
+  for (var sa = 0; sa < 256; sa++) {
+    for (var da = 0; da < 256; da++) {
+      var oa = sa / 255 + da / 255 * (1 - sa / 255);
+      OVER_A[sa << 8 | da] = Math.round(oa * 255);
+      OVER_K[sa << 8 | da] = oa ? Math.round(sa / 255 / oa * 255) : 0;
+    }
+  }
+
+  // Paint a mask centred at device pixel (x, y) over 32-bit pixels p (Int32Array, w by h) in colour
+  // c = [r, g, b, alpha 0-1].
+  A.stamp = function (p, w, h, x, y, mask, c) {
+    var ix = Math.floor(x), iy = Math.floor(y);
+    var qx = Math.min(QUARTERS - 1, Math.floor((x - ix) * QUARTERS));
+    var qy = Math.min(QUARTERS - 1, Math.floor((y - iy) * QUARTERS));
+    var m = mask[qy * QUARTERS + qx], mx = m.dx, my = m.dy, ma = m.a;
+    var R = c[0], G = c[1], B = c[2], ca = Math.round(c[3] * 255);
+    var rgb = R << SR | G << SG | B << SB;
+    for (var k = 0; k < ma.length; k++) {
+      var px = ix + mx[k], py = iy + my[k];
+      if (px < 0 || py < 0 || px >= w || py >= h) continue;
+      var q = py * w + px, a = ca === 255 ? ma[k] : (ma[k] * ca + 127) / 255 | 0;
+      // Fully covered pixels are written without reading what lies under them.
+      if (a === 255) { p[q] = rgb | 255 << SA; continue; }
+      var v = p[q], va = v >>> SA & 255;
+      if (va === 0) { p[q] = rgb | a << SA; continue; }
+      var j = a << 8 | va, s1 = OVER_K[j], s2 = 255 - s1;
+      p[q] = ((R * s1 + (v >>> SR & 255) * s2) / 255 | 0) << SR |
+        ((G * s1 + (v >>> SG & 255) * s2) / 255 | 0) << SG |
+        ((B * s1 + (v >>> SB & 255) * s2) / 255 | 0) << SB |
+        OVER_A[j] << SA;
+    }
+  };
+
+  // The fast pass for opaque fills without outlines: pixels of 16 bits, a palette index
+  // (1-255, 0 for none) over a coverage, half the memory traffic of 32-bit pixels. Where
+  // two dots share a pixel the coverage adds up as source over, and the colour is the
+  // one with the larger share.
+  A.stamp16 = function (p, w, h, x, y, mask, idx) {
+    var ix = Math.floor(x), iy = Math.floor(y);
+    var qx = Math.min(QUARTERS - 1, Math.floor((x - ix) * QUARTERS));
+    var qy = Math.min(QUARTERS - 1, Math.floor((y - iy) * QUARTERS));
+    var m = mask[qy * QUARTERS + qx], mx = m.dx, my = m.dy, ma = m.a, hi = idx << 8;
+    for (var k = 0; k < ma.length; k++) {
+      var px = ix + mx[k], py = iy + my[k];
+      if (px < 0 || py < 0 || px >= w || py >= h) continue;
+      var q = py * w + px, a = ma[k];
+      if (a === 255) { p[q] = hi | 255; continue; }
+      var v = p[q], va = v & 255;
+      if (va === 0) { p[q] = hi | a; continue; }
+      var j = a << 8 | va;
+      p[q] = ((v >> 8) === idx || OVER_K[j] >= 128 ? hi : v & 0xff00) | OVER_A[j];
+    }
+  };
+
+  // Turn 16-bit palette pixels into 32-bit pixels; palette[i] is [r, g, b].
+  A.resolve = function (p, out, palette) {
+    var rgb = palette.map(function (c) { return c ? c[0] << SR | c[1] << SG | c[2] << SB : 0; });
+    for (var q = 0; q < p.length; q++) {
+      var v = p[q];
+      if (v) out[q] = rgb[v >> 8] | (v & 255) << SA;
+    }
   };
 
   /* ==== Address fragment ==== */
@@ -381,7 +502,7 @@
     var card = $('bcard'), blive = $('blive'), inview = $('inview');
 
     var S = {
-      status: [], rows: [], hay: null, on: [], onName: {}, mask: 15, words: [],
+      status: [], rows: [], hay: [], on: [], onName: {}, mask: 15, words: [],
       shown: [], live: [], sel: null, // sel: {row, live}
       mx: null, my: null, hx: new Float64Array(0), hy: new Float64Array(0), href: new Int32Array(0), hits: 0
     };
@@ -442,13 +563,25 @@
       S.hx = new Float64Array(k); S.hy = new Float64Array(k); S.href = new Int32Array(k);
     }
 
+    var pixels = null, pal16 = null;
+    function palBuffer(n) {
+      if (!pal16 || pal16.length !== n) pal16 = new Uint16Array(n);
+      else pal16.fill(0);
+      return pal16;
+    }
+    var RGBA = {};
+    function rgba(css) { return RGBA[css] || (RGBA[css] = A.rgba(css)); }
+
     function draw(m, c) {
       var size = m.getSize(), dpr = root.devicePixelRatio || 1;
       L.DomUtil.setPosition(c, m.containerPointToLayerPoint([0, 0]));
-      c.width = Math.round(size.x * dpr); c.height = Math.round(size.y * dpr);
+      var W = Math.round(size.x * dpr), Hh = Math.round(size.y * dpr);
+      c.width = W; c.height = Hh;
       c.style.width = size.x + 'px'; c.style.height = size.y + 'px';
       var ctx = c.getContext('2d');
-      ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+      if (!ctx) return;
+      if (!pixels || pixels.width !== W || pixels.height !== Hh) pixels = W && Hh ? ctx.createImageData(W, Hh) : null;
+      else pixels.data.fill(0);
       var z = m.getZoom(), r = A.radius(z), b = grownBounds(m);
       // Container pixel = world fraction * scale + offset.
       var scale = m.options.crs.scale(z);
@@ -457,45 +590,52 @@
       var rows = S.rows, shown = S.shown, live = S.live;
       hitRoom(shown.length + live.length);
       var hx = S.hx, hy = S.hy, href = S.href, n = 0;
-      var ring = z > 6 ? A.DARK_RING : null;
-      var run = null, open = 0;
-      ctx.lineWidth = 1;
-      var TAU = Math.PI * 2;
-
-      function flush() { if (open) { ctx.fill(); open = 0; } }
+      var fill = A.mask(r * dpr, 0), line = A.mask(r * dpr, dpr);
+      var ring = z > 6 ? rgba(A.DARK_RING) : null;
+      var names = S.status.map(function (name) { return A.colour(name) || A.OTHER_DOT; });
+      var d = pixels ? new Int32Array(pixels.data.buffer) : new Int32Array(0);
+      // With outlines every dot is painted exactly; without, the 16-bit palette pass.
+      var cols = ring ? names.map(rgba) : null, pidx = null, palette = [null], pal = null;
+      if (!ring) {
+        pal = palBuffer(W * Hh);
+        pidx = names.map(function (css) {
+          var at = palette.indexOf(css);
+          if (at < 0) { at = palette.length; palette.push(css); }
+          return at;
+        });
+      }
 
       for (var k = 0; k < shown.length; k++) {
         var i = shown[k], row = rows[i];
         var lng = A.plotLng(row[0], row[1], b);
         if (lng === null) continue;
         var x = S.mx[i] * scale + ox + (lng - row[1]) / 360 * scale, y = S.my[i] * scale + oy;
-        var col = A.colour(S.status[row[3]]) || A.OTHER_DOT;
         if (ring) {
-          ctx.beginPath(); ctx.arc(x, y, r, 0, TAU);
-          ctx.fillStyle = col; ctx.fill();
-          ctx.strokeStyle = ring; ctx.stroke();
+          A.stamp(d, W, Hh, x * dpr, y * dpr, fill, cols[row[3]]);
+          A.stamp(d, W, Hh, x * dpr, y * dpr, line, ring);
         } else {
-          // Same-colour neighbours share one path; order across colours is kept.
-          if (col !== run || open >= 4096) { flush(); run = col; ctx.fillStyle = col; ctx.beginPath(); }
-          ctx.moveTo(x + r, y); ctx.arc(x, y, r, 0, TAU); open++;
+          A.stamp16(pal, W, Hh, x * dpr, y * dpr, fill, pidx[row[3]]);
         }
         hx[n] = x; hy[n] = y; href[n] = i; n++;
       }
-      flush();
+      if (pal && pixels) A.resolve(pal, d, palette.map(function (css) { return css && rgba(css); }));
+      var liveFill = rgba(A.LIVE_FILL), liveRing = rgba(A.LIVE_RING);
       for (var j = 0; j < live.length; j++) {
         var lr = live[j], ll = A.plotLng(lr[0], lr[1], b);
         if (ll === null) continue;
         var pt = m.latLngToContainerPoint([lr[0], ll]);
-        ctx.beginPath(); ctx.arc(pt.x, pt.y, r, 0, TAU);
-        ctx.fillStyle = A.LIVE_FILL; ctx.fill();
-        ctx.strokeStyle = A.LIVE_RING; ctx.stroke();
+        A.stamp(d, W, Hh, pt.x * dpr, pt.y * dpr, fill, liveFill);
+        A.stamp(d, W, Hh, pt.x * dpr, pt.y * dpr, line, liveRing);
         hx[n] = pt.x; hy[n] = pt.y; href[n] = -1 - j; n++;
       }
+      if (pixels) ctx.putImageData(pixels, 0, 0);
       if (S.sel) {
         var sr = S.sel.row, sl = A.plotLng(sr[0], sr[1], b);
         if (sl !== null) {
           var sp = m.latLngToContainerPoint([sr[0], sl]);
-          ctx.beginPath(); ctx.arc(sp.x, sp.y, r + 6, 0, TAU);
+          ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+          ctx.lineWidth = 1;
+          ctx.beginPath(); ctx.arc(sp.x, sp.y, r + 6, 0, Math.PI * 2);
           ctx.strokeStyle = '#fff'; ctx.stroke();
         }
       }
@@ -543,7 +683,7 @@
     /* ---- Filters, search and list ---- */
 
     function apply() {
-      S.shown = A.select(S.rows, { on: S.on, mask: S.mask, words: S.words, hay: S.hay || [] });
+      S.shown = A.select(S.rows, { on: S.on, mask: S.mask, words: S.words, hay: S.hay });
       dots.redraw();
       if (!S.words.length) {
         blist.innerHTML = '<p class="bl-n">' + VT.esc(A.TEXT.hint) + '</p>';
@@ -580,14 +720,15 @@
       apply();
     });
 
+    function search(text) {
+      S.words = A.words(text);
+      apply();
+    }
+
     var timer = 0;
     bq.addEventListener('input', function () {
       clearTimeout(timer);
-      timer = setTimeout(function () {
-        S.words = A.words(bq.value);
-        if (S.words.length && !S.hay) S.hay = S.rows.map(A.haystack);
-        apply();
-      }, A.SEARCH_MS);
+      timer = setTimeout(function () { search(bq.value); }, A.SEARCH_MS);
     });
 
     blist.addEventListener('click', function (e) {
@@ -638,6 +779,7 @@
     function loaded(doc) {
       S.status = A.statusList(doc);
       S.rows = doc.t;
+      S.hay = S.rows.map(A.haystack);
       project(S.rows);
       stat.innerHTML = A.summaryHtml(doc, S.status, A.counts(S.status, S.rows));
       buildFilters(S.status);
@@ -646,7 +788,7 @@
     }
 
     function failed() {
-      S.status = []; S.rows = []; S.hay = null;
+      S.status = []; S.rows = []; S.hay = [];
       project(S.rows);
       stat.innerHTML = A.notBuiltHtml();
       buildFilters(A.DEFAULT_STATUS);
@@ -666,6 +808,6 @@
       loaded(doc);
     }).catch(failed);
 
-    return { map: map, dots: dots, state: S, apply: apply };
+    return { map: map, dots: dots, state: S, apply: apply, search: search };
   }
 })(typeof window !== 'undefined' ? window : globalThis);

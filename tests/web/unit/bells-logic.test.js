@@ -185,3 +185,63 @@ describe('inventory and filters', () => {
     for (const [n, want] of cases) assert.strictEqual(A.countLine(n), want);
   });
 });
+
+describe('dot stamping', () => {
+  it('reads the colours the atlas uses', () => {
+    const cases = [
+      ['#f4d35e', [244, 211, 94, 1]],
+      ['#fff', [255, 255, 255, 1]],
+      ['#003', [0, 0, 51, 1]],
+      ['rgba(0,0,0,.6)', [0, 0, 0, 0.6]],
+      ['rgb(1, 2, 3)', [1, 2, 3, 1]],
+    ];
+    for (const [css, want] of cases) assert.deepStrictEqual(A.rgba(css), want, css);
+  });
+
+  it('covers the area of the disc and of its 1 px outline', () => {
+    for (const r of [1.6, 2.6, 4, 6, 3.2, 12]) {
+      for (const q of A.mask(r, 0)) near(q.a.reduce((s, v) => s + v, 0) / 255, Math.PI * r * r, Math.PI * r * r * 0.06);
+      for (const q of A.mask(r, 1)) near(q.a.reduce((s, v) => s + v, 0) / 255, 2 * Math.PI * r, 2 * Math.PI * r * 0.08);
+    }
+  });
+
+  // 32-bit pixels as [r, g, b, a] bytes.
+  const px = (p, w, x, y) => Array.from(new Uint8Array(p.buffer, (y * w + x) * 4, 4));
+
+  it('paints a disc centred on its point, clipped at the edges', () => {
+    const w = 12, h = 12, p = new Int32Array(w * h);
+    A.stamp(p, w, h, 6.5, 6.5, A.mask(2.6, 0), A.rgba('#f4d35e'));
+    assert.deepStrictEqual(px(p, w, 6, 6), [244, 211, 94, 255]);
+    assert.deepStrictEqual(px(p, w, 0, 0), [0, 0, 0, 0]);
+    assert.deepStrictEqual(px(p, w, 10, 6), [0, 0, 0, 0], 'nothing beyond the radius');
+    assert.ok(new Uint8Array(p.buffer).some((v, i) => i % 4 === 3 && v > 0 && v < 255), 'edge pixels are partly covered');
+    A.stamp(p, w, h, 0.2, 11.9, A.mask(6, 1), A.rgba('#003'));   // mostly outside: no throw, no wrap
+    assert.deepStrictEqual(px(p, w, 11, 0), [0, 0, 0, 0]);
+  });
+
+  it('lays a later dot over an earlier one and a translucent ring over both', () => {
+    const w = 9, h = 9, p = new Int32Array(w * h);
+    A.stamp(p, w, h, 4.5, 4.5, A.mask(3, 0), A.rgba('#f4d35e'));
+    A.stamp(p, w, h, 4.5, 4.5, A.mask(2, 0), A.rgba('#4dff9a'));
+    assert.deepStrictEqual(px(p, w, 4, 4), [77, 255, 154, 255]);
+    const p2 = new Int32Array(w * h);
+    A.stamp(p2, w, h, 4.5, 4.5, A.mask(3, 0), A.rgba('#ffffff'));
+    A.stamp(p2, w, h, 4.5, 4.5, A.mask(2, 1), A.rgba('rgba(0,0,0,.6)'));
+    const [r, g, b, a] = px(p2, w, 4, 2);     // on the ring, inside the disc
+    assert.ok(r === g && g === b && r < 200 && r > 60 && a === 255, `${r},${g},${b},${a}`);
+  });
+
+  it('paints palette pixels and resolves them to colours', () => {
+    const w = 10, h = 10, pal = new Uint16Array(w * h), out = new Int32Array(w * h);
+    A.stamp16(pal, w, h, 3.5, 5.5, A.mask(2.6, 0), 1);
+    A.stamp16(pal, w, h, 6.5, 5.5, A.mask(2.6, 0), 2);   // overlaps the first
+    assert.strictEqual(pal[5 * w + 3] >> 8, 1);
+    assert.strictEqual(pal[5 * w + 6] >> 8, 2);
+    assert.strictEqual(pal[5 * w + 5] >> 8, 2, 'the later dot covers the shared middle');
+    A.resolve(pal, out, [null, [244, 211, 94], [77, 255, 154]]);
+    assert.deepStrictEqual(px(out, w, 3, 5), [244, 211, 94, 255]);
+    assert.deepStrictEqual(px(out, w, 6, 5), [77, 255, 154, 255]);
+    assert.deepStrictEqual(px(out, w, 0, 0), [0, 0, 0, 0]);
+    assert.ok(new Uint8Array(out.buffer).some((v, i) => i % 4 === 3 && v > 0 && v < 255), 'edge pixels are partly covered');
+  });
+});
