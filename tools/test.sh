@@ -7,6 +7,7 @@ bash tools/setup.sh
 
 cmake --preset debug
 cmake --build --preset debug
+VT_SKIP_SETUP=1 bash tools/build-windows.sh   # Vantorel.exe for the Wine tests that ctest runs
 ctest --preset debug
 
 export VT_HOST_BIN="$PWD/build/debug/vantorel-test"

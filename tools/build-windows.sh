@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Build the Windows program: one build/windows/Vantorel.exe with the www tree
+# inside, cross-compiled with mingw-w64, statically linked, without a console.
+# Also builds the Wine tests' variants and helpers beside it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# Install what is missing and produce www/lib, which the program carries.
+[ "${VT_SKIP_SETUP:-}" = 1 ] || bash tools/setup.sh
+
+cmake --preset windows
+cmake --build --preset windows
+ls -l build/windows/Vantorel.exe
