@@ -7,10 +7,13 @@ const { startWorld } = require('./harness');
 const { openFlat, flatState, basePixel, close } = require('./flat-world');
 
 const credit = (page) => page.locator('#basecr').textContent();
+// Wait until a base has arrived; on time-out say what the page shows instead.
 const waitBase = (page, key) => page.waitForFunction((k) => {
   const p = VT.flat.page;
   return p.state().baseKey === k && !!p.map.base;
-}, key, { timeout: 15000 });
+}, key, { timeout: 15000 }).catch(async (e) => {
+  throw new Error(`${key} did not arrive: ${JSON.stringify(await flatState(page))} ${page.errors.join('; ')} (${e.message})`);
+});
 
 describe('flat map base imagery', () => {
   let world;
