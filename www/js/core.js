@@ -440,8 +440,8 @@
   }
   function planePoint(a, military) {
     var flight = trimText(a.flight), hex = trimText(a.hex);
-    var alt = 'Altitude ' + VT.esc(a.alt_baro) + ' ft';
-    if (a.gs !== null && a.gs !== undefined && a.gs !== '') alt += ' · ' + VT.esc(Math.round(a.gs)) + ' kt';
+    var alt = 'Altitude ' + VT.esc(a.alt_baro) + ' ft · ';
+    if (a.gs !== null && a.gs !== undefined && a.gs !== '') alt += VT.esc(Math.round(a.gs)) + ' kt';
     return {
       lat: a.lat, lng: a.lon, alt: feet(a) * 0.0003048 / 6371,
       name: flight || trimText(a.r) || hex || 'aircraft',

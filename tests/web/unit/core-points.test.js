@@ -102,7 +102,7 @@ describe('aircraft', () => {
     assert.strictEqual(p.color, '#e9f5ff');
     assert.strictEqual(p.size, 0.35);
     const q = one({ alt_baro: 'ground' }, true);
-    assert.strictEqual(q.info, '<b>abc123</b><br>Registration ?<br>Altitude ground ft<br>Squawk —<br>Transponder 1090 MHz · hex abc123');
+    assert.strictEqual(q.info, '<b>abc123</b><br>Registration ?<br>Altitude ground ft · <br>Squawk —<br>Transponder 1090 MHz · hex abc123');
     assert.strictEqual(q.color, '#ff4d6d');
   });
   it('drops entries without lat, keeps order, stops at 4000, reads either list', () => {
