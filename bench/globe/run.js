@@ -76,28 +76,34 @@ async function taskMs(cdp) {
   return { task: m.TaskDuration * 1000, heap: m.JSHeapUsedSize };
 }
 
-// Main-thread time of one satellite tick: the engine's own tick work (propagation and the
-// hand-over) plus the 30 ms redraw that rebuilds the merged object, measured in place.
+// Main-thread time of one satellite tick: the engine's own work (propagation and the
+// hand-over, timed directly) plus the long tasks of the 2 s after it (the 30 ms redraw
+// and the library's rebuild of the merged object in its next frames), less the long
+// tasks of an equal window without a tick.
 async function tickMs(page, rounds) {
   return page.evaluate(async (n) => {
-    const e = VT.globe.engine;
-    const list = e.data.starlink;
-    const times = [];
+    const list = VT.globe.engine.data.starlink;
+    const tasks = [];
+    new PerformanceObserver((l) => { for (const e of l.getEntries()) tasks.push([e.startTime, e.duration]); })
+      .observe({ type: 'longtask', buffered: false });
+    const sum = (a, b) => tasks.filter(([t]) => t >= a && t < b).reduce((x, [, d]) => x + d, 0);
+    const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+    const out = [];
     for (let i = 0; i < n; i++) {
-      const t0 = performance.now();
+      const i0 = performance.now();
+      await wait(2000);
+      const i1 = performance.now();
       VT.satMove(list);
       VT.view.points('starlink', list, true);
-      const t1 = performance.now();
-      // The redraw runs 30 ms later; time it by waiting for that timer's task to end.
-      const before = performance.now();
-      await new Promise((r) => setTimeout(r, 31));
-      const redrawStart = performance.now();
-      await new Promise((r) => setTimeout(r, 0));
-      const redraw = performance.now() - redrawStart;
-      times.push({ move: t1 - t0, redraw, wall: performance.now() - before });
-      await new Promise((r) => setTimeout(r, 300));
+      const move = performance.now() - i1;
+      await wait(2000);
+      const i2 = performance.now();
+      await wait(50);
+      const idle = sum(i0, i1);
+      // The hand-over itself may show as a long task: count it once.
+      out.push({ move, rebuild: Math.max(0, sum(i1, i2) - idle - (move > 50 ? move : 0)) });
     }
-    return times;
+    return out;
   }, rounds);
 }
 
@@ -120,24 +126,10 @@ async function scenario(world, name, on, extra) {
     const results = [];
     results.push(await scenario(world, 'empty globe', []));
     results.push(await scenario(world, 'default layers', ['rain', 'term', 'quakeday', 'bigradar']));
-    results.push(await scenario(world, '9,000 merged markers', ['starlink'], async (page, cdp) => {
-      // Whole tick measured by the main thread's task time around one tick and its redraw.
-      const samples = [];
-      for (let i = 0; i < 5; i++) {
-        await page.waitForTimeout(500);
-        const a = await taskMs(cdp);
-        await page.evaluate(() => new Promise((resolve) => {
-          const list = VT.globe.engine.data.starlink;
-          VT.satMove(list);
-          VT.view.points('starlink', list, true);
-          setTimeout(() => requestAnimationFrame(() => setTimeout(resolve, 0)), 40);
-        }));
-        const b = await taskMs(cdp);
-        samples.push(b.task - a.task);
-      }
-      const parts = await tickMs(page, 3);
-      return { tickMs: samples.reduce((s, v) => s + v, 0) / samples.length,
-        moveMs: parts.reduce((s, p) => s + p.move, 0) / parts.length };
+    results.push(await scenario(world, '9,000 merged markers', ['starlink'], async (page) => {
+      const parts = await tickMs(page, 4);
+      const mean = (k) => parts.reduce((sum, p) => sum + p[k], 0) / parts.length;
+      return { tickMs: mean('move') + mean('rebuild'), moveMs: mean('move') };
     }));
     const rasters = ['rain', 'nexrad', 'imerg', 'term', 'aurora', 'goese', 'goesw', 'hima', 'viirs', 'night', 'fires', 'sst'];
     results.push(await scenario(world, 'twelve raster layers', rasters));
@@ -147,7 +139,7 @@ async function scenario(world, name, on, extra) {
     for (const r of results) {
       console.log(`${r.name.padEnd(24)} ${r.frame.toFixed(1).padStart(8)}  ${(r.frame / base).toFixed(2).padStart(14)}x` +
         `  ${r.mainPerSec.toFixed(0).padStart(16)}  ${r.heapMB.toFixed(1).padStart(10)}` +
-        (r.tickMs !== undefined ? `  ${r.tickMs.toFixed(1)} (propagation ${r.moveMs.toFixed(1)})` : ''));
+        (r.tickMs !== undefined ? `  ${r.tickMs.toFixed(1)} (propagation and hand-over ${r.moveMs.toFixed(1)})` : ''));
     }
     const tick = results[2].tickMs;
     console.log(`satellite tick with ${SATS} merged markers: ${tick.toFixed(1)} ms of main-thread time (goal at most 100 ms): ${tick <= 100 ? 'met' : 'NOT met'}`);
