@@ -68,6 +68,10 @@ describe('feed rows', () => {
     }
   });
 
+  it('name each service without its domain ending', () => {
+    for (const r of FEEDS) assert.doesNotMatch(r.title, /\b[a-z0-9-]+\.[a-z]{2,}\b/i, r.id);
+  });
+
   it('have an empty src exactly when they are links, and every only on pictures', () => {
     for (const r of FEEDS) {
       assert.strictEqual(r.src === '', r.type === 'link', r.id);
