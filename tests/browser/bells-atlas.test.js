@@ -56,8 +56,9 @@ async function routeOverpass(page, answer) {
   return seen;
 }
 
-async function open(world, hash = '') {
+async function open(world, hash = '', init) {
   const page = await world.page({ viewport: { width: 1400, height: 900 } });
+  if (init) await page.addInitScript(init);
   await page.goto(`${world.base}bells.html${hash}`);
   await page.waitForFunction(() => !/Loading/.test(document.getElementById('bstat').textContent));
   return page;
@@ -88,6 +89,23 @@ async function clickAt(page, lat, lng) {
   const p = await page.evaluate(([a, b]) => VT.atlas.page.map.latLngToContainerPoint([a, b]), [lat, lng]);
   await page.mouse.click(box.x + p.x, box.y + p.y);
 }
+
+// Stand-in audio context that records the frequency of every oscillator started.
+function recordAudio() {
+  window.__hz = [];
+  window.AudioContext = class {
+    constructor() { this.currentTime = 0; this.destination = {}; this.state = 'running'; }
+    createGain() { return { gain: { value: 0, setValueAtTime() {}, linearRampToValueAtTime() {}, exponentialRampToValueAtTime() {} }, connect() {} }; }
+    createOscillator() {
+      const o = { frequency: { value: 0 }, connect() {}, stop() {}, start() { window.__hz.push(o.frequency.value); } };
+      return o;
+    }
+  };
+}
+
+// Pixel [r, g, b, a] of the dot layer's canvas at a container point.
+const pixel = (page, x, y) => page.evaluate(([px, py]) =>
+  Array.from(document.querySelector('#bmap .leaflet-overlay-pane canvas').getContext('2d').getImageData(px, py, 1, 1).data), [x, y]);
 
 describe('bell atlas with an inventory', () => {
   let world, doc;
@@ -193,6 +211,42 @@ describe('bell atlas with an inventory', () => {
     await card.locator('[data-a="x"]').click();
     assert.ok(await card.isHidden());
     assert.deepStrictEqual(page.errors, []);
+    await page.context().close();
+  });
+
+  it('rings the tenor note, or 293.66 Hz without a tenor', async () => {
+    const page = await open(world, '', recordAudio);
+    const cases = [['ursule', 155.56, '🔔 Ring a bell (tenor note)'], ['doveonly', 293.66, '🔔 Ring a bell']];
+    for (const [q, hz, label] of cases) {
+      await search(page, q);
+      await page.click('#blist button');
+      const ring = page.locator('#bcard [data-a="ring"]');
+      assert.strictEqual(await ring.textContent(), label);
+      await page.evaluate(() => { window.__hz = []; });
+      await ring.click();
+      const got = await page.evaluate(() => window.__hz);
+      assert.strictEqual(got.length, 8, q);
+      assert.ok(Math.abs(got[1] - hz) < 0.01, `${q}: prime ${got[1]} is not ${hz}`);
+    }
+    await page.context().close();
+  });
+
+  it('paints each dot in its status colour, with the dark ring from zoom 7 on', async () => {
+    const page = await open(world);
+    const [lat, lng] = SPECIAL.fragment;
+    for (const [z, ringed] of [[6, false], [7, true]]) {
+      await setView(page, lat, lng, z);
+      await settle(page);
+      const p = await page.evaluate(([a, b]) => VT.atlas.page.map.latLngToContainerPoint([a, b]), [lat, lng]);
+      const x = Math.floor(p.x), y = Math.floor(p.y);
+      assert.deepStrictEqual(await pixel(page, x, y), [0xee, 0x96, 0x4b, 255], `ruin orange at the centre at zoom ${z}`);
+      // The column above the centre, 2 to 6 px out: the ring lies 3.5 to 4.5 px out at zoom 7.
+      const column = [];
+      for (let d = 2; d <= 6; d++) column.push(await pixel(page, x, y - d));
+      const darkest = Math.min(...column.filter((c) => c[3] > 0).map((c) => c[0]));
+      if (ringed) assert.ok(darkest < 0xee * 0.6, `dark ring at zoom ${z}: ${JSON.stringify(column)}`);
+      else assert.deepStrictEqual(column.slice(2), [[0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0]], `nothing past the dot at zoom ${z}`);
+    }
     await page.context().close();
   });
 
