@@ -42,10 +42,26 @@ describe('spectrum guide', () => {
       await page.goto(world.base + 'spectrum.html', { waitUntil: 'load' });
       const rows = await page.$$eval('table tbody tr', (trs) => trs.map((tr) => {
         const a = tr.querySelector('td:last-child a');
-        return { band: tr.querySelector('td b').textContent, text: a.textContent, href: a.getAttribute('href'), target: a.target };
+        const cells = [...tr.querySelectorAll('td')].slice(0, 3).map((td) => td.textContent);
+        return { band: tr.querySelector('td b').textContent, cells, text: a.textContent, href: a.getAttribute('href'), target: a.target };
       }));
-      assert.strictEqual(rows.length, 14);
-      assert.deepStrictEqual(rows.map((r) => r.band).slice(0, 3), ['ELF / SLF', 'Sound we hear', 'VLF']);
+      assert.deepStrictEqual(rows.map((r) => [...r.cells, r.href]), [
+        ['ELF / SLF', '3 Hz – 3 kHz', '100,000–100 km', 'feeds.html#schumann'],
+        ['Sound we hear', '20 Hz – 20 kHz', '(sound, not radio)', 'bells.html'],
+        ['VLF', '3 – 30 kHz', '100–10 km', 'flat.html'],
+        ['LF / long wave', '30 – 300 kHz', '10–1 km', 'globe.html'],
+        ['MF / AM radio', '300 kHz – 3 MHz', '1 km–100 m', 'globe.html'],
+        ['HF / shortwave', '3 – 30 MHz', '100–10 m', 'feeds.html#pskreporter'],
+        ['VHF', '30 – 300 MHz', '10–1 m', 'feeds.html#vesselfinder'],
+        ['UHF', '300 MHz – 3 GHz', '1 m–10 cm', 'globe.html'],
+        ['SHF / microwave', '3 – 30 GHz', '10–1 cm', 'globe.html'],
+        ['EHF / millimetre', '30 – 300 GHz', '10–1 mm', 'flat.html'],
+        ['Infrared', '300 GHz – 430 THz', '1 mm–700 nm', 'globe.html'],
+        ['Visible light', '430 – 750 THz', '700–400 nm', 'globe.html'],
+        ['Ultraviolet', '750 THz – 30 PHz', '400–10 nm', 'feeds.html#sdo'],
+        ['X-ray & gamma', 'above 30 PHz', 'below 10 nm', 'feeds.html#swpc'],
+      ]);
+      assert.ok(rows.every((r) => r.band === r.cells[0]), 'band names are bold');
       assert.deepStrictEqual([...new Set(rows.map((r) => r.text + r.target))], ['See it']);
       const heads = await page.$$eval('table thead th', (ths) => ths.map((t) => t.textContent));
       assert.deepStrictEqual(heads, ['Band', 'Frequency', 'Wavelength', 'What sends here', 'What listens', 'Live']);
@@ -63,6 +79,28 @@ describe('spectrum guide', () => {
       }
       assert.deepStrictEqual(rows.filter((r) => r.href.includes('#')).map((r) => r.href),
         ['feeds.html#schumann', 'feeds.html#pskreporter', 'feeds.html#vesselfinder', 'feeds.html#sdo', 'feeds.html#swpc']);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('credits the services the layers read by name, with RainViewer and the live wall as the only links', async () => {
+    const page = await world.page();
+    try {
+      await page.goto(world.base + 'spectrum.html', { waitUntil: 'load' });
+      const names = await page.evaluate(async () => {
+        await new Promise((ok, bad) => { const s = document.createElement('script'); s.src = 'js/core.js?v=1'; s.onload = ok; s.onerror = bad; document.head.appendChild(s); });
+        return VT.NAMES;
+      });
+      const credits = await page.$eval('#sources + p', (p) => ({
+        text: p.textContent,
+        links: [...p.querySelectorAll('a')].map((a) => [a.textContent, a.getAttribute('href').startsWith('https://'), a.target]),
+      }));
+      for (const name of [names.adsb, names.radio, 'CelesTrak', 'Tomsk State University']) {
+        assert.ok(credits.text.includes(name), name);
+      }
+      assert.deepStrictEqual(credits.links, [['RainViewer', true, '_blank'], ['live wall', false, '']]);
+      assert.match(credits.text, /globe\.gl and three\.js, Leaflet and satellite\.js\.$/);
     } finally {
       await page.close();
     }
