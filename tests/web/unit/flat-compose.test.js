@@ -24,6 +24,7 @@ describe('flat map blending', () => {
       ['no raster: the base pixel', [], [100, 50, 200, 255]],
       ['opacity 0 changes nothing', [[word(255, 255, 255, 255), 0]], [100, 50, 200, 255]],
       ['alpha × op at 0.01 of full or less leaves it', [[word(255, 0, 0, 2), 1]], [100, 50, 200, 255]],
+      ['exactly 0.01 of full leaves it', [[word(255, 0, 0, 255), 0.01]], [100, 50, 200, 255]],
       ['a hair above 0.01 blends', [[word(255, 0, 0, 3), 1]], [
         Math.round(255 * 3 / 255 + 100 * (1 - 3 / 255)), Math.round(50 * (1 - 3 / 255)),
         Math.round(200 * (1 - 3 / 255)), 255]],

@@ -26,6 +26,17 @@ describe('flat map polylines', () => {
       ['beginPath', 'moveTo', 'lineTo', 'moveTo', 'moveTo', 'moveTo', 'lineTo', 'stroke']);
   });
 
+  it('joins vertices closer than 1.2·S and jumps over farther ones', () => {
+    const f = F();
+    const deg = (rad) => rad * 180 / Math.PI;
+    // Along the 0° meridian of a North Pole map the screen distance is the arc times S.
+    for (const [gap, joined] of [[1.1, true], [1.19, true], [1.21, false], [1.3, false]]) {
+      const { ctx, calls } = recorder();
+      flat.poly(ctx, f, [[[0, 80], [0, 80 - deg(gap)]]], '#fff', 1);
+      assert.strictEqual(calls[2][0], joined ? 'lineTo' : 'moveTo', `gap ${gap}·S`);
+    }
+  });
+
   it('keeps the current style without a colour and defaults the width to 1', () => {
     const a = recorder();
     flat.poly(a.ctx, F(), [[[0, 0], [1, 0]]]);
