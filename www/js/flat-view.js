@@ -523,8 +523,9 @@
         return;
       }
       cr.textContent = b.credit;
-      var load = b.gibs ? VT.gibs(b.gibs, !!b.daily, 'image/jpeg').then(function (r) { return r.canvas; }) : esriMosaic();
-      load.then(function (canvas) {
+      new Promise(function (ok) {
+        ok(b.gibs ? VT.gibs(b.gibs, !!b.daily, 'image/jpeg').then(function (r) { return r.canvas; }) : esriMosaic());
+      }).then(function (canvas) {
         if (baseKey !== b.key) return;
         m.base = pixels(canvas);
         showLand = b.land;

@@ -28,7 +28,7 @@ const opened = [];
 after(() => { for (const w of opened) w.close(); });
 
 // Opens the page. store: localStorage entries; geo: navigator.geolocation stand-in or null.
-function openPage({ store = {}, geo } = {}) {
+function openPage({ store = {}, geo, gibs } = {}) {
   const calls = { recorder: [], track: [] };
   const w = loadPage({
     html: HTML,
@@ -48,7 +48,7 @@ function openPage({ store = {}, geo } = {}) {
   opened.push(w);
   w.VT.mobile = false;
   w.VT.EW = 64; w.VT.EH = 32;
-  w.VT.gibs = () => new Promise(() => {}); // bases never arrive here
+  w.VT.gibs = gibs || (() => new Promise(() => {})); // bases never arrive here by default
   w.VT.recorder = (button, label, names) => calls.recorder.push({ button, label, names });
   w.VT.track = (point, minutes) => { calls.track.push(minutes); return [[10, 20, 0.1], [11, 21, 0.1]]; };
   w.eval(fs.readFileSync(path.join(WWW, 'js/flat-view.js'), 'utf8'));
@@ -83,6 +83,18 @@ describe('flat map page start-up', () => {
     assert.ok(lp.classList.contains('closed'));
     w.document.getElementById('lpbtn').click();
     assert.ok(!lp.classList.contains('closed'));
+  });
+});
+
+describe('flat map base failures', () => {
+  it('shows no base and the outline when the loader fails, even at once', async () => {
+    const cases = [() => { throw new Error('no loader'); }, () => Promise.reject(new Error('image failed'))];
+    for (const gibs of cases) {
+      const { w, p } = openPage({ gibs });
+      await new Promise((r) => setTimeout(r, 0));
+      assert.deepStrictEqual([p.state().baseKey, !!p.map.base, p.state().showLand], ['marble', false, true]);
+      assert.strictEqual(w.document.getElementById('basecr').textContent, 'NASA GIBS');
+    }
   });
 });
 
