@@ -2,13 +2,13 @@
 #include "bells.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
+#include "platform/read_file.hpp"
 #include "platform/replace_file.hpp"
 #include "replies.hpp"
+#include "utf8_path.hpp"
 
 namespace vt {
 namespace {
@@ -35,19 +35,10 @@ std::optional<std::chrono::system_clock::time_point> modified(const fs::path& fi
         std::chrono::file_clock::to_sys(t));
 }
 
-std::optional<std::string> read_whole(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(s).str();
-}
-
 }  // namespace
 
 void bells(const Request&, Response& res, Upstream& up) {
-    const fs::path folder(up.data_folder);
+    const fs::path folder = utf8_path(up.data_folder);
     const fs::path file = folder / "bells.json";
     make_folders(folder);
 
@@ -57,10 +48,10 @@ void bells(const Request&, Response& res, Upstream& up) {
         // Refresh; a failed or too small download leaves the old file as it is.
         FetchResult got = up.fetcher->fetch(up.settings.site_base_address + "/vantorel/bells.php");
         if (got.ok() && static_cast<std::int64_t>(got.body.size()) >= up.settings.bell_min_body_bytes)
-            replace_file(file.string(), got.body);
+            replace_file(utf8_string(file), got.body);
     }
 
-    auto bytes = read_whole(file);
+    auto bytes = read_file(utf8_string(file));
     if (!bytes) {
         standard_error_reply(res, http::status::not_found, R"({"error":"not available"})");
         return;

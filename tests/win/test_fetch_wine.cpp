@@ -4,8 +4,10 @@
 // limit, the whole-exchange limit, gzip, and bells.php with its cache file.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "http_client.hpp"
 #include "wine.hpp"
@@ -44,7 +46,8 @@ protected:
         const Wine& wine = Wine::get();
         if (!wine.ok()) return;
         fixture = std::make_unique<Fixture>(47834);
-        local = wine.root / "fetch" / "Local App Data";
+        // A user folder with blanks and letters outside ASCII.
+        local = wine.root / "fetch" / "Local App Data J\u00f6rg \u00c5sa";
         fs::create_directories(local);
         program = std::make_unique<Program>(wine.exe("vantorel-wine.exe"),
                                             std::map<std::string, std::string>{
@@ -163,6 +166,7 @@ TEST_F(WinHttpFetch, ABodyTricklingPastTheWholeExchangeLimitFails) {
 
 TEST_F(WinHttpFetch, BellsAreDownloadedWrittenUnderLocalAppDataAndServed) {
     const std::string want = vt::wine::read_file(bodies / "vantorel" / "bells.json");
+    fs::remove(local / "Vantorel" / "bells.json");
     auto r = get("/vantorel/bells.php");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.status, 200u);
@@ -181,6 +185,46 @@ TEST_F(WinHttpFetch, BellsAreDownloadedWrittenUnderLocalAppDataAndServed) {
     EXPECT_EQ(again.status, 200u);
     EXPECT_EQ(again.body, want);
     EXPECT_EQ(fixture->count("/vantorel/bells.php"), 1);
+}
+
+// An 8-day-old file: kept while the site is down, then replaced whole by
+// MoveFileExW while other requests are reading it.
+TEST_F(WinHttpFetch, AnOldBellFileIsReplacedWholeWhileOthersReadIt) {
+    const fs::path file = local / "Vantorel" / "bells.json";
+    const std::string want = vt::wine::read_file(bodies / "vantorel" / "bells.json");
+    const std::string old_bytes = "{\"old\":\"" + std::string(4000, 'o') + "\"}";
+    fs::create_directories(file.parent_path());
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << old_bytes;
+    }
+    const auto eight_days_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 8);
+    fs::last_write_time(file, eight_days_ago);
+
+    mode("path=/vantorel/bells.php&status=500");
+    auto down = get("/vantorel/bells.php");
+    ASSERT_TRUE(down.ok) << down.error;
+    EXPECT_EQ(down.status, 200u);
+    EXPECT_EQ(down.body, old_bytes);
+    EXPECT_LT(fs::last_write_time(file), fs::file_time_type::clock::now() - std::chrono::hours(24 * 7))
+        << "a failed refresh must leave the file's time old";
+
+    fixture->control("/__ctl/reset");
+    // Slow answers, so that the many readers overlap the replacements.
+    mode("path=/vantorel/bells.php&delay=300");
+    std::vector<vt::testing::Reply> replies(16);
+    std::vector<std::thread> readers;
+    for (auto& reply : replies) readers.emplace_back([&reply] { reply = get("/vantorel/bells.php"); });
+    for (auto& t : readers) t.join();
+    for (const auto& reply : replies) {
+        ASSERT_TRUE(reply.ok) << reply.error;
+        EXPECT_EQ(reply.status, 200u);
+        EXPECT_TRUE(reply.body == want || reply.body == old_bytes) << "a partial file was served";
+    }
+    EXPECT_EQ(vt::wine::read_file(file), want);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1) << "temporary files were left beside bells.json";
 }
 
 }  // namespace
