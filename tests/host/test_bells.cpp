@@ -191,6 +191,15 @@ TEST_F(Bells, UnwritableFolderStillServesWhatCanBeRead) {
     EXPECT_EQ(res.body(), "{\"error\":\"not available\"}\n");
 }
 
+TEST_F(Bells, FileThatCannotBeReadAnswers404) {
+    // A folder stands where the file belongs: it can be examined but not read.
+    fs::create_directories(file);
+    vt::Response res = ask(*upstream());
+    EXPECT_EQ(res.result_int(), 404);
+    EXPECT_EQ(res.body(), "{\"error\":\"not available\"}\n");
+    EXPECT_EQ(res[vt::http::field::content_type], "text/plain; charset=utf-8");
+}
+
 // ---- Whole-file replacement under concurrent readers --------------------------
 
 // Version n: a run of one letter, then "#" and the total size. A reader can
