@@ -1468,9 +1468,10 @@
   // At most one audio player per page.
   var player = null;
   var playerSrc = '';
+  var playerStarted = false;   // a refused or still starting player is not playing
 
   VT.play = function (address, button) {
-    if (player && playerSrc === address && !player.paused) {
+    if (player && playerSrc === address && playerStarted && !player.paused) {
       player.pause();
       button.textContent = '▶ Listen';
       return;
@@ -1479,8 +1480,11 @@
     var audio = new root.Audio(address);
     player = audio;
     playerSrc = address;
+    playerStarted = false;
     new Promise(function (ok) { ok(audio.play()); }).then(function () {
-      if (player === audio) button.textContent = '❚❚ Pause';
+      if (player !== audio) return;
+      playerStarted = true;
+      button.textContent = '❚❚ Pause';
     }, function () {
       if (player === audio) button.textContent = 'Could not play';
     });

@@ -100,3 +100,70 @@ describe('details card', () => {
     ]);
   });
 });
+
+describe('audio player', () => {
+  // Players that start or fail only when the test says so. As in the browser, a
+  // refused player stays unpaused, and a pause before playing started rejects
+  // the pending play (AbortError).
+  function audioPage() {
+    const w = loadPage({ scripts: ['js/core.js'] });
+    const made = [];
+    w.Audio = class {
+      constructor(src) {
+        this.src = src;
+        this.paused = true;
+        made.push(this);
+      }
+      play() {
+        this.paused = false;
+        return new Promise((resolve, reject) => { this.started = resolve; this.refuse = reject; });
+      }
+      pause() {
+        this.paused = true;
+        this.refuse(new w.DOMException('The play() request was interrupted by a call to pause()', 'AbortError'));
+      }
+    };
+    const button = w.document.createElement('button');
+    button.textContent = '▶ Listen';
+    return { VT: w.VT, made, button };
+  }
+  const flush = () => new Promise((r) => setImmediate(r));
+  const live = 'https://radio.example/live';
+
+  it('plays, pauses on the second press, and starts afresh on the third', async () => {
+    const { VT, made, button } = audioPage();
+    VT.play(live, button);
+    made[0].started();
+    await flush();
+    assert.strictEqual(button.textContent, '❚❚ Pause');
+    VT.play(live, button);
+    await flush();
+    assert.deepStrictEqual([made.length, made[0].paused, button.textContent], [1, true, '▶ Listen']);
+    VT.play(live, button);
+    assert.strictEqual(made.length, 2);
+  });
+
+  it('starts a new player when pressed again before the first one played', async () => {
+    const { VT, made, button } = audioPage();
+    VT.play(live, button);
+    VT.play(live, button);
+    await flush();
+    assert.deepStrictEqual([made.length, made[0].paused, button.textContent], [2, true, '▶ Listen']);
+    made[1].started();
+    await flush();
+    assert.strictEqual(button.textContent, '❚❚ Pause');
+  });
+
+  it('says "Could not play" on a refusal and tries again on the next press', async () => {
+    const { VT, made, button } = audioPage();
+    VT.play(live, button);
+    made[0].refuse(new Error('NotSupportedError'));
+    await flush();
+    assert.strictEqual(button.textContent, 'Could not play');
+    VT.play(live, button);
+    assert.strictEqual(made.length, 2);
+    made[1].started();
+    await flush();
+    assert.strictEqual(button.textContent, '❚❚ Pause');
+  });
+});
