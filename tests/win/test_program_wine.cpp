@@ -127,3 +127,27 @@ TEST_F(RealProgram, OpensTheAppWindowWithoutVtNoopen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The short-idle build (127.0.0.1:47827, 3 s idle limit, checked every
+// second) ends itself with status 0 once nothing calls it.
+TEST(IdleEnd, EndsWithStatus0AfterTheLastRequest) {
+    const Wine& wine = Wine::get();
+    ASSERT_TRUE(wine.ok()) << wine.error;
+    const fs::path dir = wine.root / "idle";
+    fs::create_directories(dir);
+    Program program(wine.exe("vantorel-shortidle.exe"),
+                    {{"LocalAppData", windows_path(dir)}, {"VT_NOOPEN", "1"}}, dir / "program.log");
+    bool serving = false;
+    for (int i = 0; i < 4800 && !serving; ++i) {
+        auto r = vt::testing::get(47827, "/ping", "127.0.0.1:47827");
+        serving = r.ok && r.status == 204;
+        if (!serving) std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_TRUE(serving) << "vantorel-shortidle.exe did not answer /ping";
+    EXPECT_EQ(program.wait_exit(60s), std::optional<int>(0));
+    wine.end_all();
+}
+
+}  // namespace

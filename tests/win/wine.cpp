@@ -85,8 +85,8 @@ Wine make() {
         w.error = "wine is not installed (Debian packages wine and wine64; tools/setup.sh installs them)";
         return w;
     }
-    for (const char* exe : {"Vantorel.exe", "vantorel-wine.exe", "vantorel-wineproxy.exe", "vt-env-run.exe",
-                            "vt-fake-browser.exe"}) {
+    for (const char* exe : {"Vantorel.exe", "vantorel-wine.exe", "vantorel-wineproxy.exe",
+                            "vantorel-shortidle.exe", "vt-env-run.exe", "vt-fake-browser.exe"}) {
         if (!fs::exists(w.build / exe)) {
             w.error = (w.build / exe).string() + " is missing: build the Windows program with tools/build-windows.sh";
             return w;
