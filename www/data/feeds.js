@@ -126,7 +126,7 @@ var VT_FEEDS = (function () {
       desc: 'NASA’s Earth-watching satellites flying in 3-D, with their latest measurements.' },
     { id: 'stuffinspace', cat: 'sat', type: 'frame', title: 'Stuff in Space',
       src: H.stuffinspace + '/', url: H.stuffinspace + '/', desc: 'Every tracked object in orbit on a spinning globe.' },
-    { id: 'satmap', cat: 'sat', type: 'frame', title: 'Satellitemap',
+    { id: 'satmap', cat: 'sat', type: 'frame', title: 'satellitemap',
       src: H.satmap + '/', url: H.satmap + '/', desc: 'Satellite constellations such as Starlink moving live over the Earth.' },
     { id: 'iss', cat: 'sat', type: 'frame', title: 'NASA live (ISS views when on air)',
       src: H.youtube + '/embed/live_stream?channel=UCLA_DiR1FfKNvjuUpBHmylQ',

@@ -72,6 +72,11 @@ describe('feed rows', () => {
     for (const r of FEEDS) assert.doesNotMatch(r.title, /\b[a-z0-9-]+\.[a-z]{2,}\b/i, r.id);
   });
 
+  it('write the names of the services as the services do', () => {
+    assert.deepStrictEqual(['lightningmaps', 'satmap', 'websdr'].map((id) => byId[id].title),
+      ['LightningMaps', 'satellitemap', 'WebSDR']);
+  });
+
   it('have an empty src exactly when they are links, and every only on pictures', () => {
     for (const r of FEEDS) {
       assert.strictEqual(r.src === '', r.type === 'link', r.id);
