@@ -162,7 +162,7 @@ private:
         Handle connection, request;
     };
 
-    // Milliseconds left before the deadline, at least 1 while any are left.
+    // Milliseconds left before the deadline; 0 once it has passed.
     static DWORD remaining_ms(Clock::time_point deadline) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return 0;
@@ -200,6 +200,7 @@ private:
         HINTERNET r = ex.request.get();
         set_dword(r, WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
         set_dword(r, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES);
+        set_dword(r, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, WINHTTP_PROTOCOL_FLAG_HTTP2);
         if (proxy && !proxy->user.empty()) {
             std::wstring user = widen(proxy->user), password = widen(proxy->password);
             WinHttpSetOption(r, WINHTTP_OPTION_PROXY_USERNAME, user.data(), static_cast<DWORD>(user.size()));
