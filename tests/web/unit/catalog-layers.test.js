@@ -123,6 +123,39 @@ describe('catalog loaders', () => {
   });
 });
 
+describe('OpenStreetMap rows', () => {
+  const rows = [
+    // id, tag selectors, colour, fallback label, span limit
+    ['osmradar', ['["tower:type"="radar"]', '["man_made"="radar"]', '["building"="radome"]', '["tower:type"="radome"]'],
+      '#ff5a5f', 'Radar', 12],
+    ['osmcomm', ['["tower:type"="communication"]', '["man_made"="mast"]', '["man_made"="communications_tower"]',
+      '["communication:mobile_phone"="yes"]'], '#f8961e', 'Tower', 4],
+    ['osmnav', ['["aeroway"="navigationaid"]', '["navigationaid"]'], '#b5e48c', 'Beacon', 12],
+    ['osmscope', ['["man_made"="telescope"]', '["man_made"="observatory"]'], '#4cc9f0', 'Telescope', 30],
+    ['osmlight', ['["man_made"="lighthouse"]'], '#fff3b0', 'Lighthouse', 20],
+    ['osmpower', ['["power"="substation"]', '["power"="plant"]'], '#e0aaff', 'Power', 3],
+    ['osmbells', ['["tower:type"="bell_tower"]', '["building"="bell_tower"]', '["building"="campanile"]',
+      '["was:tower:type"="bell_tower"]', '["demolished:tower:type"="bell_tower"]'], '#f4d35e', 'Bell tower', 6],
+  ];
+  const at = (span) => ({ bounds: { s: 1, w: 2, n: 3, e: 4, span }, center: { lat: 2, lng: 3 } });
+
+  for (const [id, selectors, color, label, limit] of rows) {
+    it(`${id} asks for its tags, draws ${color} dots named "${label}" and loads up to a span of ${limit}`, async () => {
+      const page = loadPage({ scripts: ['js/core.js'] });
+      const asked = [];
+      page.VT.overpass = (q) => {
+        asked.push(q);
+        return Promise.resolve({ elements: [{ type: 'node', id: 9, lat: 2, lon: 3, tags: {} }] });
+      };
+      const [dot] = await page.VT.byId[id].load(at(limit));
+      assert.deepStrictEqual([...asked[0].matchAll(/nwr(\[.*?\])\(/g)].map((m) => m[1]), selectors);
+      assert.deepStrictEqual([dot.color, dot.name], [color, label]);
+      await assert.rejects(page.VT.byId[id].load(at(limit + 0.5)));
+      assert.strictEqual(asked.length, 1);
+    });
+  }
+});
+
 describe('navigation satellites row', () => {
   const TLE = (name) => `${name}\n1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n` +
     '2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n';
