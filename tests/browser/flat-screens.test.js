@@ -26,6 +26,16 @@ function maxBlue(page, lon, lat) {
   }, [lon, lat]);
 }
 
+// Take the layer panel out of the picture at once (no slide).
+async function panelAway(page) {
+  await page.evaluate(() => {
+    const lp = document.getElementById('lp');
+    lp.style.transition = 'none';
+    lp.classList.add('closed');
+  });
+  await page.waitForTimeout(100);
+}
+
 // Wait until the layer panel says every listed layer has been drawn.
 function waitUpdated(page, ids) {
   return page.waitForFunction((list) => list.every((id) => {
@@ -45,8 +55,7 @@ describe('flat map pictures', () => {
   it('draws the North Pole with grid and land on a dark base', async () => {
     const { page } = await openFlat(world, { store: { 'vt.fbase': 'dark', 'vt.fview': view({ lat0: 90, lon0: 0, rot: 0 }) } });
     await page.waitForFunction(() => VT.flat.page.state().land, null, { timeout: 15000 });
-    await page.evaluate(() => document.getElementById('lp').classList.add('closed'));
-    await page.waitForTimeout(400);
+    await panelAway(page);
     await shot(page, 'flat-north.png');
     const s = await flatState(page);
     close(await pixelXY(page, 2, 2), [2, 6, 12], 0, 'corner outside the rim');
@@ -66,8 +75,7 @@ describe('flat map pictures', () => {
     const { page } = await openFlat(world, { store: { 'vt.fbase': 'marble' } });
     await page.waitForFunction(() => !!VT.flat.page.map.base, null, { timeout: 15000 });
     await page.selectOption('#center', 's');
-    await page.evaluate(() => document.getElementById('lp').classList.add('closed'));
-    await page.waitForTimeout(400);
+    await panelAway(page);
     await shot(page, 'flat-south.png');
     const s = await flatState(page);
     assert.deepStrictEqual([s.V.lat0, s.V.lon0, s.V.rot], [-90, 0, 0]);
@@ -88,8 +96,7 @@ describe('flat map pictures', () => {
       'vt.layers.v1': JSON.stringify({ on: ['sst', 'hima', 'goese'], op: {} }) } });
     await page.waitForFunction(() => !!VT.flat.page.map.base, null, { timeout: 15000 });
     await waitUpdated(page, ['goese', 'hima', 'sst']);
-    await page.evaluate(() => document.getElementById('lp').classList.add('closed'));
-    await page.waitForTimeout(400);
+    await panelAway(page);
     await shot(page, 'flat-equator.png');
     assert.deepStrictEqual(await page.evaluate(() => VT.flat.page.map.order), ['goese', 'hima', 'sst']);
     const goes = await pixelAt(page, -70, 40), hima = await pixelAt(page, 125, 40), sst = await pixelAt(page, 20, 8);
