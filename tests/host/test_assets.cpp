@@ -1,6 +1,9 @@
 // The asset tree map, and the tree embedded into the program.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "assets.hpp"
 #include "fixture_tree.hpp"
 
@@ -48,6 +51,32 @@ TEST(EmbeddedTree, HoldsTheServedPagesAndLibraries) {
         ASSERT_TRUE(tree.find(folder)) << folder;
         EXPECT_TRUE(tree.find(folder)->folder) << folder;
         EXPECT_FALSE(tree.find(std::string(folder) + "/index.html")) << folder;
+    }
+}
+
+TEST(EmbeddedTree, ServesExactlyThePublishedFiles) {
+    // Every folder's entries: nothing missing, nothing stray (no hidden or generated leftovers).
+    struct Folder {
+        const char* path;
+        std::vector<std::string> entries;
+    };
+    const Folder folders[] = {
+        {"/",
+         {"bells.html", "data/", "download.html", "embed/", "feeds.html", "flat.html", "globe.html",
+          "icon-192.png", "icon-512.png", "icon.svg", "index.html", "js/", "lib/",
+          "manifest.webmanifest", "spectrum.html", "style.css"}},
+        {"/data", {"facilities.js", "feeds.js", "land-110m.json"}},
+        {"/embed", {"vesselfinder.html"}},
+        {"/js", {"bells.js", "core.js", "feeds.js", "flat-view.js", "globe-view.js"}},
+        {"/lib",
+         {"globe-bundle.min.js", "leaflet.css", "leaflet.js", "satellite.min.js",
+          "topojson-client.min.js"}},
+    };
+    const auto& tree = vt::AssetTree::embedded();
+    for (const auto& f : folders) {
+        const vt::AssetNode* node = tree.find(f.path);
+        ASSERT_TRUE(node && node->folder) << f.path;
+        EXPECT_EQ(node->children, f.entries) << f.path;
     }
 }
 
