@@ -163,12 +163,29 @@
             if (hit) { dx.push(a); dy.push(b); cov.push(Math.round(hit / (SAMPLES * SAMPLES) * 255)); }
           }
         }
-        out.push({ dx: Int16Array.from(dx), dy: Int16Array.from(dy), a: Uint8Array.from(cov) });
+        // Fully covered pixels first: they are written without reading what lies under them.
+        var order = cov.map(function (_, k) { return k; }).sort(function (i, j) { return (cov[j] === 255) - (cov[i] === 255) || i - j; });
+        out.push({
+          dx: Int16Array.from(order, function (k) { return dx[k]; }),
+          dy: Int16Array.from(order, function (k) { return dy[k]; }),
+          a: Uint8Array.from(order, function (k) { return cov[k]; }),
+          full: cov.filter(function (v) { return v === 255; }).length,
+          reach: reach, w: 0, off: null
+        });
       }
     }
     MASKS[key] = out;
     return out;
   };
+
+  // Offsets of a mask's pixels in an image w pixels wide, kept for the last width used.
+  function offsets(m, w) {
+    if (m.w !== w) {
+      m.off = Int32Array.from(m.a, function (_, k) { return m.dy[k] * w + m.dx[k]; });
+      m.w = w;
+    }
+    return m.off;
+  }
 
   // Byte order of 32-bit pixels: shifts of red, green, blue and alpha.
   var LE = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
@@ -218,15 +235,27 @@
     var ix = Math.floor(x), iy = Math.floor(y);
     var qx = Math.min(QUARTERS - 1, Math.floor((x - ix) * QUARTERS));
     var qy = Math.min(QUARTERS - 1, Math.floor((y - iy) * QUARTERS));
-    var m = mask[qy * QUARTERS + qx], mx = m.dx, my = m.dy, ma = m.a, hi = idx << 8;
-    for (var k = 0; k < ma.length; k++) {
+    var m = mask[qy * QUARTERS + qx], mx = m.dx, my = m.dy, ma = m.a, hi = idx << 8, k, q, a, v, va, j;
+    if (ix >= m.reach && iy >= m.reach && ix + m.reach < w && iy + m.reach < h) {
+      // Wholly inside: straight offsets, no clipping.
+      var off = offsets(m, w), base = iy * w + ix, n = ma.length;
+      for (k = 0; k < m.full; k++) p[base + off[k]] = hi | 255;
+      for (; k < n; k++) {
+        q = base + off[k]; a = ma[k]; v = p[q]; va = v & 255;
+        if (va === 0) { p[q] = hi | a; continue; }
+        j = a << 8 | va;
+        p[q] = ((v >> 8) === idx || OVER_K[j] >= 128 ? hi : v & 0xff00) | OVER_A[j];
+      }
+      return;
+    }
+    for (k = 0; k < ma.length; k++) {
       var px = ix + mx[k], py = iy + my[k];
       if (px < 0 || py < 0 || px >= w || py >= h) continue;
-      var q = py * w + px, a = ma[k];
+      q = py * w + px; a = ma[k];
       if (a === 255) { p[q] = hi | 255; continue; }
-      var v = p[q], va = v & 255;
+      v = p[q]; va = v & 255;
       if (va === 0) { p[q] = hi | a; continue; }
-      var j = a << 8 | va;
+      j = a << 8 | va;
       p[q] = ((v >> 8) === idx || OVER_K[j] >= 128 ? hi : v & 0xff00) | OVER_A[j];
     }
   };
