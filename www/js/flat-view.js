@@ -699,9 +699,11 @@
       } else if (v === 'me') {
         var geo = root.navigator && root.navigator.geolocation;
         if (!geo) return;
-        geo.getCurrentPosition(function (pos) {
-          setCentre(pos.coords.latitude, pos.coords.longitude);
-        }, function () { /* refused or failed: nothing changes */ });
+        try {
+          geo.getCurrentPosition(function (pos) {
+            setCentre(pos.coords.latitude, pos.coords.longitude);
+          }, function () { /* refused or failed: nothing changes */ });
+        } catch (e) { /* not offered here: nothing changes */ }
       } else if (v === 'pick') {
         setPicking(true);
       }
