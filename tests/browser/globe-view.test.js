@@ -128,6 +128,43 @@ describe('globe page', () => {
     await page.close();
   });
 
+  it('applies the base chosen in the selector: its own tiles, its credit, stored', async () => {
+    const { page, tiles } = await openGlobe(world, { store: Object.assign({ 'vt.base': 'dark' }, NONE) });
+    const options = await page.$$eval('#base option', (os) => os.map((o) => [o.value, o.textContent]));
+    assert.deepStrictEqual(options, [
+      ['esri', 'Satellite (Esri World Imagery)'],
+      ['viirs', 'Yesterday from space (NASA VIIRS)'],
+      ['marble', 'Blue Marble relief (NASA)'],
+      ['night', 'Earth at night (NASA Black Marble)'],
+      ['dark', 'Dark (best for overlays)'],
+    ]);
+    // Each switch must bring that base's own tiles, even where the previous base's are cached.
+    // Every tile base comes once: the browser answers a repeated image address from memory.
+    const steps = [
+      ['night', '/wmts/epsg3857/best/VIIRS_Black_Marble/default/2016-01-01/GoogleMapsCompatible_Level8/', 'NASA Black Marble via GIBS'],
+      ['marble', '/wmts/epsg3857/best/BlueMarble_ShadedRelief_Bathymetry/default/2004-08-01/GoogleMapsCompatible_Level8/', 'NASA Blue Marble via GIBS'],
+      ['viirs', '/wmts/epsg3857/best/VIIRS_SNPP_CorrectedReflectance_TrueColor/default/', 'NASA GIBS / VIIRS'],
+      ['esri', '/ArcGIS/rest/services/World_Imagery/MapServer/tile/', 'Imagery © Esri, Maxar, Earthstar Geographics'],
+      ['dark', null, ''],
+    ];
+    for (const [key, prefix, credit] of steps) {
+      tiles.length = 0;
+      await page.selectOption('#base', key);
+      await page.waitForTimeout(1500);
+      if (prefix) {
+        assert.ok(tiles.length > 0, `${key}: tiles asked`);
+        assert.deepStrictEqual(tiles.filter((t) => !t.startsWith(prefix)), [], `${key}: only its own tiles`);
+      } else {
+        assert.deepStrictEqual(tiles, [], 'dark: no tiles');
+        assert.strictEqual(await page.evaluate(() => VT.globe.globe.globeMaterial().color.getHexString()), '0c1a2c');
+      }
+      assert.strictEqual(await page.$eval('#basecr', (s) => s.textContent), credit, `${key}: credit`);
+      assert.strictEqual(await page.evaluate(() => localStorage.getItem('vt.base')), key);
+    }
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+  });
+
   it('never asks the viirs base for a tile above level 9', async () => {
     const { page, tiles } = await openGlobe(world, { store: Object.assign({ 'vt.base': 'viirs' }, NONE) });
     await page.evaluate(() => VT.globe.globe.pointOfView({ lat: 45, lng: 7, altitude: 0.005 }, 0));

@@ -134,6 +134,8 @@
       try { root.localStorage.setItem('vt.base', baseKey); } catch (e) { /* storage full or off */ }
       if (base.tile) {
         globe.globeImageUrl(null);
+        // The tile engine keeps tiles it has, whatever their source: drop the old base's.
+        globe.globeTileEngineClearCache();
         globe.globeTileEngineMaxLevel(base.max || 17);
         globe.globeTileEngineUrl(tileFunction(base));
       } else {
