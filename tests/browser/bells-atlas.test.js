@@ -32,7 +32,8 @@ const SPECIAL = {
 
 function inventory() {
   const doc = JSON.parse(fs.readFileSync(FIXTURE, 'utf8'));
-  doc.t.push(...Object.values(SPECIAL),
+  doc.t.push(null,   // a broken entry is skipped, not fatal
+    ...Object.values(SPECIAL),
     ...spread(301, 'Trehundra', 60, 14, 64, 20),
     ...spread(1999, 'Alfaby', 63.5, -22, 65.5, -15),
     ...spread(2000, 'Betaby', 63.5, -22, 65.5, -15));
@@ -121,11 +122,12 @@ describe('bell atlas with an inventory', () => {
 
   it('sums the inventory up by status, in the list order and colours', async () => {
     const page = await open(world);
-    const counts = doc.status.map((_, i) => doc.t.filter((r) => r[3] === i).length);
+    const rows = doc.t.filter(Array.isArray);
+    const counts = doc.status.map((_, i) => rows.filter((r) => r[3] === i).length);
     const spans = await page.$$eval('#bstat > span', (els) => els.map((e) => [e.textContent, e.getAttribute('style')]));
     const colours = { standing: 'color:#f4d35e', ruin: 'color:#ee964b', gone: 'color:#c0c0c0', unknown: 'color:#7fb3ff' };
     assert.deepStrictEqual(spans, doc.status.map((s, i) => [`● ${counts[i].toLocaleString('en-US')} ${s}`, colours[s] || null]));
-    assert.strictEqual(await page.textContent('#bstat > b'), doc.t.length.toLocaleString('en-US'));
+    assert.strictEqual(await page.textContent('#bstat > b'), rows.length.toLocaleString('en-US'));
     assert.match(await page.textContent('#bstat small'), /^Inventory built .+ from OpenStreetMap, Wikidata, Dove’s Guide, OpenHistoricalMap$/);
     assert.deepStrictEqual(await page.$$eval('#bfilt [data-st]', (els) => els.map((e) => e.dataset.st)), doc.status);
     assert.strictEqual(await page.textContent('#blist'), 'Type a name, town or country to search, or click a dot on the map.');
@@ -137,7 +139,7 @@ describe('bell atlas with an inventory', () => {
 
   it('finds accented names without accents and needs every word in any order', async () => {
     const page = await open(world);
-    const eglise = doc.t.filter((r) => doc.status[r[3]] && r[4] && /[ÉE]glise/i.test(`${r[2]} ${r[7]} ${r[6]}`)).length;
+    const eglise = doc.t.filter(Array.isArray).filter((r) => doc.status[r[3]] && r[4] && /[ÉE]glise/i.test(`${r[2]} ${r[7]} ${r[6]}`)).length;
     assert.strictEqual(await search(page, 'eglise'), `${eglise} matches`);
     const names = await page.$$eval('#blist button b', (els) => els.map((e) => e.textContent));
     assert.ok(names.includes('Église Sainte-Ursule'));

@@ -304,6 +304,11 @@
     return !!doc && typeof doc === 'object' && Array.isArray(doc.t);
   };
 
+  // The inventory rows that are rows at all; anything else in the list is skipped.
+  A.rowsOf = function (doc) {
+    return doc.t.filter(Array.isArray);
+  };
+
   A.statusList = function (doc) {
     return Array.isArray(doc.status) ? doc.status.map(String) : [];
   };
@@ -329,8 +334,8 @@
     return c ? '<span style="color:' + c + '">●</span>' : '<span>●</span>';
   }
 
-  A.summaryHtml = function (doc, status, counts) {
-    var rows = doc.t.length;
+  A.summaryHtml = function (doc, status, counts, total) {
+    var rows = total === undefined ? doc.t.length : total;
     var parts = status.map(function (name) {
       var c = A.colour(name);
       return '<span' + (c ? ' style="color:' + c + '"' : '') + '>● ' + num(counts[name] || 0) + ' ' + esc(name) + '</span>';
@@ -807,10 +812,10 @@
 
     function loaded(doc) {
       S.status = A.statusList(doc);
-      S.rows = doc.t;
+      S.rows = A.rowsOf(doc);
       S.hay = S.rows.map(A.haystack);
       project(S.rows);
-      stat.innerHTML = A.summaryHtml(doc, S.status, A.counts(S.status, S.rows));
+      stat.innerHTML = A.summaryHtml(doc, S.status, A.counts(S.status, S.rows), S.rows.length);
       buildFilters(S.status);
       apply();
       readFragment();

@@ -154,6 +154,11 @@ describe('inventory and filters', () => {
     assert.deepStrictEqual(A.counts(status, rows), { standing: 3, ruin: 1, gone: 1 });
   });
 
+  it('skips entries of the row list that are not rows', () => {
+    const good = [1, 2, 'x', 0, 1, '', '', '', '', '', '', ''];
+    assert.deepStrictEqual(A.rowsOf({ t: [null, good, 7, 'row', {}, good] }), [good, good]);
+  });
+
   it('accepts only a document with a row array', () => {
     const cases = [[{ t: [] }, true], [{ status: [] }, false], [null, false], [[], false], ['x', false], [{ t: {} }, false]];
     for (const [doc, want] of cases) assert.strictEqual(A.usable(doc), want, JSON.stringify(doc));
