@@ -256,6 +256,23 @@ describe('globe page', () => {
     await page.close();
   });
 
+  it('draws the layers\' markers in the order the layers were stored; a cleared layer comes last', async () => {
+    const { page } = await openGlobe(world, { store: NONE });
+    const drawn = (steps) => page.evaluate(async (list) => {
+      for (const [op, id, names] of list) {
+        if (op === 'points') VT.view.points(id, names.map((n) => ({ lat: 1, lng: 2, name: n, color: '#fff' })));
+        else VT.view.clear(id);
+      }
+      await new Promise((r) => setTimeout(r, 200));
+      return VT.globe.globe.pointsData().map((d) => d.name);
+    }, steps);
+    assert.deepStrictEqual(await drawn([['points', 'a', ['a1']], ['points', 'b', ['b1']]]), ['a1', 'b1']);
+    // A refresh keeps the layer's place.
+    assert.deepStrictEqual(await drawn([['points', 'a', ['a2', 'a3']]]), ['a2', 'a3', 'b1']);
+    assert.deepStrictEqual(await drawn([['clear', 'a'], ['points', 'a', ['a4']]]), ['b1', 'a4']);
+    await page.close();
+  });
+
   it('releases the old sphere on every refresh: ten refreshes hold no more than one', async () => {
     const { page } = await openGlobe(world, { store: Object.assign({ 'vt.base': 'dark' }, NONE) });
     const memory = () => page.evaluate(async () => {

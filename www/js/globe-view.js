@@ -184,7 +184,6 @@
     }
 
     function points(id, list) {
-      pts.delete(id);
       pts.set(id, list);
       redrawSoon();
     }
