@@ -81,7 +81,7 @@
   function joinPoints(pts) {
     var all = [];
     pts.forEach(function (list) {
-      for (var i = 0; i < list.length; i++) if (isFinite(list[i].lat)) all.push(list[i]);
+      for (var i = 0; i < list.length; i++) if (Number.isFinite(list[i].lat)) all.push(list[i]);
     });
     return all;
   }

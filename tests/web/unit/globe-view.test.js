@@ -53,5 +53,9 @@ describe('globe view helpers', () => {
   it('joins point lists in id order and drops records without a finite latitude', () => {
     const pts = new Map([['a', [{ lat: 1 }, { lat: NaN }]], ['b', [{ lat: 2 }, { lat: undefined }, { lat: 3 }]]]);
     assert.deepStrictEqual(globe.joinPoints(pts).map((p) => p.lat), [1, 2, 3]);
+    // Values that are not numbers at all, which the library would place at latitude 0.
+    for (const lat of [null, '', ' ', '12', Infinity, -Infinity]) {
+      assert.deepStrictEqual(globe.joinPoints(new Map([['a', [{ lat }]]])), [], `lat ${JSON.stringify(lat)}`);
+    }
   });
 });
