@@ -90,6 +90,29 @@ describe('globe page', () => {
     await page.close();
   });
 
+  it('on a phone starts with the panel closed; opened, its head is not under the toolbar', async () => {
+    const { page } = await openGlobe(world, { viewport: { width: 390, height: 844 } });
+    const closed = () => page.$eval('#lp', (lp) => lp.classList.contains('closed'));
+    assert.strictEqual(await closed(), true);
+    await page.waitForTimeout(1500);
+    await page.screenshot({ path: path.join(OUT, 'globe-phone.png') });
+    await page.click('#lpbtn');
+    assert.strictEqual(await closed(), false);
+    await page.waitForTimeout(500); // the panel slides in
+    await page.screenshot({ path: path.join(OUT, 'globe-phone-layers.png') });
+    // What a tap at the middle of each head control would reach.
+    const reached = await page.evaluate(() => ['#lpq', '.lp-none'].map((sel) => {
+      const el = document.querySelector(sel);
+      const r = el.getBoundingClientRect();
+      return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) === el;
+    }));
+    assert.deepStrictEqual(reached, [true, true]);
+    await page.click('#lpbtn');
+    assert.strictEqual(await closed(), true);
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+  });
+
   it('stacks raster spheres by catalog order whatever the order of switching', async () => {
     for (const order of [['term', 'goese'], ['goese', 'term']]) {
       const { page } = await openGlobe(world, { store: NONE });
