@@ -296,6 +296,60 @@ describe('globe page', () => {
     await page.close();
   });
 
+  it('spins at 0.4 while the button is pressed in, telling the engine of every turn', async () => {
+    const { page } = await openGlobe(world, { store: NONE });
+    await page.evaluate(() => {
+      window.moves = 0;
+      const e = VT.globe.engine;
+      const orig = e.moved;
+      e.moved = function () { window.moves++; return orig.apply(this, arguments); };
+    });
+    const state = () => page.evaluate(() => {
+      const c = VT.globe.globe.controls();
+      return { on: c.autoRotate, speed: c.autoRotateSpeed, pri: document.getElementById('spin').classList.contains('pri') };
+    });
+    await page.waitForTimeout(500);
+    const still = await state();
+    assert.deepStrictEqual([still.on, still.pri], [false, false]);
+    await page.click('#spin');
+    assert.deepStrictEqual(await state(), { on: true, speed: 0.4, pri: true });
+    const lng0 = (await pov(page)).lng;
+    await page.evaluate(() => { window.moves = 0; });
+    await page.waitForTimeout(1500);
+    assert.ok(await page.evaluate(() => window.moves) >= 3, 'moved() keeps coming while spinning');
+    assert.notStrictEqual((await pov(page)).lng, lng0, 'the globe turns');
+    await page.click('#spin');
+    assert.deepStrictEqual(await state(), { on: false, speed: 0.4, pri: false });
+    await page.close();
+  });
+
+  it('draws one orbit from the card; a second replaces it and switching the layer off keeps it', async () => {
+    const { page } = await openGlobe(world, { store: NONE });
+    await page.evaluate(() => VT.globe.engine.toggle('stations', true));
+    await waitStatus(page, 'stations', /^[\d,]+ shown$/);
+    const orbitOf = (i) => page.evaluate(async (n) => {
+      const sat = VT.globe.engine.data.stations[n];
+      VT.card(sat);
+      const btn = [...document.querySelectorAll('#card .acts button')].find((b) => b.textContent === 'Show its orbit');
+      btn.click();
+      await new Promise((r) => setTimeout(r, 100));
+      const paths = VT.globe.globe.pathsData();
+      return { count: paths.length, samples: paths[0].p.length, first: paths[0].p[0], alt: sat.alt };
+    }, i);
+    const one = await orbitOf(0);
+    assert.strictEqual(one.count, 1);
+    assert.strictEqual(one.samples, 101);
+    assert.strictEqual(one.first[2], one.alt);
+    const two = await orbitOf(1);
+    assert.strictEqual(two.count, 1, 'the second orbit replaces the first');
+    assert.notDeepStrictEqual(two.first, one.first);
+    await page.evaluate(() => VT.globe.engine.toggle('stations', false));
+    await page.waitForTimeout(200);
+    assert.strictEqual(await page.evaluate(() => VT.globe.globe.pathsData().length), 1, 'the orbit outlives its layer');
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+  });
+
   it('releases the old sphere on every refresh: ten refreshes hold no more than one', async () => {
     const { page } = await openGlobe(world, { store: Object.assign({ 'vt.base': 'dark' }, NONE) });
     const memory = () => page.evaluate(async () => {
