@@ -11,9 +11,9 @@ const CORS = { 'Access-Control-Allow-Origin': '*' };
 const TILE = solid([40, 70, 120, 255]);
 const OUT = path.join(ROOT, 'tests', 'out');
 
-// Options: store (localStorage entries before any script runs), hash, viewport.
+// Options: store (localStorage entries before any script runs), hash, viewport, context.
 async function openGlobe(world, opts = {}) {
-  const page = await world.page({ viewport: opts.viewport });
+  const page = await world.page({ viewport: opts.viewport, context: opts.context });
   const tiles = [];
   const geocoder = [];
   const ctx = page.context();
@@ -245,6 +245,22 @@ describe('globe page', () => {
     assert.ok(late.length >= 1, 'moved() called again after 1.6 s');
     assert.strictEqual(page.url().endsWith('globe.html'), true, 'the submit does not reload the page');
     await page.close();
+  });
+
+  it('goes to my location when the browser gives it, and stays put when it does not', async () => {
+    const here = { latitude: -33.87, longitude: 151.21 };
+    const cases = [
+      ['granted', { geolocation: here, permissions: ['geolocation'] }, { lat: -33.87, lng: 151.21, altitude: 0.6 }],
+      ['refused', { geolocation: here, permissions: [] }, { lat: 38, lng: -40, altitude: 2.4 }],
+    ];
+    for (const [name, context, want] of cases) {
+      const { page } = await openGlobe(world, { store: NONE, context });
+      await page.click('#me');
+      await page.waitForTimeout(2000);
+      const got = await pov(page);
+      for (const k of ['lat', 'lng', 'altitude']) assert.ok(Math.abs(got[k] - want[k]) < 0.01, `${name} ${k}: ${got[k]}`);
+      await page.close();
+    }
   });
 
   it('opens the card on a marker click, and merges more than 7,000 markers without clicks', async () => {
