@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../fetch.hpp"
-#include "../proxy_choice.hpp"
+#include "../proxy_value.hpp"
 #include "../url_resolve.hpp"
 #include "wide_text.hpp"
 
@@ -116,7 +116,7 @@ public:
           timeout_(std::chrono::seconds(s.fetch_timeout_seconds)),
           redirect_limit_(s.fetch_redirect_limit),
           body_limit_(static_cast<std::size_t>(s.body_limit_bytes)),
-          proxies_(proxy_variables_from(&environment_value)) {
+          proxies_(ProxyConfig::from_environment()) {
         direct_ = open_session(nullptr);
         // One session per proxy server: a proxy is a session's setting on
         // every system, while a request's own proxy is not honoured everywhere.
@@ -184,7 +184,9 @@ private:
         auto a = crack(address);
         if (!a) return "not an http or https address";
         // The proxy of this hop, from the environment only.
-        auto proxy = proxy_for(proxies_, a->secure ? "https" : "http", narrow(a->host));
+        std::optional<ProxyServer> proxy;
+        if (auto chosen = proxies_.proxy_for(a->secure ? "https" : "http", narrow(a->host)); !chosen.empty())
+            proxy = parse_proxy_value(chosen);
         HINTERNET session = direct_->get();
         if (proxy) {
             auto it = via_.find(proxy->host_port);
@@ -271,7 +273,7 @@ private:
     const std::chrono::seconds timeout_;
     const std::int64_t redirect_limit_;
     const std::size_t body_limit_;
-    const ProxyVariables proxies_;
+    const ProxyConfig proxies_;
     // Sessions are safe for concurrent use and pool their connections; all
     // are made before the first fetch and only read afterwards.
     std::unique_ptr<Handle> direct_;

@@ -214,6 +214,12 @@ TEST(ProxyConfig, ChoosesBySchemeLoopbackAndNoProxy) {
         {"10.0.0.0/8", "http", "ten.example", "http://p:1"},
         {"0.0.0.0/0", "http", "8.8.8.8", ""},
         {"10.0.0.0/33", "http", "10.0.0.1", "http://p:1"},
+        {"EXAMPLE.org", "http", "Api.Example.ORG", ""},
+        {"10.1.2.3", "http", "10.1.2.3", ""},
+        {"10.1.2.3", "http", "10.1.2.30", "http://p:1"},
+        {"[::2]:80", "http", "[::2]", ""},
+        {"*.example.org", "http", "a.example.org", "http://p:1"},  // not a pattern
+        {"example.org", "http", "example.org.evil.test", "http://p:1"},
     };
     for (const auto& c : cases) {
         vt::ProxyConfig p{"http://p:1", "http://s:2", c.no_proxy};
@@ -221,6 +227,20 @@ TEST(ProxyConfig, ChoosesBySchemeLoopbackAndNoProxy) {
     }
     vt::ProxyConfig none{};
     EXPECT_EQ(none.proxy_for("http", "example.org"), "");
+}
+
+TEST(ProxyConfig, VariablesInEitherCaseUpperFirst) {
+    const char* names[] = {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "NO_PROXY", "no_proxy"};
+    for (const char* n : names) unsetenv(n);
+    setenv("http_proxy", "low:1", 1);
+    setenv("HTTPS_PROXY", "up:2", 1);
+    setenv("https_proxy", "low:2", 1);
+    setenv("no_proxy", "example.com", 1);
+    auto p = vt::ProxyConfig::from_environment();
+    for (const char* n : names) unsetenv(n);
+    EXPECT_EQ(p.http, "low:1");
+    EXPECT_EQ(p.https, "up:2");
+    EXPECT_EQ(p.no_proxy, "example.com");
 }
 
 TEST(FetchTls, TestCaIsTrustedAndSelfSignedIsRefused) {

@@ -1,0 +1,50 @@
+// The parsing of a proxy variable's value.
+#include "proxy_value.hpp"
+
+#include <cctype>
+
+namespace vt {
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+std::string percent_decode(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<ProxyServer> parse_proxy_value(std::string_view value) {
+    value = trim(value);
+    if (auto scheme = value.find("://"); scheme != std::string_view::npos) value.remove_prefix(scheme + 3);
+    if (auto slash = value.find('/'); slash != std::string_view::npos) value = value.substr(0, slash);
+    ProxyServer server;
+    if (auto at = value.rfind('@'); at != std::string_view::npos) {
+        std::string_view info = value.substr(0, at);
+        auto colon = info.find(':');
+        server.user = percent_decode(info.substr(0, colon));
+        if (colon != std::string_view::npos) server.password = percent_decode(info.substr(colon + 1));
+        value.remove_prefix(at + 1);
+    }
+    if (value.empty()) return std::nullopt;
+    bool has_port = value.front() == '[' ? value.find("]:") != std::string_view::npos
+                                         : value.find(':') != std::string_view::npos;
+    server.host_port = std::string(value) + (has_port ? "" : ":80");
+    return server;
+}
+
+}  // namespace vt
