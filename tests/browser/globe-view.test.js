@@ -276,6 +276,15 @@ describe('globe page', () => {
     await page.evaluate(() => VT.view.points('probe', [{ lat: 38, lng: -40, name: 'Probe <b>', color: '#ff3030', size: 6 }]));
     await page.waitForTimeout(400);
     assert.strictEqual(await page.evaluate(() => VT.globe.globe.pointsMerge()), false);
+    // The hover label: a box of class gl-tip holding the name as text.
+    const label = () => page.evaluate(() => {
+      const tip = document.querySelector('#view .gl-tip');
+      return tip && tip.offsetParent !== null ? tip.textContent : null;
+    });
+    await page.mouse.move(centre.x + 3, centre.y + 3);
+    await page.mouse.move(centre.x, centre.y);
+    await page.waitForFunction(() => !!document.querySelector('#view .gl-tip'), null, { timeout: 5000 });
+    assert.strictEqual(await label(), 'Probe <b>');
     await page.mouse.click(centre.x, centre.y);
     await page.waitForFunction(() => !document.getElementById('card').hidden);
     assert.match(await page.$eval('#card', (c) => c.textContent), /Probe <b>/);
@@ -288,6 +297,10 @@ describe('globe page', () => {
     });
     await page.waitForTimeout(600);
     assert.strictEqual(await page.evaluate(() => VT.globe.globe.pointsMerge()), true);
+    await page.mouse.move(centre.x + 3, centre.y + 3);
+    await page.mouse.move(centre.x, centre.y);
+    await page.waitForTimeout(400);
+    assert.strictEqual(await label(), null, 'merged markers show no hover label');
     await page.mouse.click(centre.x, centre.y);
     await page.waitForTimeout(400);
     assert.strictEqual(await page.$eval('#card', (c) => c.hidden), true, 'merged markers take no clicks');
