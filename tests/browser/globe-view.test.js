@@ -90,7 +90,7 @@ describe('globe page', () => {
     await page.close();
   });
 
-  it('on a phone starts with the panel closed; opened, its head is not under the toolbar', async () => {
+  it('on a phone starts with the panel closed, and the Layers button toggles it', async () => {
     const { page } = await openGlobe(world, { viewport: { width: 390, height: 844 } });
     const closed = () => page.$eval('#lp', (lp) => lp.classList.contains('closed'));
     assert.strictEqual(await closed(), true);
@@ -100,17 +100,28 @@ describe('globe page', () => {
     assert.strictEqual(await closed(), false);
     await page.waitForTimeout(500); // the panel slides in
     await page.screenshot({ path: path.join(OUT, 'globe-phone-layers.png') });
-    // What a tap at the middle of each head control would reach.
-    const reached = await page.evaluate(() => ['#lpq', '.lp-none'].map((sel) => {
-      const el = document.querySelector(sel);
-      const r = el.getBoundingClientRect();
-      return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) === el;
-    }));
-    assert.deepStrictEqual(reached, [true, true]);
     await page.click('#lpbtn');
     assert.strictEqual(await closed(), true);
     assert.deepStrictEqual(page.errors, []);
     await page.close();
+  });
+
+  it('keeps the open panel\'s search field and Clear all out from under the toolbar at any width', async () => {
+    for (const [width, height] of [[390, 844], [761, 700], [900, 700], [1400, 900]]) {
+      const { page } = await openGlobe(world, { store: NONE, viewport: { width, height } });
+      if (await page.$eval('#lp', (lp) => lp.classList.contains('closed'))) {
+        await page.click('#lpbtn');
+        await page.waitForTimeout(500); // the panel slides in
+      }
+      // What a tap at the middle of each head control would reach.
+      const reached = await page.evaluate(() => ['#lpq', '.lp-none'].map((sel) => {
+        const el = document.querySelector(sel);
+        const r = el.getBoundingClientRect();
+        return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) === el;
+      }));
+      assert.deepStrictEqual(reached, [true, true], `${width}×${height}`);
+      await page.close();
+    }
   });
 
   it('stacks raster spheres by catalog order whatever the order of switching', async () => {
