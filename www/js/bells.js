@@ -55,6 +55,7 @@
   function esc(s) { return VT.esc(s == null ? '' : String(s)); }
   function num(n) { return Number(n).toLocaleString(); }
   function text(v) { return v == null ? '' : String(v); }
+  function own(o, k) { return Object.prototype.hasOwnProperty.call(o, k); }
 
   /* ==== Search text ==== */
 
@@ -321,7 +322,7 @@
       if (k >= 0 && k < byIdx.length && k === Math.floor(k)) byIdx[k]++;
     }
     var out = {};
-    status.forEach(function (name, i) { out[name] = (out[name] || 0) + byIdx[i]; });
+    status.forEach(function (name, i) { out[name] = (own(out, name) ? out[name] : 0) + byIdx[i]; });
     return out;
   };
 
@@ -353,11 +354,9 @@
   };
 
   A.filtersHtml = function (status) {
-    var seen = {};
     var h = '<div class="bf-h">Show</div>';
-    status.forEach(function (name) {
-      if (seen[name]) return;
-      seen[name] = true;
+    status.forEach(function (name, i) {
+      if (status.indexOf(name) !== i) return;
       h += '<label><input type="checkbox" checked data-st="' + esc(name) + '"> ' + dotSpan(name) + ' ' + esc(name) + '</label>';
     });
     h += '<div class="bf-h">From</div>';

@@ -54,6 +54,17 @@ describe('filter boxes', () => {
       ['OpenStreetMap', 'Wikidata', 'Dove’s Guide', 'OpenHistoricalMap']);
     assert.ok([...el.querySelectorAll('input')].every((b) => b.checked && b.type === 'checkbox'));
   });
+
+  it('gives each status name one box, whatever the name', () => {
+    const cases = [
+      [['standing', 'ruin', 'standing'], ['standing', 'ruin']],
+      [['constructor', 'toString', 'gone', 'toString'], ['constructor', 'toString', 'gone']],
+    ];
+    for (const [status, want] of cases) {
+      const boxes = [...frag(A.filtersHtml(status)).querySelectorAll('[data-st]')];
+      assert.deepStrictEqual(boxes.map((b) => b.getAttribute('data-st')), want, status.join());
+    }
+  });
 });
 
 describe('result list', () => {

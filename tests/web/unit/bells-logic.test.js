@@ -154,6 +154,11 @@ describe('inventory and filters', () => {
     assert.deepStrictEqual(A.counts(status, rows), { standing: 3, ruin: 1, gone: 1 });
   });
 
+  it('counts status names that are also names of object members like any other', () => {
+    const names = ['constructor', 'toString', 'valueOf', 'hasOwnProperty'];
+    assert.deepStrictEqual(A.counts(names, rows), { constructor: 2, toString: 1, valueOf: 1, hasOwnProperty: 1 });
+  });
+
   it('skips entries of the row list that are not rows', () => {
     const good = [1, 2, 'x', 0, 1, '', '', '', '', '', '', ''];
     assert.deepStrictEqual(A.rowsOf({ t: [null, good, 7, 'row', {}, good] }), [good, good]);
