@@ -69,6 +69,12 @@ function row(i, r, box) {
 }
 
 function generate({ rows = 1000, seed = 1, box = { s: -55, w: -180, n: 70, e: 180 }, built = 1766000000 } = {}) {
+  // Positions stay within the document's ranges and the build time is a number.
+  const inside = (v, lo, hi) => Number.isFinite(v) && v >= lo && v <= hi;
+  if (!(inside(box.s, -90, 90) && inside(box.n, box.s, 90) && inside(box.w, -180, 180) && inside(box.e, box.w, 180))) {
+    throw new Error('the box needs -90 <= s <= n <= 90 and -180 <= w <= e <= 180');
+  }
+  if (!Number.isFinite(built)) throw new Error('the build time needs a number of seconds');
   const r = rng(seed);
   const t = new Array(rows);
   for (let i = 0; i < rows; i++) t[i] = row(i, r, box);

@@ -39,4 +39,22 @@ describe('synthetic bell inventory', () => {
     const box = { s: 40, w: -10, n: 50, e: 20 };
     assert.ok(generate({ rows: 300, seed: 9, box }).t.every((r) => r[0] >= 40 && r[0] <= 50 && r[1] >= -10 && r[1] <= 20));
   });
+
+  it('refuses a box outside the ranges of latitude and longitude, and a build time that is not a number', () => {
+    const cases = [
+      [{ box: { s: 80, w: 0, n: 100, e: 10 } }, /box/],
+      [{ box: { s: -95, w: 0, n: 0, e: 10 } }, /box/],
+      [{ box: { s: 0, w: 170, n: 10, e: 200 } }, /box/],
+      [{ box: { s: 0, w: -190, n: 10, e: 0 } }, /box/],
+      [{ box: { s: 10, w: 0, n: 0, e: 10 } }, /box/],
+      [{ box: { s: 0, w: 10, n: 10, e: 0 } }, /box/],
+      [{ box: { s: 0, w: 0, n: NaN, e: 10 } }, /box/],
+      [{ built: NaN }, /build time/],
+      [{ built: '1766000000' }, /build time/],
+    ];
+    for (const [opts, want] of cases) assert.throws(() => generate({ rows: 5, ...opts }), want, JSON.stringify(opts));
+    const edge = generate({ rows: 200, seed: 2, box: { s: -90, w: -180, n: 90, e: 180 }, built: 0 });
+    assert.strictEqual(edge.built, 0);
+    assert.ok(edge.t.every((r) => Math.abs(r[0]) <= 90 && Math.abs(r[1]) <= 180));
+  });
 });
