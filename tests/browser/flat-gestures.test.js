@@ -150,6 +150,33 @@ describe('flat map gestures', () => {
     await ctxPage.context().close();
   });
 
+  it('ends a cancelled touch like a lifted one: a click when it never moved, else one move', async () => {
+    const ctxPage = await world.page({ viewport: { width: 1000, height: 800 }, context: { hasTouch: true } });
+    await ctxPage.goto(world.base + 'flat.html');
+    await ctxPage.waitForFunction(() => !!(window.VT && VT.flat && VT.flat.page));
+    await fresh(ctxPage);
+    const b = await canvasBox(ctxPage);
+    const cdp = await ctxPage.context().newCDPSession(ctxPage);
+    const touch = (type, pts) => cdp.send('Input.dispatchTouchEvent', { type,
+      touchPoints: pts.map(([id, x, y]) => ({ id, x: b.x + x, y: b.y + y })) });
+    const p = await placeAt(ctxPage, 600, 300);
+    await touch('touchStart', [[0, 600, 300]]);
+    await touch('touchCancel', []);
+    await ctxPage.waitForFunction(() => document.getElementById('coord').textContent !== 'click the map for coordinates',
+      null, { timeout: 5000 });
+    assert.strictEqual(await coord(ctxPage), `${p[1].toFixed(3)}°, ${p[0].toFixed(3)}°`);
+    assert.strictEqual(await movedCount(ctxPage), 0);
+
+    await touch('touchStart', [[1, 600, 300]]);
+    await touch('touchMove', [[1, 640, 320]]);
+    await ctxPage.waitForFunction(() => VT.flat.page.map.V.tx === 40, null, { timeout: 5000 });
+    await touch('touchCancel', []);
+    await ctxPage.waitForFunction(() => window.__moved === 1, null, { timeout: 5000 });
+    assert.strictEqual(await coord(ctxPage), `${p[1].toFixed(3)}°, ${p[0].toFixed(3)}°`, 'a moved gesture is no click');
+    assert.deepStrictEqual(ctxPage.errors, []);
+    await ctxPage.context().close();
+  });
+
   it('opens the card for a click 8 pixels from a small marker and not 9', async () => {
     await fresh(page);
     // A marker exactly under canvas offset (700, 300).

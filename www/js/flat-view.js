@@ -634,7 +634,7 @@
       lastUp = { x: ev.offsetX, y: ev.offsetY };
       if (!ptrs.size) {
         if (g.moved) moved();
-        else if (ev.type === 'pointerup') click(ev.offsetX, ev.offsetY);
+        else click(ev.offsetX, ev.offsetY);
         return;
       }
       if (ptrs.size === 1) {
