@@ -746,24 +746,18 @@
   }
   _.facilities = facilities;
 
-  // Bell towers: the inventory from the own server, once per page.
+  // Bell towers: the inventory from the own server, kept once it has arrived.
+  // Failures are not remembered; calls made while a fetch runs each ask again.
   VT.BELLS = VT.BELLS || null;
-  var bellsAsked = null;
   VT.bells = function () {
     if (VT.BELLS) return Promise.resolve(VT.BELLS);
-    if (bellsAsked) return bellsAsked;
-    bellsAsked = root.fetch('bells.php').then(function (res) {
+    return root.fetch('bells.php').then(function (res) {
       if (res.status < 200 || res.status > 299) throw new Error('bell tower inventory not built yet');
       return res.json();
     }).then(function (doc) {
       VT.BELLS = doc;
-      bellsAsked = null;
       return doc;
-    }, function (err) {
-      bellsAsked = null;
-      throw err;
     });
-    return bellsAsked;
   };
 
   function bellColor(st) { return st === 'standing' ? '#f4d35e' : st === 'ruin' ? '#ee964b' : '#9b9b9b'; }

@@ -355,6 +355,13 @@ describe('bell towers', () => {
     assert.strictEqual((await w.VT._.bellPoints('lost')()).length, 3);
     assert.strictEqual(calls.length, 1, 'both layers share the copy');
   });
+  it('calls made while the first fetch runs each make their own request', async () => {
+    answer = reply(200, doc);
+    const both = await Promise.all([w.VT.bells(), w.VT.bells()]);
+    assert.strictEqual(calls.length, 2);
+    assert.ok(both.every((d) => d && Array.isArray(d.t)));
+    assert.ok(w.VT.BELLS && Array.isArray(w.VT.BELLS.t));
+  });
   it('a failed answer says the inventory is not built and asks again next time', async () => {
     answer = reply(503, null);
     await assert.rejects(w.VT.bells(), { message: 'bell tower inventory not built yet' });
