@@ -130,6 +130,23 @@ describe('flat map pictures', () => {
     await page.context().close();
   });
 
+  it('starts in a window too short for any map and draws once the window grows', async () => {
+    const { page } = await openFlat(world, { store: { 'vt.fbase': 'dark' }, viewport: { width: 900, height: 40 } });
+    const s = await flatState(page);
+    assert.deepStrictEqual([s.W, s.H], [900, 0]);
+    assert.ok(await page.locator('#lp .lp-head').count(), 'the layer panel is built');
+    assert.deepStrictEqual(page.errors, []);
+    await page.setViewportSize({ width: 900, height: 700 });
+    await page.waitForFunction(() => VT.flat.page.map.H > 0 && VT.flat.page.map.blends > 0, null, { timeout: 5000 });
+    const cell = await page.evaluate(() => {
+      const m = VT.flat.page.map;
+      return m.out[Math.floor(m.lh / 2) * m.lw + Math.floor(m.lw / 2) + 20] >>> 0;
+    });
+    assert.strictEqual(cell, 0xff1a0d06, 'the disc, dark navy');
+    assert.deepStrictEqual(page.errors, []);
+    await page.context().close();
+  });
+
   it('draws a device ratio of 2 like 1.5, with a full pass 220 ms after a fast one', async () => {
     const { page } = await openFlat(world, { store: { 'vt.fbase': 'dark' }, context: { deviceScaleFactor: 2 } });
     const s = await flatState(page);

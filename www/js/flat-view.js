@@ -443,7 +443,8 @@
     function moved() { if (engine) engine.moved(); }
 
     function render(full) {
-      if (!m.W) return;
+      // An empty view (no width, or no height in a window shorter than the header) has nothing to draw.
+      if (!m.W || !m.H) return;
       var F = frame();
       var st = steps(m.dpr), step = full ? st.full : st.fast;
       makeLUT(m, step);
