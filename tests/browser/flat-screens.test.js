@@ -130,6 +130,34 @@ describe('flat map pictures', () => {
     await page.context().close();
   });
 
+  it('on a phone starts with the panel closed; opened, its head and first switch are not under the toolbar', async () => {
+    const { page } = await openFlat(world, { store: { 'vt.fbase': 'dark' }, viewport: { width: 390, height: 844 } });
+    const closed = () => page.$eval('#lp', (lp) => lp.classList.contains('closed'));
+    assert.strictEqual(await closed(), true);
+    await page.click('#lpbtn');
+    assert.strictEqual(await closed(), false);
+    await page.waitForTimeout(500); // the panel slides in
+    await shot(page, 'flat-phone-layers.png');
+    // What a tap at the middle of each control would reach.
+    const reached = await page.evaluate(() => ['#lpq', '.lp-none', '#lp input[type="checkbox"]'].map((sel) => {
+      const el = document.querySelector(sel);
+      const r = el.getBoundingClientRect();
+      return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) === el;
+    }));
+    assert.deepStrictEqual(reached, [true, true, true]);
+    // Closed again, the map under the panel takes the taps.
+    await page.click('#lpbtn');
+    await page.waitForTimeout(500);
+    const s = await flatState(page);
+    const under = await page.evaluate(([x, y]) => {
+      const b = document.getElementById('flat').getBoundingClientRect();
+      return document.elementFromPoint(b.x + x, b.y + y).id;
+    }, [s.W / 2, s.H / 2]);
+    assert.strictEqual(under, 'flat');
+    assert.deepStrictEqual(page.errors, []);
+    await page.context().close();
+  });
+
   it('starts in a window too short for any map and draws once the window grows', async () => {
     const { page } = await openFlat(world, { store: { 'vt.fbase': 'dark' }, viewport: { width: 900, height: 40 } });
     const s = await flatState(page);
