@@ -68,7 +68,8 @@ describe('flat map base imagery', () => {
   });
 
   it('builds the Esri mosaic from 64 level-3 tiles over dark blue', async () => {
-    const { page, esriUrls } = await openFlat(world, { store: { 'vt.fbase': 'esri' } });
+    // Row 3, column 4 covers 0° … 45° E from the equator to about 41° N.
+    const { page, esriUrls } = await openFlat(world, { store: { 'vt.fbase': 'esri' }, failEsri: ['3/4'] });
     await waitBase(page, 'esri');
     assert.strictEqual(await credit(page), 'Imagery © Esri, Maxar, Earthstar Geographics');
     assert.strictEqual(esriUrls.length, 64);
@@ -79,6 +80,8 @@ describe('flat map base imagery', () => {
     close(await basePixel(page, 10, 0), [200, 40, 40], 2, 'the mosaic at the equator');
     close(await basePixel(page, 10, 88), [10, 30, 60], 0, 'the polar cap beyond the mosaic');
     close(await basePixel(page, 10, -88), [10, 30, 60], 0, 'the southern cap');
+    close(await basePixel(page, 20, 20), [10, 30, 60], 0, 'the square of the failed tile');
+    close(await basePixel(page, 20, -20), [200, 40, 40], 2, 'the tile below it');
     assert.strictEqual((await flatState(page)).showLand, false);
     await page.context().close();
   });

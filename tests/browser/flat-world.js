@@ -10,7 +10,8 @@ const CORS = { 'Access-Control-Allow-Origin': '*' };
 // Options:
 //   viewport; store: { key: value } written to localStorage before any script runs;
 //   holdEsri: true to keep Esri tiles waiting until release() is called;
-//   failGibs: true to fail every GIBS picture.
+//   failGibs: true to fail every GIBS picture;
+//   failEsri: tile paths ending "row/column" (for example '3/4') that answer 404.
 async function openFlat(world, opts = {}) {
   const page = await world.page({ viewport: opts.viewport || { width: 1000, height: 800 }, context: opts.context });
   const asked = [];      // GIBS layer names and 'esri' per tile, in the order asked
@@ -31,6 +32,9 @@ async function openFlat(world, opts = {}) {
     asked.push('esri');
     esriUrls.push(route.request().url());
     if (opts.holdEsri) await held;
+    if ((opts.failEsri || []).some((t) => route.request().url().endsWith('/tile/3/' + t))) {
+      return route.fulfill({ status: 404, headers: CORS, body: 'no such tile' });
+    }
     return route.fulfill({ status: 200, contentType: 'image/png', headers: CORS, body: ESRI_TILE });
   });
 
