@@ -13,8 +13,14 @@ const HTML = fs.readFileSync(path.join(WWW, 'flat.html'), 'utf8')
 
 function fakeContext(canvas) {
   const noop = () => {};
-  const ctx = { canvas };
-  for (const n of ['setTransform', 'fillRect', 'drawImage', 'beginPath', 'arc', 'stroke', 'fill', 'moveTo', 'lineTo', 'putImageData']) ctx[n] = noop;
+  // log: every disc drawn since the last beginPath, filled or stroked, with the style of that moment.
+  const ctx = { canvas, log: [] };
+  let arcs = [];
+  for (const n of ['setTransform', 'fillRect', 'drawImage', 'moveTo', 'lineTo', 'putImageData']) ctx[n] = noop;
+  ctx.beginPath = () => { arcs = []; };
+  ctx.arc = (x, y, r) => arcs.push([x, y, r]);
+  ctx.fill = () => { for (const a of arcs) ctx.log.push(['fill', ...a, ctx.fillStyle]); };
+  ctx.stroke = () => { for (const a of arcs) ctx.log.push(['stroke', ...a, ctx.strokeStyle, ctx.lineWidth]); };
   ctx.getImageData = (x, y, w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) });
   ctx.createImageData = (w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) });
   return ctx;
@@ -134,6 +140,22 @@ describe('flat map view interface', () => {
     assert.deepStrictEqual(plain(p.drawn().map((d) => d[3].name)), ['b0', 'a0']);
     p.view.clear('b');
     assert.deepStrictEqual(plain(p.drawn().map((d) => d[3].name)), ['a0']);
+  });
+
+  it('fills markers in their colour or white, and rings a facility that is gone in white', () => {
+    const { w, p } = openPage({ store: { 'vt.fview': JSON.stringify({ lat0: 0, lon0: 0, rot: 0 }) } });
+    const ctx = w.document.getElementById('flat').getContext('2d');
+    ctx.log.length = 0;
+    p.view.points('x', [{ lat: 0, lng: 0, color: '#f0f' }, { lat: 10, lng: 0, size: 1 }, { lat: -10, lng: 0, color: '#0ff', gone: true }]);
+    const discs = ctx.log.filter((e) => e[4] !== 'rgba(61,255,162,.5)'); // all but the rim
+    const at = ([x, y]) => `${Math.round(x)},${Math.round(y)}`;
+    const place = (lon, lat) => at(w.VT.flat.fwd(w.VT.flat.derive(p.map.V, 800, 600), lon, lat));
+    assert.deepStrictEqual(discs.map((e) => [e[0], `${Math.round(e[1])},${Math.round(e[2])}`, e[3], ...e.slice(4)]), [
+      ['fill', place(0, 0), 1.6, '#f0f'],
+      ['fill', place(0, 10), 5, '#fff'],
+      ['fill', place(0, -10), 1.6, '#0ff'],
+      ['stroke', place(0, -10), 1.6, '#fff', 1],
+    ]);
   });
 
   it('answers centre and bounds', () => {
