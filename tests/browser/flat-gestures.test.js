@@ -111,6 +111,8 @@ describe('flat map gestures', () => {
     await fresh(page);
     const before = await placeAt(page, 700, 300);
     await page.mouse.dblclick(box.x + 700, box.y + 300);
+    // On a busy machine the double click may reach the page a frame later.
+    await page.waitForFunction(() => Math.abs(VT.flat.page.map.V.k - 2) < 1e-9, null, { timeout: 5000 }).catch(() => {});
     const s = await flatState(page);
     near(s.V.k, 2, 1e-12, 'k');
     const p = await where(page, before[0], before[1]);
