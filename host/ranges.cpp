@@ -44,13 +44,13 @@ RangeResult parse_range(std::string_view header, std::int64_t size) {
     std::int64_t total = 0;
     while (true) {
         auto comma = header.find(',');
-        auto spec = trim(header.substr(0, comma));
-        if (!spec.empty()) {
+        auto part = trim(header.substr(0, comma));
+        if (!part.empty()) {
             if (++parts > max_ranges) return RangeResult{};
-            auto dash = spec.find('-');
+            auto dash = part.find('-');
             if (dash == std::string_view::npos) return {RangeOutcome::invalid, {}};
-            auto first = trim(spec.substr(0, dash));
-            auto last = trim(spec.substr(dash + 1));
+            auto first = trim(part.substr(0, dash));
+            auto last = trim(part.substr(dash + 1));
             ByteRange r;
             if (first.empty()) {
                 // Suffix: the last n bytes.
