@@ -80,10 +80,17 @@ async function startWorld(opts = {}) {
   await waitFor(`${ORIGIN}/ping`, (s) => s === 204, 'host test build');
   alive(upstream, 'fixture upstream server');
   alive(host, 'host test build');
+  // Like an open page on the real host, keep the host test build from ending itself when
+  // a long test sends it nothing for its idle limit.
+  const keepAlive = setInterval(() => { get(`${ORIGIN}/ping`); }, 60000);
+  keepAlive.unref();
 
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-quic', '--no-first-run', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--ignore-gpu-blocklist'];
+    '--ignore-gpu-blocklist',
+    // 2-D canvases in software: pixel reads and writes stay in the page instead of a round
+    // trip through the emulated GPU, several times faster for the maps' reprojection.
+    '--disable-accelerated-2d-canvas'];
   const browser = await chromium.launch({ executablePath: findChromium(), headless: true, args });
 
   const world = {
@@ -106,6 +113,7 @@ async function startWorld(opts = {}) {
       return page;
     },
     async close() {
+      clearInterval(keepAlive);
       await browser.close().catch(() => {});
       await stop(host);
       await stop(upstream);
