@@ -5,22 +5,16 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { execFileSync } = require('child_process');
+const { findChromium } = require('./find-chromium');
 const { chromium } = require('playwright-core');
 
 const WWW = path.resolve(__dirname, '..', 'www');
 
-function findChromium() {
-  if (process.env.VT_CHROMIUM) return process.env.VT_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try { return execFileSync('which', [name]).toString().trim(); } catch (_) { /* next */ }
-  }
-  throw new Error('no chromium on PATH; set VT_CHROMIUM');
-}
-
 async function main() {
   const svg = fs.readFileSync(path.join(WWW, 'icon.svg'), 'utf8');
-  const browser = await chromium.launch({ executablePath: findChromium(), headless: true,
+  const exe = findChromium();
+  if (!exe) throw new Error('no chromium on PATH; set VT_CHROMIUM');
+  const browser = await chromium.launch({ executablePath: exe, headless: true,
     args: ['--disable-background-networking', '--disable-component-update', '--disable-sync'] });
   try {
     for (const size of [192, 512]) {

@@ -8,7 +8,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { execFileSync } = require('child_process');
+const { findChromium } = require('../../tools/find-chromium');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const SATS = 9000;
@@ -59,14 +59,6 @@ function measure(tle, ticks) {
 function report(where, r) {
   console.log(`${where.padEnd(9)} ${r.sats} satellites: tick ${r.tick.toFixed(2)} ms, bare loop ${r.bare.toFixed(2)} ms, ratio ${(r.tick / r.bare).toFixed(3)}; ` +
     `reading all ${r.sats} card texts ${r.cards.toFixed(2)} ms`);
-}
-
-function findChromium() {
-  if (process.env.VT_CHROMIUM) return process.env.VT_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try { return execFileSync('which', [name]).toString().trim(); } catch (_) { /* next */ }
-  }
-  return null;
 }
 
 async function main() {

@@ -11,7 +11,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { execFileSync } = require('child_process');
+const { findChromium } = require('../../tools/find-chromium');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const RUNS = Number(process.argv[2]) || 7;
@@ -134,14 +134,6 @@ function report(where, r) {
   console.log(`  d3-geo table / table    ${(r.d3Full / r.tableFull).toFixed(2)}   (≥ 3: ${goal(r.d3Full / r.tableFull >= 3)})`);
   console.log(`  fast / full pass        ${(fast / full).toFixed(3)}   (< 0.3: ${goal(fast / full < 0.3)})`);
   console.log(`  table rebuilds over 20 data and opacity changes: ${r.rebuilds}   (0: ${goal(r.rebuilds === 0)})`);
-}
-
-function findChromium() {
-  if (process.env.VT_CHROMIUM) return process.env.VT_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try { return execFileSync('which', [name]).toString().trim(); } catch (_) { /* next */ }
-  }
-  return null;
 }
 
 async function main() {

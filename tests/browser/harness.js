@@ -3,25 +3,18 @@
 // headless Chromium driven by playwright-core. Requests to outside hosts never leave the
 // machine: they are aborted unless a test routes them to a fixture answer.
 'use strict';
-const { spawn, execFileSync } = require('child_process');
+const { spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const http = require('http');
 const { chromium } = require('playwright-core');
+const { findChromium } = require('../../tools/find-chromium');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const HOST_PORT = 47823;
 const UPSTREAM_PORT = 47824;
 const ORIGIN = `http://127.0.0.1:${HOST_PORT}`;
-
-function findChromium() {
-  if (process.env.VT_CHROMIUM) return process.env.VT_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try { return execFileSync('which', [name]).toString().trim(); } catch (_) { /* next */ }
-  }
-  throw new Error('no chromium on PATH; set VT_CHROMIUM');
-}
 
 function hostBinary() {
   const bin = process.env.VT_HOST_BIN || path.join(ROOT, 'build', 'debug', 'vantorel-test');
@@ -91,7 +84,9 @@ async function startWorld(opts = {}) {
     // 2-D canvases in software: pixel reads and writes stay in the page instead of a round
     // trip through the emulated GPU, several times faster for the maps' reprojection.
     '--disable-accelerated-2d-canvas'];
-  const browser = await chromium.launch({ executablePath: findChromium(), headless: true, args });
+  const exe = findChromium();
+  if (!exe) throw new Error('no chromium on PATH; set VT_CHROMIUM');
+  const browser = await chromium.launch({ executablePath: exe, headless: true, args });
 
   const world = {
     origin: ORIGIN,
