@@ -12,13 +12,7 @@
 namespace {
 
 using vt::testing::FixtureUpstream;
-
-std::string fixture_body(const std::string& rel) {
-    std::ifstream in(std::string(VT_SOURCE_DIR) + "/tests/fixture/bodies/" + rel, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using vt::testing::fixture_body;
 
 vt::Settings test_settings() {
     vt::Settings s;

@@ -20,13 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using vt::testing::FakeClocks;
 using vt::testing::FixtureUpstream;
-
-std::string fixture_body(const std::string& rel) {
-    std::ifstream in(std::string(VT_SOURCE_DIR) + "/tests/fixture/bodies/" + rel, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using vt::testing::fixture_body;
 
 vt::Response ask(vt::Upstream& up, const std::string& target) {
     vt::Request req{vt::http::verb::get, target, 11};

@@ -9,12 +9,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "http_client.hpp"
 
 namespace vt::testing {
+
+std::string fixture_body(const std::string& rel) {
+    std::ifstream in(std::string(VT_SOURCE_DIR) + "/tests/fixture/bodies/" + rel, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 namespace {
 
 // The source tree: $VT_SOURCE_DIR, else found from this file's own path.

@@ -31,6 +31,9 @@ struct TestCerts {
 };
 TestCerts make_test_certs(const std::string& folder);
 
+// The bytes of a fixture body, by its path below tests/fixture/bodies/.
+std::string fixture_body(const std::string& rel);
+
 class FixtureUpstream {
 public:
     // Plain HTTP only, or HTTP plus HTTPS with the given certificate and key.
