@@ -170,10 +170,19 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds limit) {
 }
 
 Fixture::Fixture(std::uint16_t port) : port_(port) {
+    // A fixed port can be held for a moment by some connection's ephemeral end;
+    // try again a few times before giving up.
+    for (int attempt = 0; attempt < 10 && !running_; ++attempt) {
+        if (attempt > 0) ::usleep(500000);
+        start();
+    }
+}
+
+void Fixture::start() {
     int out[2];
     if (::pipe(out) != 0) return;
     std::string script = std::string(VT_SOURCE_DIR) + "/tests/fixture/upstream.js";
-    std::string port_text = std::to_string(port);
+    std::string port_text = std::to_string(port_);
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(out[1], 1);
@@ -188,6 +197,11 @@ Fixture::Fixture(std::uint16_t port) : port_(port) {
     char c = 0;
     running_ = pid_ > 0 && ::poll(&p, 1, 15000) > 0 && ::read(out[0], &c, 1) == 1 && c == '{';
     ::close(out[0]);
+    if (!running_ && pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
 }
 
 Fixture::~Fixture() {

@@ -72,6 +72,8 @@ public:
     std::string last_headers(const std::string& path);
 
 private:
+    void start();
+
     pid_t pid_ = -1;
     std::uint16_t port_;
     bool running_ = false;
