@@ -11,13 +11,14 @@ const coord = (page) => page.locator('#coord').textContent();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Reset zoom and pan, hide the card, and make sure the layer panel is out of the way.
+// The wait outlasts the 500 ms move report of an earlier test's last wheel turn.
 async function fresh(page) {
   await page.evaluate(() => {
     document.getElementById('lp').classList.add('closed');
     document.getElementById('home').click();
     if (VT.card) VT.card();
   });
-  await sleep(300);
+  await sleep(800);
   await spyMoved(page);
 }
 

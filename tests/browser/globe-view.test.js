@@ -1,7 +1,7 @@
 'use strict';
 // The globe page in Chromium (WebGL through SwiftShader) against the host test build.
 // Esri and GIBS answers come from small hand-made pictures; Nominatim from a fixture list.
-const { describe, it, before, after } = require('node:test');
+const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { startWorld, ROOT } = require('./harness');
@@ -61,6 +61,20 @@ function statusOf(page, id) {
   }, id);
 }
 
+// Wait until a condition holds in the test itself, polling; false when it never does.
+async function eventually(ok, ms = 30000) {
+  for (const end = Date.now() + ms; Date.now() < end;) {
+    if (ok()) return true;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return ok();
+}
+
+// Wait until a condition holds in the page; a timeout is left to the assertion after it.
+function settle(page, fn, arg) {
+  return page.waitForFunction(fn, arg, { timeout: 30000 }).catch(() => {});
+}
+
 async function waitStatus(page, id, re) {
   await page.waitForFunction(([i, src]) => {
     const el = document.querySelector(`[data-st="${i}"]`);
@@ -72,6 +86,8 @@ describe('globe page', () => {
   let world;
   before(async () => { world = await startWorld(); });
   after(async () => { if (world) await world.close(); });
+  // Each test opens its own pages; one that failed must not go on drawing behind the next.
+  afterEach(async () => { if (world) await world.closePages(); });
 
   it('loads the first-visit layers and reports them in their status lines', async () => {
     const { page } = await openGlobe(world);
@@ -109,16 +125,15 @@ describe('globe page', () => {
   it('keeps the open panel\'s search field and Clear all out from under the toolbar at any width', async () => {
     for (const [width, height] of [[390, 844], [761, 700], [900, 700], [1400, 900]]) {
       const { page } = await openGlobe(world, { store: NONE, viewport: { width, height } });
-      if (await page.$eval('#lp', (lp) => lp.classList.contains('closed'))) {
-        await page.click('#lpbtn');
-        await page.waitForTimeout(500); // the panel slides in
-      }
-      // What a tap at the middle of each head control would reach.
-      const reached = await page.evaluate(() => ['#lpq', '.lp-none'].map((sel) => {
+      if (await page.$eval('#lp', (lp) => lp.classList.contains('closed'))) await page.click('#lpbtn');
+      // What a tap at the middle of each head control would reach, once the panel has slid in.
+      const reach = () => ['#lpq', '.lp-none'].map((sel) => {
         const el = document.querySelector(sel);
         const r = el.getBoundingClientRect();
         return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) === el;
-      }));
+      });
+      await settle(page, `(${reach})().every(Boolean) && !document.getElementById('lp').getAnimations().length`);
+      const reached = await page.evaluate(reach);
       assert.deepStrictEqual(reached, [true, true], `${width}×${height}`);
       await page.close();
     }
@@ -157,8 +172,7 @@ describe('globe page', () => {
     await page.waitForFunction(() => document.getElementById('basecr').textContent.length > 0);
     assert.strictEqual(await page.$eval('#base', (s) => s.value), 'esri');
     assert.strictEqual(await page.$eval('#basecr', (s) => s.textContent), 'Imagery © Esri, Maxar, Earthstar Geographics');
-    await page.waitForTimeout(1500);
-    assert.ok(tiles.some((t) => t.startsWith('/ArcGIS/rest/services/World_Imagery/MapServer/tile/')), 'Esri tiles asked');
+    assert.ok(await eventually(() => tiles.some((t) => t.startsWith('/ArcGIS/rest/services/World_Imagery/MapServer/tile/'))), 'Esri tiles asked');
     await page.close();
   });
 
@@ -184,6 +198,7 @@ describe('globe page', () => {
     for (const [key, prefix, credit] of steps) {
       tiles.length = 0;
       await page.selectOption('#base', key);
+      if (prefix) await eventually(() => tiles.length > 0);
       await page.waitForTimeout(1500);
       if (prefix) {
         assert.ok(tiles.length > 0, `${key}: tiles asked`);
@@ -202,7 +217,7 @@ describe('globe page', () => {
   it('never asks the viirs base for a tile above level 9', async () => {
     const { page, tiles } = await openGlobe(world, { store: Object.assign({ 'vt.base': 'viirs' }, NONE) });
     await page.evaluate(() => VT.globe.globe.pointOfView({ lat: 45, lng: 7, altitude: 0.005 }, 0));
-    await page.waitForTimeout(4000);
+    await eventually(() => tiles.some((t) => t.includes('/GoogleMapsCompatible_Level9/9/')));
     const levels = tiles.filter((t) => t.includes('/GoogleMapsCompatible_Level9/'))
       .map((t) => Number(t.split('/GoogleMapsCompatible_Level9/')[1].split('/')[0]));
     assert.ok(levels.length > 0, 'viirs tiles asked');
@@ -244,7 +259,11 @@ describe('globe page', () => {
     await page.fill('#find input[name=q]', 'Paris France');
     const t0 = await page.evaluate(() => performance.now());
     await page.press('#find input[name=q]', 'Enter');
-    await page.waitForTimeout(2600);
+    await settle(page, (t) => {
+      const p = VT.globe.globe.pointOfView();
+      return Math.abs(p.lat - 48.85) < 0.01 && Math.abs(p.lng - 2.35) < 0.01 && Math.abs(p.altitude - 0.5) < 0.01 &&
+        window.movedAt.some((m) => m - t >= 1590);
+    }, t0);
     assert.strictEqual(geocoder.length, 1);
     const url = new URL(geocoder[0]);
     assert.strictEqual(url.pathname, '/search');
@@ -267,7 +286,14 @@ describe('globe page', () => {
     for (const [name, context, want] of cases) {
       const { page } = await openGlobe(world, { store: NONE, context });
       await page.click('#me');
-      await page.waitForTimeout(2000);
+      if (name === 'granted') {
+        await settle(page, (w) => {
+          const p = VT.globe.globe.pointOfView();
+          return ['lat', 'lng', 'altitude'].every((k) => Math.abs(p[k] - w[k]) < 0.01);
+        }, want);
+      } else {
+        await page.waitForTimeout(2000);
+      }
       const got = await pov(page);
       for (const k of ['lat', 'lng', 'altitude']) assert.ok(Math.abs(got[k] - want[k]) < 0.01, `${name} ${k}: ${got[k]}`);
       await page.close();
@@ -285,7 +311,7 @@ describe('globe page', () => {
     assert.strictEqual(await page.$eval('#card', (c) => c.hidden), true);
 
     await page.evaluate(() => VT.view.points('probe', [{ lat: 38, lng: -40, name: 'Probe <b>', color: '#ff3030', size: 6 }]));
-    await page.waitForTimeout(400);
+    await settle(page, () => VT.globe.globe.pointsData().length === 1);
     assert.strictEqual(await page.evaluate(() => VT.globe.globe.pointsMerge()), false);
     // The hover label: a box of class gl-tip holding the name as text.
     const label = () => page.evaluate(() => {
@@ -294,7 +320,7 @@ describe('globe page', () => {
     });
     await page.mouse.move(centre.x + 3, centre.y + 3);
     await page.mouse.move(centre.x, centre.y);
-    await page.waitForFunction(() => !!document.querySelector('#view .gl-tip'), null, { timeout: 5000 });
+    await settle(page, () => { const tip = document.querySelector('#view .gl-tip'); return tip && tip.offsetParent !== null; });
     assert.strictEqual(await label(), 'Probe <b>');
     await page.mouse.click(centre.x, centre.y);
     await page.waitForFunction(() => !document.getElementById('card').hidden);
@@ -306,14 +332,14 @@ describe('globe page', () => {
       for (let i = 0; i < 7001; i++) many.push({ lat: 38 + (i % 70) * 0.01, lng: -40 + Math.floor(i / 70) * 0.01, name: 'm' + i, color: '#ff3030', size: 6 });
       VT.view.points('probe', many);
     });
-    await page.waitForTimeout(600);
+    await settle(page, () => VT.globe.globe.pointsMerge() && VT.globe.globe.pointsData().length === 7001);
     assert.strictEqual(await page.evaluate(() => VT.globe.globe.pointsMerge()), true);
     await page.mouse.move(centre.x + 3, centre.y + 3);
     await page.mouse.move(centre.x, centre.y);
-    await page.waitForTimeout(400);
+    await page.waitForTimeout(1000);
     assert.strictEqual(await label(), null, 'merged markers show no hover label');
     await page.mouse.click(centre.x, centre.y);
-    await page.waitForTimeout(400);
+    await page.waitForTimeout(1000);
     assert.strictEqual(await page.$eval('#card', (c) => c.hidden), true, 'merged markers take no clicks');
     assert.deepStrictEqual(page.errors, []);
     await page.close();
@@ -355,7 +381,7 @@ describe('globe page', () => {
     assert.deepStrictEqual(await state(), { on: true, speed: 0.4, pri: true });
     const lng0 = (await pov(page)).lng;
     await page.evaluate(() => { window.moves = 0; });
-    await page.waitForTimeout(1500);
+    await settle(page, () => window.moves >= 3);
     assert.ok(await page.evaluate(() => window.moves) >= 3, 'moved() keeps coming while spinning');
     assert.notStrictEqual((await pov(page)).lng, lng0, 'the globe turns');
     await page.click('#spin');
@@ -428,6 +454,7 @@ describe('globe page', () => {
       }
       VT.view.points('starlink', many);
     });
+    await settle(page, () => VT.globe.globe.pointsMerge());
     await page.waitForTimeout(1500);
     assert.strictEqual(await page.evaluate(() => VT.globe.globe.pointsMerge()), true);
     await page.screenshot({ path: path.join(OUT, 'globe-starlink.png') });

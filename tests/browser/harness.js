@@ -101,11 +101,19 @@ async function startWorld(opts = {}) {
     async page(pageOpts = {}) {
       const context = await browser.newContext({ viewport: pageOpts.viewport || { width: 1400, height: 900 },
         ...(pageOpts.context || {}) });
+      // Generous limits: a two-core machine running the sanitized host draws WebGL slowly.
+      context.setDefaultTimeout(60000);
+      context.setDefaultNavigationTimeout(90000);
       await context.route(/^(?!http:\/\/127\.0\.0\.1[:/]).*/, (route) => route.abort('internetdisconnected'));
       const page = await context.newPage();
       page.errors = [];
       page.on('pageerror', (e) => page.errors.push(e));
       return page;
+    },
+    // Close every page still open, so that a failed test leaves no page drawing behind it
+    // to slow the next ones down.
+    async closePages() {
+      await Promise.all(browser.contexts().map((c) => c.close().catch(() => {})));
     },
     async close() {
       clearInterval(keepAlive);
