@@ -3,7 +3,7 @@
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
-const { startWorld } = require('./harness');
+const { startWorld, eventually } = require('./harness');
 const { openWall, cardStates, settle } = require('./feeds-routes');
 
 const MARGIN = 200;
@@ -44,8 +44,8 @@ describe('live wall loading', () => {
     const byId = Object.fromEntries(states.map((s) => [s.id, s]));
     assert.ok(byId['f-sdo'].started && byId['f-soho'].started);
     assert.ok(!byId['f-vesselfinder'].started, 'a card scrolled past without coming near stays waiting');
+    assert.ok(await eventually(() => loads.length > before), 'the space cards asked for their sources');
     await page.waitForTimeout(300);
-    assert.ok(loads.length > before);
     const started = new Set(states.filter((s) => s.started).map((s) => s.src));
     for (const l of loads) assert.ok(started.has(l.url), `${l.kind} ${l.url} asked for without a started card`);
     // A card starts once: its address was asked for once.
@@ -88,11 +88,13 @@ describe('live wall loading', () => {
     await page.waitForSelector('#f-windy-radar .feed-v iframe');
     const src = await page.getAttribute('#f-windy-radar .feed-v iframe', 'src');
     const n = () => loads.filter((l) => l.url === src).length;
+    await eventually(() => n() > 0);
     await page.waitForTimeout(200);
     const was = n();
     await page.evaluate(() => { document.querySelector('#f-windy-radar iframe').dataset.old = '1'; });
     await page.click('#f-windy-radar [data-a="re"]');
     await page.waitForSelector('#f-windy-radar .feed-v iframe:not([data-old])');
+    await eventually(() => n() > was);
     await page.waitForTimeout(300);
     assert.strictEqual(n(), was + 1);
     assert.strictEqual(await page.$$eval('#f-windy-radar .feed-v iframe', (f) => f.length), 1);

@@ -6,7 +6,7 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { startWorld, ROOT } = require('./harness');
+const { startWorld, eventually, panelStill, ROOT } = require('./harness');
 const { openFlat, flatState, pixelAt, pixelXY, close } = require('./flat-world');
 
 const OUT = path.join(ROOT, 'tests', 'out');
@@ -108,6 +108,7 @@ describe('flat map pictures', () => {
     // An opacity change blends again without a new table.
     const builds = (await flatState(page)).builds;
     await page.evaluate(() => VT.flat.page.view.opacity('goese', 0));
+    await eventually(async () => (await pixelAt(page, -70, 40))[0] < 60);
     await page.waitForTimeout(400);
     close(await pixelAt(page, -70, 40), [20, 120, 150], 6, 'GOES-East at opacity 0');
     // One table for the fast pass and one for the full pass after it.
@@ -136,7 +137,7 @@ describe('flat map pictures', () => {
     assert.strictEqual(await closed(), true);
     await page.click('#lpbtn');
     assert.strictEqual(await closed(), false);
-    await page.waitForTimeout(500); // the panel slides in
+    await panelStill(page);
     await shot(page, 'flat-phone-layers.png');
     // What a tap at the middle of each control would reach.
     const reached = await page.evaluate(() => ['#lpq', '.lp-none', '#lp input[type="checkbox"]'].map((sel) => {
@@ -147,7 +148,7 @@ describe('flat map pictures', () => {
     assert.deepStrictEqual(reached, [true, true, true]);
     // Closed again, the map under the panel takes the taps.
     await page.click('#lpbtn');
-    await page.waitForTimeout(500);
+    await panelStill(page);
     const s = await flatState(page);
     const under = await page.evaluate(([x, y]) => {
       const b = document.getElementById('flat').getBoundingClientRect();

@@ -4,7 +4,7 @@
 const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
-const { startWorld, ROOT } = require('./harness');
+const { startWorld, eventually, panelStill, ROOT } = require('./harness');
 const { PICTURES, solid } = require('../fixture/web/flat/pictures');
 
 const CORS = { 'Access-Control-Allow-Origin': '*' };
@@ -61,15 +61,6 @@ function statusOf(page, id) {
   }, id);
 }
 
-// Wait until a condition holds in the test itself, polling; false when it never does.
-async function eventually(ok, ms = 30000) {
-  for (const end = Date.now() + ms; Date.now() < end;) {
-    if (ok()) return true;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return ok();
-}
-
 // Wait until a condition holds in the page; a timeout is left to the assertion after it.
 function settle(page, fn, arg) {
   return page.waitForFunction(fn, arg, { timeout: 30000 }).catch(() => {});
@@ -114,7 +105,7 @@ describe('globe page', () => {
     await page.screenshot({ path: path.join(OUT, 'globe-phone.png') });
     await page.click('#lpbtn');
     assert.strictEqual(await closed(), false);
-    await page.waitForTimeout(500); // the panel slides in
+    await panelStill(page);
     await page.screenshot({ path: path.join(OUT, 'globe-phone-layers.png') });
     await page.click('#lpbtn');
     assert.strictEqual(await closed(), true);

@@ -126,4 +126,19 @@ async function startWorld(opts = {}) {
   return world;
 }
 
-module.exports = { startWorld, ROOT, HOST_PORT, UPSTREAM_PORT, ORIGIN };
+// Poll a condition (which may be async) until it holds or the time is up; its last answer.
+// Tests assert on the answer, so a slow machine only takes longer, and a fault still fails.
+async function eventually(ok, ms = 30000) {
+  for (const end = Date.now() + ms; Date.now() < end;) {
+    if (await ok()) return true;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return !!(await ok());
+}
+
+// Wait until the panel's slide has ended (a slow machine draws the transition late).
+function panelStill(page) {
+  return page.waitForFunction(() => !document.getElementById('lp').getAnimations().length);
+}
+
+module.exports = { startWorld, eventually, panelStill, ROOT, HOST_PORT, UPSTREAM_PORT, ORIGIN };
