@@ -53,9 +53,16 @@ std::size_t Server::default_io_threads() {
     return std::max<std::size_t>(2, std::thread::hardware_concurrency());
 }
 
+net::io_context& Server::next_context() {
+    // Turns run on the listener's thread only.
+    std::size_t n = more_.size() + 1;
+    std::size_t i = turn_++ % n;
+    return i == 0 ? ioc_ : *more_[i - 1];
+}
+
 void Server::accept() {
-    acceptor_.async_accept(net::make_strand(ioc_), [this](boost::system::error_code ec,
-                                                          net::ip::tcp::socket socket) {
+    acceptor_.async_accept(next_context(), [this](boost::system::error_code ec,
+                                                  net::ip::tcp::socket socket) {
         if (ec == net::error::operation_aborted) return;
         if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space ||
             ec == net::error::no_memory || ec == net::error::connection_aborted ||
@@ -72,25 +79,48 @@ void Server::accept() {
             ioc_.stop();
             return;
         }
-        std::make_shared<Session>(std::move(socket), *gate_, limits_, workers_)->start();
+        // The session starts on its own context's thread.
+        auto session = std::make_shared<Session>(std::move(socket), *gate_, limits_, workers_);
+        net::post(session->executor(), [session] { session->start(); });
         accept();
     });
 }
 
+void Server::make_contexts(std::size_t io_threads) {
+    for (std::size_t i = 1; i < std::max<std::size_t>(1, io_threads); ++i) {
+        more_.push_back(std::make_unique<net::io_context>(1));
+        guards_.push_back(net::make_work_guard(*more_.back()));
+    }
+}
+
+void Server::start_threads(bool first_too) {
+    if (first_too) threads_.emplace_back([this] { ioc_.run(); });
+    for (auto& ctx : more_) threads_.emplace_back([c = ctx.get()] { c->run(); });
+}
+
+void Server::end_threads() {
+    ioc_.stop();
+    guards_.clear();
+    for (auto& ctx : more_) ctx->stop();
+    for (auto& t : threads_)
+        if (t.joinable()) t.join();
+    threads_.clear();
+}
+
 void Server::run(Gate& gate, std::size_t io_threads) {
     gate_ = &gate;
+    make_contexts(io_threads);
     accept();
-    for (std::size_t i = 1; i < io_threads; ++i) threads_.emplace_back([this] { ioc_.run(); });
+    start_threads(false);
     ioc_.run();
-    ioc_.stop();
-    for (auto& t : threads_) t.join();
-    threads_.clear();
+    end_threads();
 }
 
 void Server::start(Gate& gate, std::size_t io_threads) {
     gate_ = &gate;
+    make_contexts(io_threads);
     accept();
-    for (std::size_t i = 0; i < io_threads; ++i) threads_.emplace_back([this] { ioc_.run(); });
+    start_threads(true);
 }
 
 void Server::stop() {
@@ -98,10 +128,7 @@ void Server::stop() {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
     });
-    ioc_.stop();
-    for (auto& t : threads_)
-        if (t.joinable()) t.join();
-    threads_.clear();
+    end_threads();
     // Let requests still waiting on an upstream finish before the gate goes away.
     workers_.join();
 }

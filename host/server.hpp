@@ -1,4 +1,5 @@
-// The HTTP/1.1 server: one io_context, a pool of I/O threads, one
+// The HTTP/1.1 server: one io_context per I/O thread (the first also holds the
+// listener), each accepted connection handed to the next one in turn, one
 // asynchronous session per connection, persistent connections, no time-outs.
 // Every request goes to the gate; routes that block on an upstream fetch run
 // on a separate pool of worker threads so the I/O threads keep serving.
@@ -48,10 +49,22 @@ public:
 
 private:
     void accept();
+    // One context for each I/O thread after the first, kept running while idle.
+    void make_contexts(std::size_t io_threads);
+    // A thread for each of those contexts, and one for the listener's when first_too.
+    void start_threads(bool first_too);
+    void end_threads();
+    net::io_context& next_context();
 
     Gate* gate_ = nullptr;
     ServerLimits limits_;
+    // Contexts of the threads after the first, each run by one thread, so a connection's
+    // handlers never run on two threads at once and need no strand. Declared before the
+    // listener's context: a pending accept there holds a socket of one of these.
+    std::vector<std::unique_ptr<net::io_context>> more_;
     net::io_context ioc_;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards_;
+    std::size_t turn_ = 0;
     net::thread_pool workers_;
     net::ip::tcp::acceptor acceptor_;
     std::vector<std::thread> threads_;

@@ -20,6 +20,7 @@ public:
     Session(boost::asio::ip::tcp::socket socket, Gate& gate, const ServerLimits& limits,
             boost::asio::thread_pool& workers);
     void start();
+    boost::asio::any_io_executor executor() { return socket_.get_executor(); }
 
 private:
     void read_head();
