@@ -113,7 +113,7 @@ void Session::on_request(beast::error_code ec) {
 
 void Session::respond() {
     if (answer(gate_, req_, res_, false)) return write();
-    // An upstream fetch blocks; run it off the I/O threads, write on the connection's own.
+    // An upstream fetch blocks; run it off the I/O threads, then write on the connection's thread.
     net::post(workers_, [self = shared_from_this()] {
         answer(self->gate_, self->req_, self->res_, true);
         net::post(self->socket_.get_executor(), [self] { self->write(); });
