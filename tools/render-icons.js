@@ -5,17 +5,14 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { findChromium } = require('./find-chromium');
-const { chromium } = require('playwright-core');
+const { launchChromium } = require('./chromium');
 
 const WWW = path.resolve(__dirname, '..', 'www');
 
 async function main() {
   const svg = fs.readFileSync(path.join(WWW, 'icon.svg'), 'utf8');
-  const exe = findChromium();
-  if (!exe) throw new Error('no chromium on PATH; set VT_CHROMIUM');
-  const browser = await chromium.launch({ executablePath: exe, headless: true,
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync'] });
+  const browser = await launchChromium();
+  if (!browser) throw new Error('no chromium on PATH; set VT_CHROMIUM');
   try {
     for (const size of [192, 512]) {
       const page = await browser.newPage({ viewport: { width: size, height: size }, deviceScaleFactor: 1 });

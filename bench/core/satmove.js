@@ -8,7 +8,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { findChromium } = require('../../tools/find-chromium');
+const { launchChromium } = require('../../tools/chromium');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const SATS = 9000;
@@ -67,11 +67,8 @@ async function main() {
   globalThis.VT = require(path.join(ROOT, 'www/js/core.js'));
   report('node', measure(tle, TICKS));
 
-  const exe = findChromium();
-  if (!exe) { console.log('chromium  not found; set VT_CHROMIUM'); return; }
-  const { chromium } = require('playwright-core');
-  const browser = await chromium.launch({ executablePath: exe, headless: true,
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync'] });
+  const browser = await launchChromium();
+  if (!browser) { console.log('chromium  not found; set VT_CHROMIUM'); return; }
   try {
     const page = await browser.newPage();
     await page.route('**/*', (route) => route.abort());

@@ -11,7 +11,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { findChromium } = require('../../tools/find-chromium');
+const { launchChromium } = require('../../tools/chromium');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const RUNS = Number(process.argv[2]) || 7;
@@ -141,11 +141,8 @@ async function main() {
   const d3 = await import(path.join(ROOT, 'node_modules/d3-geo/dist/d3-geo.mjs'));
   report('node', measure(flat, d3, RUNS));
 
-  const exe = findChromium();
-  if (!exe) { console.log('chromium not found; set VT_CHROMIUM'); return; }
-  const { chromium } = require('playwright-core');
-  const browser = await chromium.launch({ executablePath: exe, headless: true,
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync'] });
+  const browser = await launchChromium();
+  if (!browser) { console.log('chromium not found; set VT_CHROMIUM'); return; }
   try {
     const page = await browser.newPage();
     await page.route('**/*', (route) => route.abort());

@@ -22,6 +22,20 @@ async function fresh(page) {
   await spyMoved(page);
 }
 
+// A fresh flat map on a touch screen, and a sender of raw touch events at canvas offsets
+// given as [id, x, y].
+async function touchPage(world) {
+  const ctxPage = await world.page({ viewport: { width: 1000, height: 800 }, context: { hasTouch: true } });
+  await ctxPage.goto(world.base + 'flat.html');
+  await ctxPage.waitForFunction(() => !!(window.VT && VT.flat && VT.flat.page));
+  await fresh(ctxPage);
+  const b = await canvasBox(ctxPage);
+  const cdp = await ctxPage.context().newCDPSession(ctxPage);
+  const touch = (type, pts) => cdp.send('Input.dispatchTouchEvent', { type,
+    touchPoints: pts.map(([id, x, y]) => ({ id, x: b.x + x, y: b.y + y })) });
+  return { ctxPage, touch };
+}
+
 // Place under a canvas offset, in degrees, or null.
 function placeAt(page, x, y) {
   return page.evaluate(([px, py]) => {
@@ -123,14 +137,7 @@ describe('flat map gestures', () => {
   });
 
   it('pinches with two pointers, then pans from the remaining finger, and no click follows', async () => {
-    const ctxPage = await world.page({ viewport: { width: 1000, height: 800 }, context: { hasTouch: true } });
-    await ctxPage.goto(world.base + 'flat.html');
-    await ctxPage.waitForFunction(() => !!(window.VT && VT.flat && VT.flat.page));
-    await fresh(ctxPage);
-    const b = await canvasBox(ctxPage);
-    const cdp = await ctxPage.context().newCDPSession(ctxPage);
-    const touch = (type, pts) => cdp.send('Input.dispatchTouchEvent', { type,
-      touchPoints: pts.map(([id, x, y]) => ({ id, x: b.x + x, y: b.y + y })) });
+    const { ctxPage, touch } = await touchPage(world);
     await touch('touchStart', [[0, 550, 350], [1, 650, 350]]);
     await touch('touchMove', [[0, 500, 350], [1, 700, 350]]);
     // Moves are delivered with the next frame.
@@ -154,14 +161,7 @@ describe('flat map gestures', () => {
   });
 
   it('ends a cancelled touch like a lifted one: a click when it never moved, else one move', async () => {
-    const ctxPage = await world.page({ viewport: { width: 1000, height: 800 }, context: { hasTouch: true } });
-    await ctxPage.goto(world.base + 'flat.html');
-    await ctxPage.waitForFunction(() => !!(window.VT && VT.flat && VT.flat.page));
-    await fresh(ctxPage);
-    const b = await canvasBox(ctxPage);
-    const cdp = await ctxPage.context().newCDPSession(ctxPage);
-    const touch = (type, pts) => cdp.send('Input.dispatchTouchEvent', { type,
-      touchPoints: pts.map(([id, x, y]) => ({ id, x: b.x + x, y: b.y + y })) });
+    const { ctxPage, touch } = await touchPage(world);
     const p = await placeAt(ctxPage, 600, 300);
     await touch('touchStart', [[0, 600, 300]]);
     await touch('touchCancel', []);

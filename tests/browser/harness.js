@@ -8,8 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const http = require('http');
-const { chromium } = require('playwright-core');
-const { findChromium } = require('../../tools/find-chromium');
+const { launchChromium } = require('../../tools/chromium');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const HOST_PORT = 47823;
@@ -78,15 +77,12 @@ async function startWorld(opts = {}) {
   const keepAlive = setInterval(() => { get(`${ORIGIN}/ping`); }, 60000);
   keepAlive.unref();
 
-  const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--disable-quic', '--no-first-run', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--ignore-gpu-blocklist',
+  const browser = await launchChromium(['--disable-quic', '--no-first-run', '--use-angle=swiftshader',
+    '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
     // 2-D canvases in software: pixel reads and writes stay in the page instead of a round
     // trip through the emulated GPU, several times faster for the maps' reprojection.
-    '--disable-accelerated-2d-canvas'];
-  const exe = findChromium();
-  if (!exe) throw new Error('no chromium on PATH; set VT_CHROMIUM');
-  const browser = await chromium.launch({ executablePath: exe, headless: true, args });
+    '--disable-accelerated-2d-canvas']);
+  if (!browser) throw new Error('no chromium on PATH; set VT_CHROMIUM');
 
   const world = {
     origin: ORIGIN,

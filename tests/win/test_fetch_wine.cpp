@@ -27,15 +27,6 @@ const fs::path bodies = fs::path(VT_SOURCE_DIR) / "tests" / "fixture" / "bodies"
 
 vt::testing::Reply get(const std::string& target) { return vt::testing::get(port, target, host); }
 
-bool wait_serving() {
-    for (int i = 0; i < 4800; ++i) {
-        auto r = get("/ping");
-        if (r.ok && r.status == 204) return true;
-        std::this_thread::sleep_for(25ms);
-    }
-    return false;
-}
-
 class WinHttpFetch : public ::testing::Test {
 protected:
     static inline std::unique_ptr<Fixture> fixture;
@@ -62,7 +53,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Wine::get().ok()) << Wine::get().error;
         ASSERT_TRUE(fixture->running()) << "the fixture upstream server did not start on port 47834";
-        ASSERT_TRUE(wait_serving()) << "vantorel-wine.exe did not answer /ping";
+        ASSERT_TRUE(vt::wine::wait_serving(port)) << "vantorel-wine.exe did not answer /ping";
         fixture->control("/__ctl/reset");
     }
     static std::string mode(const std::string& query) { return fixture->control("/__ctl/mode?" + query); }

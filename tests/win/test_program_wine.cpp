@@ -13,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using vt::wine::Program;
+using vt::wine::wait_serving;
 using vt::wine::Wine;
 using vt::wine::windows_path;
 namespace fs = std::filesystem;
@@ -23,17 +24,6 @@ const std::string host = "127.0.0.1:47813";
 bool ping_ok() {
     auto r = vt::testing::get(port, "/ping", host);
     return r.ok && r.status == 204;
-}
-
-// Poll /ping; the time it took when it answered within the limit.
-std::optional<std::chrono::milliseconds> wait_serving(std::chrono::milliseconds limit) {
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < limit) {
-        if (ping_ok())
-            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        std::this_thread::sleep_for(25ms);
-    }
-    return std::nullopt;
 }
 
 class RealProgram : public ::testing::Test {
@@ -83,7 +73,7 @@ protected:
 
 TEST_F(RealProgram, ServesPingHomeAndRefusesAForeignHost) {
     auto first = start(true, "first");
-    auto took = wait_serving(120s);
+    auto took = wait_serving(port);
     ASSERT_TRUE(took) << "Vantorel.exe did not answer /ping";
     std::cout << "[ info ] Wine prefix created in " << wine.prefix_creation.count()
               << " ms; Vantorel.exe start to first /ping answer: " << took->count() << " ms\n";
@@ -105,7 +95,7 @@ TEST_F(RealProgram, ServesPingHomeAndRefusesAForeignHost) {
 
 TEST_F(RealProgram, SecondInstanceHandsOverAndEndsWhileTheFirstServes) {
     auto first = start(true, "first");
-    ASSERT_TRUE(wait_serving(120s));
+    ASSERT_TRUE(wait_serving(port));
     // The hand-over opens the window whatever VT_NOOPEN says.
     auto second = start(true, "second");
     EXPECT_EQ(second->wait_exit(60s), std::optional<int>(0));
@@ -119,7 +109,7 @@ TEST_F(RealProgram, SecondInstanceHandsOverAndEndsWhileTheFirstServes) {
 
 TEST_F(RealProgram, OpensTheAppWindowWithoutVtNoopen) {
     auto first = start(false, "first");
-    ASSERT_TRUE(wait_serving(120s));
+    ASSERT_TRUE(wait_serving(port));
     auto args = browser_args(30s);
     ASSERT_TRUE(args) << "no browser was started";
     EXPECT_EQ(*args, expected_args());
@@ -139,13 +129,7 @@ TEST(IdleEnd, EndsWithStatus0AfterTheLastRequest) {
     fs::create_directories(dir);
     Program program(wine.exe("vantorel-shortidle.exe"),
                     {{"LocalAppData", windows_path(dir)}, {"VT_NOOPEN", "1"}}, dir / "program.log");
-    bool serving = false;
-    for (int i = 0; i < 4800 && !serving; ++i) {
-        auto r = vt::testing::get(47827, "/ping", "127.0.0.1:47827");
-        serving = r.ok && r.status == 204;
-        if (!serving) std::this_thread::sleep_for(25ms);
-    }
-    ASSERT_TRUE(serving) << "vantorel-shortidle.exe did not answer /ping";
+    ASSERT_TRUE(wait_serving(47827)) << "vantorel-shortidle.exe did not answer /ping";
     EXPECT_EQ(program.wait_exit(60s), std::optional<int>(0));
     wine.end_all();
 }

@@ -42,13 +42,7 @@ TEST(WinHttpProxy, TakesTheProxyFromEitherCaseAndHonoursNoProxy) {
         c.env["VT_NOOPEN"] = "1";
         c.env["LocalAppData"] = vt::wine::windows_path(wine.root / "proxy");
         Program program(wine.exe("vantorel-wineproxy.exe"), c.env, wine.root / (std::string("proxy-") + c.name + ".log"));
-        bool serving = false;
-        for (int i = 0; i < 4800 && !serving; ++i) {
-            auto r = vt::testing::get(port, "/ping", host);
-            serving = r.ok && r.status == 204;
-            if (!serving) std::this_thread::sleep_for(25ms);
-        }
-        ASSERT_TRUE(serving);
+        ASSERT_TRUE(vt::wine::wait_serving(port));
         auto r = vt::testing::get(port, "/vantorel/proxy.php?k=kp", host);
         ASSERT_TRUE(r.ok) << r.error;
         const std::string path = "/products/noaa-planetary-k-index.json";

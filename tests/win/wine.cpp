@@ -133,6 +133,18 @@ void Wine::remove() const {
     if (!root.empty()) fs::remove_all(root, ec);
 }
 
+std::optional<std::chrono::milliseconds> wait_serving(std::uint16_t port, std::chrono::milliseconds limit) {
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        auto r = vt::testing::get(port, "/ping", host);
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (r.ok && r.status == 204) return took;
+        if (took >= limit) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+}
+
 std::string windows_path(const fs::path& path) {
     std::string p = fs::absolute(path).string();
     for (char& c : p)

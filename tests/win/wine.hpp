@@ -41,6 +41,11 @@ struct Wine {
 // "Z:\..." for a Linux path, as Wine maps the root folder.
 std::string windows_path(const fs::path& path);
 
+// Poll /ping on 127.0.0.1:port until it answers 204: the time that took, or nothing when it
+// did not within the limit (the first start under Wine is slow).
+std::optional<std::chrono::milliseconds> wait_serving(std::uint16_t port,
+                                                      std::chrono::milliseconds limit = std::chrono::seconds(120));
+
 // A Windows program started under Wine with the given environment.
 class Program {
 public:
