@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config libboost-dev libcurl4-openssl-dev
           libssl-dev libgtest-dev chromium openssl clang libclang-rt-14-dev
-          fonts-dejavu-core g++-mingw-w64-x86-64 wine wine64)
+          fonts-dejavu-core g++-mingw-w64-x86-64 wine wine64 iproute2)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -8,8 +8,12 @@ bash tools/setup.sh
 cmake --preset debug
 cmake --build --preset debug
 VT_SKIP_SETUP=1 bash tools/build-windows.sh   # Vantorel.exe for the Wine tests that ctest runs
-ctest --preset debug
 
-export VT_HOST_BIN="$PWD/build/debug/vantorel-test"
-node --test tests/web/unit/
-node --test --test-concurrency=1 tests/browser/
+# The tests listen on fixed loopback ports. Where we may, they run in a network
+# namespace of their own (loopback only), so that nothing else on a shared
+# machine can hold one of those ports; elsewhere they run as they are.
+if [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null && unshare --net true 2>/dev/null; then
+  exec unshare --net bash -c 'ip link set lo up && exec bash tools/run-tests.sh'
+fi
+echo "note: no private network namespace here; the tests share this machine's loopback ports" >&2
+exec bash tools/run-tests.sh

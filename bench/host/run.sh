@@ -6,14 +6,14 @@
 # resident memory; and one outbound fetch against a raw-socket loop.
 # Run by hand (not by CI):  bash bench/host/run.sh
 # Knobs: DURATION (seconds per run, 5), ROUNDS (3), THREADS (server threads, 4),
-#        PORT_BASE (47841), BUILD_DIR (build/release via the release preset).
+#        PORT_BASE (27841), BUILD_DIR (build/release via the release preset).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
 DURATION=${DURATION:-5}
 ROUNDS=${ROUNDS:-3}
 THREADS=${THREADS:-4}
-PORT_BASE=${PORT_BASE:-47841}
+PORT_BASE=${PORT_BASE:-27841}
 HOST_PORT=$PORT_BASE NGINX_PORT=$((PORT_BASE + 1)) GO_PORT=$((PORT_BASE + 2))
 
 # ---- What the benchmark needs ------------------------------------------------

@@ -1,5 +1,5 @@
 // The fixture world for browser tests: the fixture upstream server, the test build of the
-// host (listening on 127.0.0.1:47823, every upstream pointed at the fixture server) and a
+// host (listening on 127.0.0.1:27823, every upstream pointed at the fixture server) and a
 // headless Chromium driven by playwright-core. Requests to outside hosts never leave the
 // machine: they are aborted unless a test routes them to a fixture answer.
 'use strict';
@@ -11,8 +11,8 @@ const http = require('http');
 const { launchChromium } = require('../../tools/chromium');
 
 const ROOT = path.resolve(__dirname, '..', '..');
-const HOST_PORT = 47823;
-const UPSTREAM_PORT = 47824;
+const HOST_PORT = 27823;
+const UPSTREAM_PORT = 27824;
 const ORIGIN = `http://127.0.0.1:${HOST_PORT}`;
 
 function hostBinary() {

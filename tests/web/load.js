@@ -8,7 +8,7 @@ const { JSDOM } = require('jsdom');
 const WWW = path.resolve(__dirname, '..', '..', 'www');
 
 function loadPage({ scripts = [], html = '<!doctype html><html><head></head><body></body></html>',
-  url = 'http://127.0.0.1:47823/vantorel/index.html', before } = {}) {
+  url = 'http://127.0.0.1:27823/vantorel/index.html', before } = {}) {
   const dom = new JSDOM(html, { url, runScripts: 'outside-only', pretendToBeVisual: true });
   const w = dom.window;
   if (before) before(w);

@@ -1,5 +1,5 @@
-// The Wine build of the test settings (vantorel-wine.exe: port 47833, every
-// source and the maker's site on the fixture at 127.0.0.1:47834) fetching
+// The Wine build of the test settings (vantorel-wine.exe: port 27833, every
+// source and the maker's site on the fixture at 127.0.0.1:27834) fetching
 // through WinHTTP: answers, the stale copy, failures, redirects, the body
 // limit, the whole-exchange limit, gzip, and bells.php with its cache file.
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@ using vt::wine::Wine;
 using vt::wine::windows_path;
 namespace fs = std::filesystem;
 
-constexpr std::uint16_t port = 47833;
-const std::string host = "127.0.0.1:47833";
+constexpr std::uint16_t port = 27833;
+const std::string host = "127.0.0.1:27833";
 const fs::path bodies = fs::path(VT_SOURCE_DIR) / "tests" / "fixture" / "bodies";
 
 vt::testing::Reply get(const std::string& target) { return vt::testing::get(port, target, host); }
@@ -36,7 +36,7 @@ protected:
     static void SetUpTestSuite() {
         const Wine& wine = Wine::get();
         if (!wine.ok()) return;
-        fixture = std::make_unique<Fixture>(47834);
+        fixture = std::make_unique<Fixture>(27834);
         // A user folder with blanks and letters outside ASCII.
         local = wine.root / "fetch" / "Local App Data J\u00f6rg \u00c5sa";
         fs::create_directories(local);
@@ -52,7 +52,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(Wine::get().ok()) << Wine::get().error;
-        ASSERT_TRUE(fixture->running()) << "the fixture upstream server did not start on port 47834";
+        ASSERT_TRUE(fixture->running()) << "the fixture upstream server did not start on port 27834";
         ASSERT_TRUE(vt::wine::wait_serving(port)) << "vantorel-wine.exe did not answer /ping";
         fixture->control("/__ctl/reset");
     }
@@ -66,7 +66,7 @@ TEST_F(WinHttpFetch, AnswersWithTheSourcesBodyAndTypeAndSendsTheUserAgent) {
     EXPECT_EQ(r.header("Content-Type"), "application/json");
     EXPECT_EQ(r.body, vt::wine::read_file(bodies / "products" / "noaa-planetary-k-index.json"));
     auto sent = fixture->last_headers("/products/noaa-planetary-k-index.json");
-    EXPECT_NE(sent.find(R"x("user-agent":"Vantorel/1.0 (+http://127.0.0.1:47834/vantorel/)")x"), std::string::npos)
+    EXPECT_NE(sent.find(R"x("user-agent":"Vantorel/1.0 (+http://127.0.0.1:27834/vantorel/)")x"), std::string::npos)
         << sent;
 }
 

@@ -120,7 +120,7 @@ TEST_F(RealProgram, OpensTheAppWindowWithoutVtNoopen) {
 
 namespace {
 
-// The short-idle build (127.0.0.1:47827, 3 s idle limit, checked every
+// The short-idle build (127.0.0.1:27827, 3 s idle limit, checked every
 // second) ends itself with status 0 once nothing calls it.
 TEST(IdleEnd, EndsWithStatus0AfterTheLastRequest) {
     const Wine& wine = Wine::get();
@@ -129,7 +129,7 @@ TEST(IdleEnd, EndsWithStatus0AfterTheLastRequest) {
     fs::create_directories(dir);
     Program program(wine.exe("vantorel-shortidle.exe"),
                     {{"LocalAppData", windows_path(dir)}, {"VT_NOOPEN", "1"}}, dir / "program.log");
-    ASSERT_TRUE(wait_serving(47827)) << "vantorel-shortidle.exe did not answer /ping";
+    ASSERT_TRUE(wait_serving(27827)) << "vantorel-shortidle.exe did not answer /ping";
     EXPECT_EQ(program.wait_exit(60s), std::optional<int>(0));
     wine.end_all();
 }

@@ -1,5 +1,5 @@
 // Outgoing proxies from the environment under Wine: vantorel-wineproxy.exe
-// (port 47835) has its sources on a name that does not resolve, so only a
+// (port 27835) has its sources on a name that does not resolve, so only a
 // proxy (the fixture server, which also answers absolute-form requests)
 // can reach them.
 #include <gtest/gtest.h>
@@ -17,15 +17,15 @@ using vt::wine::Program;
 using vt::wine::Wine;
 namespace fs = std::filesystem;
 
-constexpr std::uint16_t port = 47835;
-const std::string host = "127.0.0.1:47835";
+constexpr std::uint16_t port = 27835;
+const std::string host = "127.0.0.1:27835";
 
 TEST(WinHttpProxy, TakesTheProxyFromEitherCaseAndHonoursNoProxy) {
     const Wine& wine = Wine::get();
     ASSERT_TRUE(wine.ok()) << wine.error;
-    Fixture fixture(47834);
+    Fixture fixture(27834);
     ASSERT_TRUE(fixture.running());
-    const std::string proxy = "http://127.0.0.1:47834";
+    const std::string proxy = "http://127.0.0.1:27834";
     struct Case {
         const char* name;
         std::map<std::string, std::string> env;

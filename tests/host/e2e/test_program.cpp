@@ -25,8 +25,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::uint16_t port = 47827;
-const std::string host = "127.0.0.1:47827";
+constexpr std::uint16_t port = 27827;
+const std::string host = "127.0.0.1:27827";
 
 // A started program, ended by its id when the test is done with it.
 class Program {
@@ -142,7 +142,7 @@ protected:
         return std::nullopt;
     }
     std::vector<std::string> expected_args() const {
-        return {"--app=http://127.0.0.1:47827/vantorel/",
+        return {"--app=http://127.0.0.1:27827/vantorel/",
                 "--user-data-dir=" + (local / "Vantorel").string(), "--no-first-run",
                 "--no-default-browser-check", "--window-size=1400,900"};
     }
@@ -228,7 +228,7 @@ TEST_F(ProgramTest, EndsAfterTheIdleLimitWithStatusZero) {
     }
     // ...requests with a wrong Host do not.
     for (int i = 0; i < 40 && program->running(); ++i) {
-        vt::testing::get(port, "/ping", "localhost:47827");
+        vt::testing::get(port, "/ping", "localhost:27827");
         std::this_thread::sleep_for(250ms);
     }
     auto status = program->wait_exit(30s);

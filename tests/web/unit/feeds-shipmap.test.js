@@ -12,7 +12,7 @@ const HTML = fs.readFileSync(path.join(WWW, 'embed', 'vesselfinder.html'), 'utf8
 // Run the page's inline scripts (outside scripts are not fetched) in a window of the given height.
 function open(innerHeight) {
   const dom = new JSDOM(HTML, {
-    url: 'http://127.0.0.1:47823/vantorel/embed/vesselfinder.html',
+    url: 'http://127.0.0.1:27823/vantorel/embed/vesselfinder.html',
     runScripts: 'dangerously',
     beforeParse(w) { Object.defineProperty(w, 'innerHeight', { value: innerHeight, configurable: true }); },
   });

@@ -10,7 +10,7 @@ const { loadPage, WWW } = require('../load');
 
 const HTML = fs.readFileSync(path.join(WWW, 'feeds.html'), 'utf8');
 const PAGE_JS = fs.readFileSync(path.join(WWW, 'js', 'feeds.js'), 'utf8');
-const BASE = 'http://127.0.0.1:47823/vantorel/feeds.html';
+const BASE = 'http://127.0.0.1:27823/vantorel/feeds.html';
 const NOW = Date.UTC(2026, 11, 21, 9, 30, 45);   // minute stamp 29964090
 
 // Open the wall. Options: hash, stored (raw vt.myfeeds text), feeds/cats (a catalog of our own).

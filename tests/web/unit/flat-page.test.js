@@ -38,7 +38,7 @@ function openPage({ store = {}, geo, gibs } = {}) {
   const calls = { recorder: [], track: [] };
   const w = loadPage({
     html: HTML,
-    url: 'http://127.0.0.1:47823/vantorel/flat.html',
+    url: 'http://127.0.0.1:27823/vantorel/flat.html',
     scripts: ['lib/topojson-client.min.js', 'data/feeds.js', 'js/core.js'],
     before(win) {
       const entries = Object.assign({ 'vt.layers.v1': JSON.stringify({ on: [], op: {} }) }, store);

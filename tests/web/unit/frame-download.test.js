@@ -11,7 +11,7 @@ const settle = () => new Promise((r) => setTimeout(r, 10));
 async function sizes(answer) {
   const asked = [];
   const w = loadPage({
-    url: 'http://127.0.0.1:47823/vantorel/download.html',
+    url: 'http://127.0.0.1:27823/vantorel/download.html',
     html: html('download.html').replace(/<script[\s\S]*?<\/script>/g, ''),
     before(win) {
       win.fetch = (url, init) => {

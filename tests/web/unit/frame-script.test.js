@@ -44,7 +44,7 @@ describe('frame script', () => {
   const hosts = [
     ['http://127.0.0.1:47813/vantorel/index.html', true],
     ['http://127.0.0.1:47813/vantorel/globe.html#10,20', true],
-    ['http://127.0.0.1:47823/vantorel/index.html', false],
+    ['http://127.0.0.1:27823/vantorel/index.html', false],
     ['http://localhost:47813/vantorel/index.html', false],
     ['http://127.0.0.1/vantorel/index.html', false],
     ['https://vantorel.example/vantorel/index.html', false],

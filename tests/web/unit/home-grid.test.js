@@ -10,7 +10,7 @@ const { html, ownInlineScript } = require('./frame-read');
 // `change(window)` alter the catalogs, then run the grid builder.
 function home(change) {
   const w = loadPage({
-    url: 'http://127.0.0.1:47823/vantorel/index.html',
+    url: 'http://127.0.0.1:27823/vantorel/index.html',
     html: html('index.html').replace(/<script[\s\S]*?<\/script>/g, ''),
     scripts: ['data/feeds.js', 'js/core.js'],
   });
