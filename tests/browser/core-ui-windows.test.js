@@ -125,6 +125,9 @@ describe('floating windows in the browser', () => {
     await page.click('#edge');
     const edge = await box(page, '.fmenu');
     assert.strictEqual(1200 - edge.right, 8);
+    // The menu watches for presses from a zero-delay timer set by the opening click; a
+    // zero-delay timer set now fires after it.
+    await page.evaluate(() => new Promise((done) => setTimeout(done, 0)));
     await page.mouse.click(600, 700);
     assert.strictEqual(await page.locator('.fmenu').count(), 0);
     assert.deepStrictEqual(page.errors, []);
