@@ -67,10 +67,12 @@ function settle(page, fn, arg) {
 }
 
 async function waitStatus(page, id, re) {
-  await page.waitForFunction(([i, src]) => {
+  await settle(page, ([i, src]) => {
     const el = document.querySelector(`[data-st="${i}"]`);
     return el && new RegExp(src).test(el.textContent);
-  }, [id, re.source], { timeout: 30000 });
+  }, [id, re.source]);
+  const st = await statusOf(page, id);
+  assert.match(st ? st.text : '(no status line)', re, `status line of ${id}`);
 }
 
 describe('globe page', () => {
