@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,15 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using vt::testing::fixture_body;
 using vt::testing::FixtureUpstream;
+using vt::testing::read_file;
 using vt::testing::TempDir;
-
-std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -105,11 +99,11 @@ TEST_F(Bells, FirstStartWithoutNetworkAnswers404) {
 TEST_F(Bells, FirstStartWithNetworkDownloadsWritesAndServes) {
     auto up = upstream();
     vt::Response res = ask(*up, "/vantorel/bells.php?_=12345");
-    const std::string inventory = read(std::string(VT_SOURCE_DIR) + "/tests/fixture/bodies/vantorel/bells.json");
+    const std::string inventory = fixture_body("vantorel/bells.json");
     EXPECT_EQ(res.result_int(), 200);
     EXPECT_EQ(res[vt::http::field::content_type], "application/json");
     EXPECT_EQ(res.body(), inventory);
-    EXPECT_EQ(read(file), inventory);
+    EXPECT_EQ(read_file(file), inventory);
     EXPECT_NE(site.last_headers("/vantorel/bells.php").find("Vantorel/1.0"), std::string::npos);
     // No temporary file is left beside it.
     int entries = 0;
@@ -147,7 +141,7 @@ TEST_F(Bells, StaleFileIsReplacedByAGoodDownload) {
     site.mode("path=/vantorel/bells.php&body=" + std::string(101, 'n'));
     vt::Response res = ask(*upstream());
     EXPECT_EQ(res.body(), std::string(101, 'n'));
-    EXPECT_EQ(read(file), std::string(101, 'n'));
+    EXPECT_EQ(read_file(file), std::string(101, 'n'));
     EXPECT_LT(std::chrono::system_clock::now() - mtime(file), 60s);
 }
 
@@ -290,7 +284,7 @@ TEST_F(Replacement, ReadersNeverSeeAPartialFile) {
     ReadStats s = readers_during(*up, file, 100, replace);
     EXPECT_GT(s.reads, 0);
     EXPECT_EQ(s.partial, 0) << "of " << s.reads << " reads";
-    EXPECT_EQ(read(file), version(100));
+    EXPECT_EQ(read_file(file), version(100));
     EXPECT_EQ(fetcher->calls.load(), 0);
     int entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++entries;
@@ -315,7 +309,7 @@ TEST(ReplaceFile, FailsWithoutTouchingTheTarget) {
     if (::geteuid() != 0) {
         EXPECT_FALSE(wrote);  // root ignores folder permissions
     }
-    EXPECT_EQ(read(target), wrote ? "second" : "first");
+    EXPECT_EQ(read_file(target), wrote ? "second" : "first");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixture_upstream.hpp"
 #include "http_client.hpp"
 #include "wine.hpp"
 
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint16_t port = 27833;
 const std::string host = "127.0.0.1:27833";
-const fs::path bodies = fs::path(VT_SOURCE_DIR) / "tests" / "fixture" / "bodies";
 
 vt::testing::Reply get(const std::string& target) { return vt::testing::get(port, target, host); }
 
@@ -64,7 +64,7 @@ TEST_F(WinHttpFetch, AnswersWithTheSourcesBodyAndTypeAndSendsTheUserAgent) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.status, 200u);
     EXPECT_EQ(r.header("Content-Type"), "application/json");
-    EXPECT_EQ(r.body, vt::wine::read_file(bodies / "products" / "noaa-planetary-k-index.json"));
+    EXPECT_EQ(r.body, vt::testing::fixture_body("products/noaa-planetary-k-index.json"));
     auto sent = fixture->last_headers("/products/noaa-planetary-k-index.json");
     EXPECT_NE(sent.find(R"x("user-agent":"Vantorel/1.0 (+http://127.0.0.1:27834/vantorel/)")x"), std::string::npos)
         << sent;
@@ -100,7 +100,7 @@ TEST_F(WinHttpFetch, FollowsTenRedirectsButNotEleven) {
     auto ten = get("/vantorel/proxy.php?k=ndbc");
     ASSERT_TRUE(ten.ok) << ten.error;
     EXPECT_EQ(ten.status, 200u);
-    EXPECT_EQ(ten.body, vt::wine::read_file(bodies / "activestations.xml"));
+    EXPECT_EQ(ten.body, vt::testing::fixture_body("activestations.xml"));
     EXPECT_EQ(fixture->count("/activestations.xml"), 11);
     // The user agent goes along to the last hop.
     EXPECT_NE(fixture->last_headers("/activestations.xml").find("Vantorel/1.0 (+"), std::string::npos);
@@ -143,7 +143,7 @@ TEST_F(WinHttpFetch, GzipIsDecodedOrNeverPassedOnEncoded) {
     } else {
         EXPECT_NE(sent.find("gzip"), std::string::npos) << sent;
         EXPECT_EQ(r.status, 200u);
-        EXPECT_EQ(r.body, vt::wine::read_file(bodies / "kiwisdr_com.js"));
+        EXPECT_EQ(r.body, vt::testing::fixture_body("kiwisdr_com.js"));
     }
 }
 
@@ -156,14 +156,14 @@ TEST_F(WinHttpFetch, ABodyTricklingPastTheWholeExchangeLimitFails) {
 }
 
 TEST_F(WinHttpFetch, BellsAreDownloadedWrittenUnderLocalAppDataAndServed) {
-    const std::string want = vt::wine::read_file(bodies / "vantorel" / "bells.json");
+    const std::string want = vt::testing::fixture_body("vantorel/bells.json");
     fs::remove(local / "Vantorel" / "bells.json");
     auto r = get("/vantorel/bells.php");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.status, 200u);
     EXPECT_EQ(r.header("Content-Type"), "application/json");
     EXPECT_EQ(r.body, want);
-    EXPECT_EQ(vt::wine::read_file(local / "Vantorel" / "bells.json"), want);
+    EXPECT_EQ(vt::testing::read_file(local / "Vantorel" / "bells.json"), want);
     // No leftovers of the replacement beside it.
     int files = 0;
     for (const auto& entry : fs::directory_iterator(local / "Vantorel")) files += entry.is_regular_file();
@@ -182,7 +182,7 @@ TEST_F(WinHttpFetch, BellsAreDownloadedWrittenUnderLocalAppDataAndServed) {
 // MoveFileExW while other requests are reading it.
 TEST_F(WinHttpFetch, AnOldBellFileIsReplacedWholeWhileOthersReadIt) {
     const fs::path file = local / "Vantorel" / "bells.json";
-    const std::string want = vt::wine::read_file(bodies / "vantorel" / "bells.json");
+    const std::string want = vt::testing::fixture_body("vantorel/bells.json");
     const std::string old_bytes = "{\"old\":\"" + std::string(4000, 'o') + "\"}";
     fs::create_directories(file.parent_path());
     {
@@ -212,7 +212,7 @@ TEST_F(WinHttpFetch, AnOldBellFileIsReplacedWholeWhileOthersReadIt) {
         EXPECT_EQ(reply.status, 200u);
         EXPECT_TRUE(reply.body == want || reply.body == old_bytes) << "a partial file was served";
     }
-    EXPECT_EQ(vt::wine::read_file(file), want);
+    EXPECT_EQ(vt::testing::read_file(file), want);
     int files = 0;
     for (const auto& entry : fs::directory_iterator(file.parent_path())) files += entry.is_regular_file();
     EXPECT_EQ(files, 1) << "temporary files were left beside bells.json";

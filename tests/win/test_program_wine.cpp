@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "fixture_upstream.hpp"
 #include "http_client.hpp"
 #include "wine.hpp"
 
@@ -60,7 +61,7 @@ protected:
     std::optional<std::string> browser_args(std::chrono::milliseconds limit) {
         auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
-            if (fs::exists(record)) return vt::wine::read_file(record);
+            if (fs::exists(record)) return vt::testing::read_file(record);
             std::this_thread::sleep_for(25ms);
         }
         return std::nullopt;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -182,15 +181,6 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds limit) {
 }
 
 Fixture::Fixture(std::uint16_t port) : port_(port) {
-    // A fixed port can be held for a moment by some connection's ephemeral end;
-    // try again a few times before giving up.
-    for (int attempt = 0; attempt < 10 && !running_; ++attempt) {
-        if (attempt > 0) ::usleep(500000);
-        start();
-    }
-}
-
-void Fixture::start() {
     int out[2];
     if (::pipe(out) != 0) return;
     std::string script = std::string(VT_SOURCE_DIR) + "/tests/fixture/upstream.js";
@@ -209,11 +199,6 @@ void Fixture::start() {
     char c = 0;
     running_ = pid_ > 0 && ::poll(&p, 1, 15000) > 0 && ::read(out[0], &c, 1) == 1 && c == '{';
     ::close(out[0]);
-    if (!running_ && pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
 }
 
 Fixture::~Fixture() {
@@ -232,11 +217,5 @@ int Fixture::count(const std::string& path) { return std::atoi(control("/__ctl/c
 
 std::string Fixture::last_headers(const std::string& path) { return control("/__ctl/last?path=" + path); }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 }  // namespace vt::wine

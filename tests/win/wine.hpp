@@ -77,13 +77,9 @@ public:
     std::string last_headers(const std::string& path);
 
 private:
-    void start();
-
     pid_t pid_ = -1;
     std::uint16_t port_;
     bool running_ = false;
 };
-
-std::string read_file(const fs::path& path);
 
 }  // namespace vt::wine

@@ -18,10 +18,12 @@
 #include <sstream>
 #include <thread>
 
+#include "fixture_upstream.hpp"
 #include "http_client.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using vt::testing::read_file;
 
 namespace {
 
@@ -84,13 +86,6 @@ bool wait_serving() {
         std::this_thread::sleep_for(25ms);
     }
     return false;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -17,11 +17,15 @@
 
 namespace vt::testing {
 
-std::string fixture_body(const std::string& rel) {
-    std::ifstream in(std::string(VT_SOURCE_DIR) + "/tests/fixture/bodies/" + rel, std::ios::binary);
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string fixture_body(const std::string& rel) {
+    return read_file(std::string(VT_SOURCE_DIR) + "/tests/fixture/bodies/" + rel);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 
@@ -30,6 +31,9 @@ struct TestCerts {
     bool ok = false;
 };
 TestCerts make_test_certs(const std::string& folder);
+
+// The bytes of a file; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
 
 // The bytes of a fixture body, by its path below tests/fixture/bodies/.
 std::string fixture_body(const std::string& rel);
