@@ -85,7 +85,8 @@ Wine make() {
         return w;
     }
     for (const char* exe : {"Vantorel.exe", "vantorel-wine.exe", "vantorel-wineproxy.exe",
-                            "vantorel-shortidle.exe", "vt-env-run.exe", "vt-fake-browser.exe"}) {
+                            "vantorel-shortidle.exe", "vt-env-run.exe", "vt-fake-browser.exe",
+                            "vt-plain-import.exe", "vt-planted.dll"}) {
         if (!fs::exists(w.build / exe)) {
             w.error = (w.build / exe).string() + " is missing: build the Windows program with tools/build-windows.sh";
             return w;
@@ -130,6 +131,13 @@ void Wine::end_all() const {
 void Wine::remove() const {
     std::error_code ec;
     if (!root.empty()) fs::remove_all(root, ec);
+}
+
+bool Wine::reg(const std::vector<std::string>& args) const {
+    if (!ok()) return false;
+    std::vector<std::string> command = {wine, "reg"};
+    command.insert(command.end(), args.begin(), args.end());
+    return wait_child(spawn(*this, command, root / "reg.log"), 120s) == 0;
 }
 
 std::optional<std::chrono::milliseconds> wait_serving(std::uint16_t port, std::chrono::milliseconds limit) {

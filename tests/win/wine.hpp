@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vt::wine {
 
@@ -36,6 +37,9 @@ struct Wine {
     void end_all() const;
     // Remove the prefix and the run's folder.
     void remove() const;
+    // Run "wine reg" with the arguments ("add KEY /v NAME ... /f", "delete KEY /f");
+    // true when it ended with status 0.
+    bool reg(const std::vector<std::string>& args) const;
 };
 
 // "Z:\..." for a Linux path, as Wine maps the root folder.
