@@ -86,7 +86,7 @@ Wine make() {
     }
     for (const char* exe : {"Vantorel.exe", "vantorel-wine.exe", "vantorel-wineproxy.exe",
                             "vantorel-shortidle.exe", "vt-env-run.exe", "vt-fake-browser.exe",
-                            "vt-plain-import.exe", "vt-planted.dll"}) {
+                            "vt-plain-import.exe", "vt-planted.dll", "vt-resources.exe"}) {
         if (!fs::exists(w.build / exe)) {
             w.error = (w.build / exe).string() + " is missing: build the Windows program with tools/build-windows.sh";
             return w;
