@@ -4,8 +4,9 @@
 # Also builds the Wine tests' variants and helpers beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Install what is missing and produce www/lib, which the program carries.
-[ "${VT_SKIP_SETUP:-}" = 1 ] || bash tools/setup.sh
+# Install what is missing (the cross-compiler is in the test set) and produce
+# www/lib, which the program carries.
+[ "${VT_SKIP_SETUP:-}" = 1 ] || bash tools/setup.sh test
 
 cmake --preset windows
 cmake --build --preset windows

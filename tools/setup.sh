@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
 # Install what this project needs on a Debian 12 machine, then fetch the web
 # libraries from the committed lock and produce www/lib.
+#
+#   bash tools/setup.sh run    what building and running the host need (tools/start.sh)
+#   bash tools/setup.sh test   that and everything the tests need besides: the test
+#                              framework, Chromium, the Windows cross-compiler, Wine,
+#                              clang for the fuzzers (tools/test.sh; the default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake ninja-build pkg-config libboost-dev libcurl4-openssl-dev
-          libssl-dev libgtest-dev chromium openssl clang libclang-rt-14-dev
-          fonts-dejavu-core g++-mingw-w64-x86-64 wine wine64 iproute2)
+set_name="${1:-test}"
+run_packages=(build-essential cmake ninja-build pkg-config libboost-dev libcurl4-openssl-dev)
+test_packages=(libgtest-dev libssl-dev openssl chromium fonts-dejavu-core clang libclang-rt-14-dev
+               g++-mingw-w64-x86-64 wine wine64 iproute2)
+case "$set_name" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: bash tools/setup.sh [run|test]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-command -v node >/dev/null || missing+=(nodejs npm)
+# Node may come from elsewhere than Debian (its own npm inside); found by name.
+{ command -v node && command -v npm; } >/dev/null || missing+=(nodejs npm)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"

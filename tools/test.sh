@@ -3,7 +3,7 @@
 # host unit and loopback tests, fuzz corpus replays, web unit tests, browser tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh test
 
 cmake --preset debug
 cmake --build --preset debug
