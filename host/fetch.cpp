@@ -84,6 +84,12 @@ bool matches(std::string_view entry, const std::string& host) {
 
 }  // namespace
 
+bool is_loopback_host(std::string_view host_in) {
+    std::string host = lower(host_in);
+    if (!host.empty() && host.back() == '.') host.pop_back();
+    return is_loopback(host);
+}
+
 ProxyConfig ProxyConfig::from_environment() {
     return {env_any("HTTP_PROXY", "http_proxy"), env_any("HTTPS_PROXY", "https_proxy"),
             env_any("NO_PROXY", "no_proxy")};

@@ -44,6 +44,11 @@ struct ProxyConfig {
     std::string proxy_for(std::string_view scheme, std::string_view host) const;
 };
 
+// Whether a host (without port; IPv6 in brackets; any case, a final dot
+// allowed) is this machine: "localhost", 127.0.0.0/8 or [::1]. Requests to
+// it never go through a proxy.
+bool is_loopback_host(std::string_view host);
+
 // The platform's client (libcurl on Linux, WinHTTP on Windows), built from
 // the user agent, limits, proxy variables and trust anchors of `settings`.
 std::unique_ptr<Fetcher> make_fetcher(const Settings& settings);

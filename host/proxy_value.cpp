@@ -26,13 +26,29 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+const char* default_port(const std::string& scheme) {
+    if (scheme == "https") return ":443";
+    if (scheme.rfind("socks", 0) == 0) return ":1080";
+    return ":80";
+}
+
 }  // namespace
 
 std::optional<ProxyServer> parse_proxy_value(std::string_view value) {
     value = trim(value);
-    if (auto scheme = value.find("://"); scheme != std::string_view::npos) value.remove_prefix(scheme + 3);
-    if (auto slash = value.find('/'); slash != std::string_view::npos) value = value.substr(0, slash);
     ProxyServer server;
+    server.scheme = "http";
+    if (auto scheme = value.find("://"); scheme != std::string_view::npos) {
+        server.scheme = lower(value.substr(0, scheme));
+        value.remove_prefix(scheme + 3);
+    }
+    if (auto slash = value.find('/'); slash != std::string_view::npos) value = value.substr(0, slash);
     if (auto at = value.rfind('@'); at != std::string_view::npos) {
         std::string_view info = value.substr(0, at);
         auto colon = info.find(':');
@@ -43,7 +59,7 @@ std::optional<ProxyServer> parse_proxy_value(std::string_view value) {
     if (value.empty()) return std::nullopt;
     bool has_port = value.front() == '[' ? value.find("]:") != std::string_view::npos
                                          : value.find(':') != std::string_view::npos;
-    server.host_port = std::string(value) + (has_port ? "" : ":80");
+    server.host_port = std::string(value) + (has_port ? "" : default_port(server.scheme));
     return server;
 }
 

@@ -1,6 +1,7 @@
 // The parts of an outgoing proxy's address, for clients that take the proxy
-// server and its credentials separately (the Windows client). Which proxy an
-// address goes through is ProxyConfig's choice (fetch.hpp).
+// server, its scheme and its credentials separately. Which proxy an address
+// goes through is ProxyConfig's choice (fetch.hpp) or the system's
+// (proxy_choice.hpp).
 #pragma once
 
 #include <optional>
@@ -10,8 +11,12 @@
 namespace vt {
 
 struct ProxyServer {
-    std::string host_port;  // "host:port", the port 80 when the value has none
+    std::string scheme;     // lower case; "http" when the value has none
+    std::string host_port;  // "host:port"; without a port, the scheme's (http 80, https 443, socks 1080)
     std::string user, password;  // percent-decoded; empty when the value has none
+
+    // "scheme://host:port", without the credentials.
+    std::string address() const { return scheme + "://" + host_port; }
 };
 
 // The parts of one variable's value ("[scheme://][user[:password]@]host[:port][/]");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../fetch.hpp"
+#include "../proxy_value.hpp"
 
 namespace vt {
 namespace {
@@ -41,6 +42,15 @@ UrlParts url_parts(const std::string& address) {
     }
     curl_url_cleanup(u);
     return parts;
+}
+
+// The proxy schemes this libcurl speaks: plain HTTP and SOCKS always, HTTPS
+// (TLS to the proxy) where it was built with it.
+bool speaks_proxy_scheme(const std::string& scheme) {
+    if (scheme == "http" || scheme == "socks4" || scheme == "socks4a" || scheme == "socks5" || scheme == "socks5h")
+        return true;
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return scheme == "https" && info && (info->features & CURL_VERSION_HTTPS_PROXY);
 }
 
 // Collects the body of a 200 answer up to the limit; refuses any other status.
@@ -152,7 +162,21 @@ private:
         // Proxies come from our reading of the environment only; "" turns
         // off libcurl's own (lower-case only) reading of it.
         UrlParts parts = url_parts(address);
-        std::string proxy = proxies_.proxy_for(parts.scheme, parts.host);
+        std::string proxy;
+        if (std::string chosen = proxies_.proxy_for(parts.scheme, parts.host); !chosen.empty()) {
+            auto server = parse_proxy_value(chosen);
+            if (!server || !speaks_proxy_scheme(server->scheme))
+                return {{}, {}, "proxy scheme " + (server ? server->scheme : std::string("?")) + " not supported"};
+            proxy = server->address();
+            if (!server->user.empty()) {
+                curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, server->user.c_str());
+                curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, server->password.c_str());
+            }
+            if (!ca_bundle_.empty()) {  // an https:// proxy is checked against the same anchors
+                curl_blob blob{ca_bundle_.data(), ca_bundle_.size(), CURL_BLOB_NOCOPY};
+                curl_easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &blob);
+            }
+        }
         curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
         curl_easy_setopt(h, CURLOPT_NOPROXY, "");
 
