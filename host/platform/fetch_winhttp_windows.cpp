@@ -10,6 +10,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "../fetch.hpp"
 #include "../proxy_value.hpp"
 #include "../url_resolve.hpp"
+#include "system_proxy.hpp"
 #include "wide_text.hpp"
 
 namespace vt {
@@ -116,23 +118,13 @@ public:
           timeout_(std::chrono::seconds(s.fetch_timeout_seconds)),
           redirect_limit_(s.fetch_redirect_limit),
           body_limit_(static_cast<std::size_t>(s.body_limit_bytes)),
-          proxies_(ProxyConfig::from_environment()) {
+          proxies_(user_agent_) {
         direct_ = open_session(nullptr);
-        // One session per proxy server: a proxy is a session's setting on
-        // every system, while a request's own proxy is not honoured everywhere.
-        for (const std::string* value : {&proxies_.http, &proxies_.https}) {
-            auto server = parse_proxy_value(*value);
-            if (server && !via_.count(server->host_port))
-                via_.emplace(server->host_port, open_session(&server->host_port));
-        }
         if (direct_) {
             // Transparent gzip where the system offers it (Windows 8.1 and
             // later); elsewhere the request asks for the body as it is.
             DWORD flags = WINHTTP_DECOMPRESSION_FLAG_GZIP;
             decompression_ = WinHttpSetOption(direct_->get(), WINHTTP_OPTION_DECOMPRESSION, &flags, sizeof flags);
-            for (auto& [name, session] : via_)
-                if (session && decompression_)
-                    WinHttpSetOption(session->get(), WINHTTP_OPTION_DECOMPRESSION, &flags, sizeof flags);
         }
     }
 
@@ -183,16 +175,17 @@ private:
     std::string start(Exchange& ex, const std::string& address, Clock::time_point deadline) {
         auto a = crack(address);
         if (!a) return "not an http or https address";
-        // The proxy of this hop, from the environment only.
+        // The proxy of this hop: the environment's or the system's. WinHTTP
+        // speaks to plain HTTP proxies only; any other scheme is refused.
         std::optional<ProxyServer> proxy;
-        if (auto chosen = proxies_.proxy_for(a->secure ? "https" : "http", narrow(a->host)); !chosen.empty())
+        if (auto chosen = proxies_.proxy_for(address, a->secure ? "https" : "http", narrow(a->host));
+            !chosen.empty()) {
             proxy = parse_proxy_value(chosen);
-        HINTERNET session = direct_->get();
-        if (proxy) {
-            auto it = via_.find(proxy->host_port);
-            if (it == via_.end() || !it->second) return "no session for proxy " + proxy->host_port;
-            session = it->second->get();
+            if (!proxy || proxy->scheme != "http")
+                return "proxy scheme " + (proxy ? proxy->scheme : std::string("?")) + " not supported";
         }
+        HINTERNET session = proxy ? session_via(proxy->host_port) : direct_->get();
+        if (!session) return "no session for proxy " + proxy->host_port;
         ex.connection.reset(WinHttpConnect(session, a->host.c_str(), a->port, 0));
         if (!ex.connection) return describe("connect", GetLastError());
         ex.request.reset(WinHttpOpenRequest(ex.connection.get(), L"GET", a->path.c_str(), nullptr,
@@ -216,6 +209,21 @@ private:
         if (!bound_waits(r, deadline)) return "timed out";
         if (!WinHttpReceiveResponse(r, nullptr)) return describe("receive", GetLastError());
         return {};
+    }
+
+    // The session through one proxy server, made on first use: a proxy is a
+    // session's setting on every system, while a request's own proxy is not
+    // honoured everywhere.
+    HINTERNET session_via(const std::string& host_port) {
+        std::lock_guard<std::mutex> g(via_lock_);
+        auto it = via_.find(host_port);
+        if (it == via_.end()) {
+            it = via_.emplace(host_port, open_session(&host_port)).first;
+            DWORD flags = WINHTTP_DECOMPRESSION_FLAG_GZIP;
+            if (it->second && decompression_)
+                WinHttpSetOption(it->second->get(), WINHTTP_OPTION_DECOMPRESSION, &flags, sizeof flags);
+        }
+        return it->second ? it->second->get() : nullptr;
     }
 
     // A session with the product's user agent, direct or through one proxy.
@@ -273,10 +281,10 @@ private:
     const std::chrono::seconds timeout_;
     const std::int64_t redirect_limit_;
     const std::size_t body_limit_;
-    const ProxyConfig proxies_;
-    // Sessions are safe for concurrent use and pool their connections; all
-    // are made before the first fetch and only read afterwards.
+    SystemProxy proxies_;
+    // Sessions are safe for concurrent use and pool their connections.
     std::unique_ptr<Handle> direct_;
+    std::mutex via_lock_;                                 // guards via_
     std::map<std::string, std::unique_ptr<Handle>> via_;  // by proxy "host:port"
     bool decompression_ = false;
 };
