@@ -8,17 +8,12 @@
 // (27833) has them on the fixture itself, on loopback.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <thread>
 
 #include "http_client.hpp"
+#include "loopback_server.hpp"
 #include "wine.hpp"
 
 namespace {
@@ -29,92 +24,31 @@ using vt::wine::Program;
 using vt::wine::Wine;
 namespace fs = std::filesystem;
 
-const std::string connections_key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
 const std::string kp_path = "/products/noaa-planetary-k-index.json";
-
-// Flags of the stored connection settings.
-constexpr std::uint32_t direct = 1, use_proxy = 2, use_script = 4, detect = 8;
-
-// The stored connection settings as reg.exe takes binary data: a header
-// (format 0x46, a change count, the flags), then the proxy list, the
-// bypass list and the script address, each as a length and its bytes.
-std::string settings_hex(std::uint32_t flags, const std::string& proxy, const std::string& bypass,
-                         const std::string& script) {
-    std::string hex;
-    auto dword = [&hex](std::uint32_t v) {
-        char b[9];
-        for (int i = 0; i < 4; ++i, v >>= 8) std::snprintf(b + 2 * i, 3, "%02x", v & 0xff);
-        hex += b;
-    };
-    auto text = [&](const std::string& s) {
-        dword(static_cast<std::uint32_t>(s.size()));
-        for (unsigned char c : s) {
-            char b[3];
-            std::snprintf(b, 3, "%02x", c);
-            hex += b;
-        }
-    };
-    dword(0x46);
-    dword(0);
-    dword(flags);
-    text(proxy);
-    text(bypass);
-    text(script);
-    for (int i = 0; i < 8; ++i) dword(0);  // the fields that follow, unused here
-    return hex;
-}
+using vt::wine::direct;
+using vt::wine::detect;
+using vt::wine::use_proxy;
+using vt::wine::use_script;
 
 // One configuration script served on 127.0.0.1:27836, to every request.
 class ScriptServer {
 public:
-    explicit ScriptServer(std::string script) : script_(std::move(script)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int on = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(27836);
-        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0;
-        if (ok_) thread_ = std::thread([this] { serve(); });
-    }
-    ~ScriptServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        ::close(fd_);
-    }
-    bool ok() const { return ok_; }
+    explicit ScriptServer(std::string script)
+        : script_(std::move(script)), server_(27836, [this](int fd, const std::atomic<bool>&) { handle(fd); }) {}
+    bool ok() const { return server_.ok(); }
     int served() const { return served_; }
 
 private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            std::string head;
-            char buf[4096];
-            while (head.find("\r\n\r\n") == std::string::npos) {
-                pollfd q{c, POLLIN, 0};
-                if (::poll(&q, 1, 5000) <= 0) break;
-                ssize_t n = ::read(c, buf, sizeof buf);
-                if (n <= 0) break;
-                head.append(buf, static_cast<std::size_t>(n));
-            }
-            std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\nContent-Length: " +
-                                std::to_string(script_.size()) + "\r\nConnection: close\r\n\r\n" + script_;
-            if (::write(c, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size())) ++served_;
-            ::close(c);
-        }
+    void handle(int fd) {
+        if (vt::testing::read_head(fd).empty()) return;
+        std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\nContent-Length: " +
+                            std::to_string(script_.size()) + "\r\nConnection: close\r\n\r\n" + script_;
+        if (::write(fd, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size())) ++served_;
     }
 
     std::string script_;
-    int fd_ = -1;
-    bool ok_ = false;
-    std::atomic<bool> stop_{false};
     std::atomic<int> served_{0};
-    std::thread thread_;
+    vt::testing::LoopbackServer server_;  // last: it calls handle() until it goes
 };
 
 class SystemProxy : public ::testing::Test {
@@ -129,12 +63,11 @@ protected:
     }
     void TearDown() override {
         wine.end_all();
-        wine.reg({"delete", connections_key, "/v", "DefaultConnectionSettings", "/f"});
+        wine.reg(vt::wine::forget_proxy_settings());
     }
     void store(std::uint32_t flags, const std::string& proxy, const std::string& bypass = "",
                const std::string& script = "") {
-        ASSERT_TRUE(wine.reg({"add", connections_key, "/v", "DefaultConnectionSettings", "/t", "REG_BINARY", "/d",
-                              settings_hex(flags, proxy, bypass, script), "/f"}));
+        ASSERT_TRUE(wine.reg(vt::wine::store_proxy_settings(flags, proxy, bypass, script)));
     }
     // Start a build with the environment, ask it for the kp source once, end it.
     unsigned kp_status(const std::string& exe, std::uint16_t port, std::map<std::string, std::string> env,

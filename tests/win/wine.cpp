@@ -86,7 +86,8 @@ Wine make() {
     }
     for (const char* exe : {"Vantorel.exe", "vantorel-wine.exe", "vantorel-wineproxy.exe",
                             "vantorel-shortidle.exe", "vt-env-run.exe", "vt-fake-browser.exe",
-                            "vt-plain-import.exe", "vt-planted.dll", "vt-resources.exe"}) {
+                            "vt-plain-import.exe", "vt-planted.dll", "vt-resources.exe", "vt-trust-ca.exe",
+                            "vantorel-winetls.exe"}) {
         if (!fs::exists(w.build / exe)) {
             w.error = (w.build / exe).string() + " is missing: build the Windows program with tools/build-windows.sh";
             return w;
@@ -152,6 +153,44 @@ std::optional<std::chrono::milliseconds> wait_serving(std::uint16_t port, std::c
     }
 }
 
+namespace {
+
+const std::string connections_key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+
+}  // namespace
+
+// The value: a header (format 0x46, a change count, the flags), then the
+// proxy list, the bypass list and the script address, each as a length and
+// its bytes, then fields unused here; as hexadecimal text for reg.exe.
+std::vector<std::string> store_proxy_settings(std::uint32_t flags, const std::string& proxy, const std::string& bypass,
+                                              const std::string& script) {
+    std::string hex;
+    auto byte = [&hex](unsigned v) {
+        const char* digits = "0123456789abcdef";
+        hex += digits[(v >> 4) & 15];
+        hex += digits[v & 15];
+    };
+    auto dword = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i, v >>= 8) byte(v & 0xff);
+    };
+    auto text = [&](const std::string& t) {
+        dword(static_cast<std::uint32_t>(t.size()));
+        for (unsigned char c : t) byte(c);
+    };
+    dword(0x46);
+    dword(0);
+    dword(flags);
+    text(proxy);
+    text(bypass);
+    text(script);
+    for (int i = 0; i < 8; ++i) dword(0);
+    return {"add", connections_key, "/v", "DefaultConnectionSettings", "/t", "REG_BINARY", "/d", hex, "/f"};
+}
+
+std::vector<std::string> forget_proxy_settings() {
+    return {"delete", connections_key, "/v", "DefaultConnectionSettings", "/f"};
+}
+
 std::string windows_path(const fs::path& path) {
     std::string p = fs::absolute(path).string();
     for (char& c : p)
@@ -188,17 +227,24 @@ std::optional<int> Program::wait_exit(std::chrono::milliseconds limit) {
     return status_;
 }
 
-Fixture::Fixture(std::uint16_t port) : port_(port) {
+Fixture::Fixture(std::uint16_t port) : Fixture(port, 0, {}, {}) {}
+
+Fixture::Fixture(std::uint16_t port, std::uint16_t tls_port, const std::string& cert, const std::string& key)
+    : port_(port) {
     int out[2];
     if (::pipe(out) != 0) return;
-    std::string script = std::string(VT_SOURCE_DIR) + "/tests/fixture/upstream.js";
-    std::string port_text = std::to_string(port_);
+    std::vector<std::string> args = {"node", std::string(VT_SOURCE_DIR) + "/tests/fixture/upstream.js", "--port",
+                                     std::to_string(port_)};
+    if (tls_port != 0) args.insert(args.end(), {"--tls-port", std::to_string(tls_port), "--cert", cert, "--key", key});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
-        ::execlp("node", "node", script.c_str(), "--port", port_text.c_str(), static_cast<char*>(nullptr));
+        ::execvp("node", argv.data());
         ::_exit(127);
     }
     ::close(out[1]);

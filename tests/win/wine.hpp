@@ -42,6 +42,15 @@ struct Wine {
     bool reg(const std::vector<std::string>& args) const;
 };
 
+// The user's system proxy settings as the settings dialog stores them
+// (HKCU ...\Internet Settings\Connections, DefaultConnectionSettings): the
+// "wine reg" arguments that store the flags (below), the static proxy list,
+// its bypass list and a configuration script's address, or that remove them.
+constexpr std::uint32_t direct = 1, use_proxy = 2, use_script = 4, detect = 8;
+std::vector<std::string> store_proxy_settings(std::uint32_t flags, const std::string& proxy,
+                                              const std::string& bypass = "", const std::string& script = "");
+std::vector<std::string> forget_proxy_settings();
+
 // "Z:\..." for a Linux path, as Wine maps the root folder.
 std::string windows_path(const fs::path& path);
 
@@ -71,6 +80,8 @@ private:
 class Fixture {
 public:
     explicit Fixture(std::uint16_t port);
+    // Also HTTPS on tls_port with the certificate and key.
+    Fixture(std::uint16_t port, std::uint16_t tls_port, const std::string& cert, const std::string& key);
     ~Fixture();
     Fixture(const Fixture&) = delete;
     Fixture& operator=(const Fixture&) = delete;

@@ -85,7 +85,7 @@ TestCerts make_test_certs(const std::string& d) {
     {
         std::ofstream ext(d + "/server.ext");
         ext << "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
-               "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1\n";
+               "extendedKeyUsage=serverAuth\nsubjectAltName=IP:127.0.0.1,DNS:upstream.invalid\n";
     }
     const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
     c.ok = run("openssl req -x509" + ec + "-keyout " + d + "/ca.key -out " + c.ca +

@@ -23,7 +23,8 @@ private:
     std::string path_;
 };
 
-// Certificates made with the openssl command line for 127.0.0.1.
+// Certificates made with the openssl command line for 127.0.0.1 (the server
+// certificate also for upstream.invalid, a name only a proxy reaches).
 struct TestCerts {
     std::string ca;                          // the test CA's certificate
     std::string server_cert, server_key;     // signed by the test CA

@@ -1,0 +1,44 @@
+// A small TCP server on 127.0.0.1 for tests that stand in for a proxy or a
+// script host: one thread accepts and hands each connection, one at a time,
+// to a handler; plus the pieces such handlers need (exact reads, a
+// connection to a loopback port, a relay between two sockets).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace vt::testing {
+
+class LoopbackServer {
+public:
+    // Listens on the port (0: an ephemeral one); `handle` gets each accepted
+    // socket and the server closes it afterwards.
+    LoopbackServer(std::uint16_t port, std::function<void(int fd, const std::atomic<bool>& stop)> handle);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    bool ok() const { return port_ != 0; }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::function<void(int, const std::atomic<bool>&)> handle_;
+    std::thread thread_;
+};
+
+// Read exactly n bytes; false at the end of the stream or an error.
+bool read_exactly(int fd, void* buf, std::size_t n);
+// Read up to and including the blank line that ends an HTTP head; "" when none comes.
+std::string read_head(int fd);
+// A socket connected to 127.0.0.1:port, or -1.
+int connect_loopback(std::uint16_t port);
+// Copy bytes both ways until one side ends or `stop` is set.
+void relay(int a, int b, const std::atomic<bool>& stop);
+
+}  // namespace vt::testing
