@@ -305,9 +305,15 @@
     return !!doc && typeof doc === 'object' && Array.isArray(doc.t);
   };
 
-  // The inventory rows that are rows at all; anything else in the list is skipped.
+  // A row that is a row at all, with a latitude and longitude as numbers on the Earth.
+  A.placed = function (r) {
+    return Array.isArray(r) && typeof r[0] === 'number' && typeof r[1] === 'number' && !!VT._.position(r[0], r[1]);
+  };
+
+  // The inventory rows that can be placed; anything else in the list is skipped, never
+  // drawn at 0° (a null latitude would otherwise read as the equator).
   A.rowsOf = function (doc) {
-    return doc.t.filter(Array.isArray);
+    return doc.t.filter(A.placed);
   };
 
   A.statusList = function (doc) {
@@ -479,7 +485,7 @@
   A.liveRow = function (el) {
     var lat = el.lat, lon = el.lon;
     if (!(typeof lat === 'number' && typeof lon === 'number') && el.center) { lat = el.center.lat; lon = el.center.lon; }
-    if (typeof lat !== 'number' || typeof lon !== 'number' || !isFinite(lat) || !isFinite(lon)) return null;
+    if (typeof lat !== 'number' || typeof lon !== 'number' || !VT._.position(lat, lon)) return null;
     var t = el.tags || {};
     var pic = t.wikimedia_commons || '';
     if (pic.indexOf('File:') === 0) pic = pic.slice(5);

@@ -364,10 +364,12 @@
   function auroraGrid(coords) {
     var data = new Uint8ClampedArray(360 * 181 * 4);
     (coords || []).forEach(function (t) {
-      var v = Number(t[2]);
-      if (!(v >= 3)) return;
-      var x = modulo(Math.round(modulo(Number(t[0]) + 180, 360)), 360), y = Math.round(90 - Number(t[1]));
-      if (!(y >= 0 && y <= 180) || !(x >= 0)) return;
+      // A triple that is not three numbers is skipped, never read as zeros.
+      if (!Array.isArray(t)) return;
+      var lng = degrees(t[0]), lat = degrees(t[1]), v = degrees(t[2]);
+      if (!(v >= 3) || !isFinite(lng) || !isFinite(lat)) return;
+      var x = modulo(Math.round(modulo(lng + 180, 360)), 360), y = Math.round(90 - lat);
+      if (!(y >= 0 && y <= 180)) return;
       var i = (y * 360 + x) * 4, bright = v > 50;
       data[i] = bright ? 255 : 60; data[i + 1] = 255; data[i + 2] = bright ? 120 : 110;
       data[i + 3] = Math.min(255, 40 + 6 * v);
@@ -399,25 +401,53 @@
   }
   function splitLines(text) { return String(text).split(/\r?\n/); }
 
+  // A coordinate from outside data: a finite number, or text holding a plain
+  // decimal number ("12.5", "-0.12"). Anything else (null, "", "0x1F", "1e3",
+  // true) is no coordinate, so that it can never stand for 0.
+  var DECIMAL = /^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)$/;
+  function degrees(v) {
+    if (typeof v === 'number') return isFinite(v) ? v : NaN;
+    if (typeof v !== 'string') return NaN;
+    var s = v.trim();
+    return DECIMAL.test(s) ? Number(s) : NaN;
+  }
+  _.degrees = degrees;
+
+  // [lat, lng] when both are coordinates on the Earth, else null: a record
+  // without one is dropped rather than drawn somewhere else.
+  function position(lat, lng) {
+    var a = degrees(lat), b = degrees(lng);
+    return a >= -90 && a <= 90 && b >= -180 && b <= 180 ? [a, b] : null;
+  }
+  _.position = position;
+
   // Earthquakes: USGS GeoJSON features.
   function quakeColor(m) {
     return m >= 6 ? '#ff2d2d' : m >= 4.5 ? '#ff8c42' : m >= 2.5 ? '#ffd166' : '#c6f';
   }
+  // Magnitudes above any ever measured size their dot as this one.
+  var MAG_SIZE_MAX = 10;
   function quakePoint(f) {
-    f = f || {};
     var p = f.properties || {}, c = (f.geometry && f.geometry.coordinates) || [];
+    var pos = position(c[1], c[0]);
+    if (!pos) return null;
     var m = Number(orElse(p.mag, 0)) || 0;
     var info = [boldText('Magnitude ' + m), VT.esc(orElse(p.place, '')), VT.esc(new Date(p.time).toLocaleString()),
       'Depth ' + VT.esc(c[2]) + ' km'];
     if (p.tsunami) info.push(boldText('Tsunami flag'));
     return setLink({
-      lat: c[1], lng: c[0], name: 'M' + m.toFixed(1) + ' ' + orElse(p.place, ''),
-      size: Math.max(0.25, m / 3), color: quakeColor(m), info: brLines(info)
+      lat: pos[0], lng: pos[1], name: 'M' + m.toFixed(1) + ' ' + orElse(p.place, ''),
+      size: Math.max(0.25, Math.min(m, MAG_SIZE_MAX) / 3), color: quakeColor(m), info: brLines(info)
     }, 'url', p.url);
   }
   function readQuakes(answer) {
     if (!answer || !Array.isArray(answer.features)) throw new Error('earthquake feed has no features');
-    return answer.features.map(quakePoint);
+    var out = [];
+    answer.features.forEach(function (f) {
+      var q = f && quakePoint(f);
+      if (q) out.push(q);
+    });
+    return out;
   }
   _.readQuakes = readQuakes;
 
@@ -430,20 +460,22 @@
   _.quakes = quakes;
 
   // Aircraft: ADS-B aggregator answers (v2).
+  // Heights past any aircraft's (a broken transponder can send anything) stand this high.
+  var FEET_MAX = 150000;
   function feet(a) {
     if (a.alt_baro === 'ground') return 0;
     var b = Number(a.alt_baro);
-    if (a.alt_baro !== null && isFinite(b) && b !== 0) return b;
+    if (a.alt_baro !== null && isFinite(b) && b !== 0) return Math.min(b, FEET_MAX);
     var g = Number(a.alt_geom);
-    if (a.alt_geom !== null && isFinite(g) && g !== 0) return g;
+    if (a.alt_geom !== null && isFinite(g) && g !== 0) return Math.min(g, FEET_MAX);
     return 0;
   }
-  function planePoint(a, military) {
+  function planePoint(a, military, pos) {
     var flight = trimText(a.flight), hex = trimText(a.hex);
     var alt = 'Altitude ' + VT.esc(a.alt_baro) + ' ft · ';
     if (a.gs !== null && a.gs !== undefined && a.gs !== '') alt += VT.esc(Math.round(a.gs)) + ' kt';
     return {
-      lat: a.lat, lng: a.lon, alt: feet(a) * 0.0003048 / 6371,
+      lat: pos[0], lng: pos[1], alt: feet(a) * 0.0003048 / 6371,
       name: flight || trimText(a.r) || hex || 'aircraft',
       size: 0.35, color: military ? '#ff4d6d' : '#e9f5ff',
       info: brLines([boldText(flight || hex) + (a.t ? ' ' + VT.esc(a.t) : ''),
@@ -457,8 +489,8 @@
     if (!Array.isArray(list)) throw new Error('aircraft answer has no list');
     var out = [];
     for (var i = 0; i < list.length && out.length < 4000; i++) {
-      var a = list[i];
-      if (a && a.lat !== null && a.lat !== undefined) out.push(planePoint(a, military));
+      var a = list[i], pos = a && position(a.lat, a.lon);
+      if (pos) out.push(planePoint(a, military, pos));
     }
     return out;
   }
@@ -476,10 +508,10 @@
   _.aircraft = aircraft;
 
   // Radio stations: Radio Browser search answer.
-  function radioPoint(s) {
+  function radioPoint(s, pos) {
     var where = [s.state, s.country].filter(function (v) { return v; }).join(', ');
     var p = {
-      lat: Number(s.geo_lat), lng: Number(s.geo_long), name: s.name, size: 0.22, color: '#ffb703',
+      lat: pos[0], lng: pos[1], name: s.name, size: 0.22, color: '#ffb703',
       info: brLines([boldText(s.name), VT.esc(where), VT.esc(String(orElse(s.tags, '')).slice(0, 90)),
         VT.esc(orElse(s.codec, '')) + ' ' + (Number(s.bitrate) ? VT.esc(s.bitrate) + ' kbps' : '')])
     };
@@ -492,7 +524,12 @@
   }
   function readRadios(list) {
     if (!Array.isArray(list)) throw new Error('radio directory answer is not a list');
-    return list.filter(function (s) { return s && s.geo_lat !== null && s.geo_lat !== undefined; }).map(radioPoint);
+    var out = [];
+    list.forEach(function (s) {
+      var pos = s && position(s.geo_lat, s.geo_long);
+      if (pos) out.push(radioPoint(s, pos));
+    });
+    return out;
   }
   _.readRadios = readRadios;
 
@@ -619,9 +656,7 @@
 
   function kiwiGps(gps) {
     var m = /(-?[0-9.]+)[,\s]+(-?[0-9.]+)/.exec(String(orElse(gps, '')));
-    if (!m) return null;
-    var lat = Number(m[1]), lng = Number(m[2]);
-    return isFinite(lat) && isFinite(lng) ? [lat, lng] : null;
+    return m ? position(m[1], m[2]) : null;
   }
   _.kiwiGps = kiwiGps;
 
@@ -659,11 +694,11 @@
     for (var j = r + 1; j < rows.length; j++) {
       var cells = cut(rows[j]);
       var cell = function (k) { return k < 0 ? '' : cells[k]; };
-      var icao = cell(ICAO), lat = cell(LAT);
-      if (!icao || lat === '' || !isFinite(Number(lat))) continue;
+      var icao = cell(ICAO), pos = position(cell(LAT), cell(LON));
+      if (!icao || !pos) continue;
       var page = VT.HOSTS.nwsRadar + '/station/' + encodeURIComponent(icao.toLowerCase()) + '/standard';
       out.push({
-        lat: Number(lat), lng: Number(cell(LON)), name: icao + ' ' + cell(NAME), size: 0.45, color: '#ff5a5f',
+        lat: pos[0], lng: pos[1], name: icao + ' ' + cell(NAME), size: 0.45, color: '#ff5a5f',
         info: brLines([boldText(icao), VT.esc(cell(NAME)) + ', ' + VT.esc(cell(ST)),
           VT.esc(cell(TYPE) || 'NEXRAD') + ' weather radar · S-band 2.7–3.0 GHz']),
         url: page, embed: page
@@ -681,10 +716,10 @@
     var out = [];
     splitLines(text).forEach(function (line) {
       if (!line || line.charAt(0) === '#') return;
-      var f = line.split('|');
-      if (f.length < 6) return;
+      var f = line.split('|'), pos = f.length >= 6 && position(f[2], f[3]);
+      if (!pos) return;
       out.push({
-        lat: Number(f[2]), lng: Number(f[3]), name: f[0] + '.' + f[1] + ' ' + f[5], size: 0.3, color: '#06d6a0',
+        lat: pos[0], lng: pos[1], name: f[0] + '.' + f[1] + ' ' + f[5], size: 0.3, color: '#06d6a0',
         info: brLines([boldText(f[0] + '.' + f[1]), VT.esc(f[5]), 'Seismometer (listens to the ground, below 50 Hz)',
           'Elevation ' + VT.esc(f[4]) + ' m']),
         url: VT.HOSTS.iris + '/mda/' + encodeURIComponent(f[0]) + '/' + encodeURIComponent(f[1])
@@ -704,9 +739,10 @@
     var st = doc.getElementsByTagName('station'), out = [];
     for (var i = 0; i < st.length; i++) {
       var a = function (n) { return st[i].getAttribute(n) || ''; };
-      var id = a('id'), type = a('type'), dart = type === 'dart';
+      var id = a('id'), type = a('type'), dart = type === 'dart', pos = position(a('lat'), a('lon'));
+      if (!pos) continue;
       out.push({
-        lat: Number(a('lat')), lng: Number(a('lon')), name: id + ' ' + a('name'), size: 0.28,
+        lat: pos[0], lng: pos[1], name: id + ' ' + a('name'), size: 0.28,
         color: dart ? '#ef476f' : '#118ab2',
         info: brLines([boldText(id), VT.esc(a('name')), VT.esc(type) + (dart ? ' (tsunami sensor)' : ''), VT.esc(a('owner'))]),
         url: VT.HOSTS.ndbc + '/station_page.php?station=' + encodeURIComponent(id)
@@ -769,7 +805,9 @@
       if (!Array.isArray(r)) continue;
       var st = names[r[3]];
       if (which === 'lost' ? st === 'standing' : which !== 'all' && st !== which) continue;
-      var lat = Number(r[0]), lng = Number(r[1]), name = orElse(r[2], 'Bell tower');
+      var pos = position(r[0], r[1]);
+      if (!pos) continue;
+      var lat = pos[0], lng = pos[1], name = orElse(r[2], 'Bell tower');
       var head = VT.esc(st) + (orElse(r[6], '') !== '' ? ' · ' + VT.esc(r[6]) : '');
       out.push({
         lat: lat, lng: lng, name: name, size: 0.3, color: bellColor(st),
@@ -829,13 +867,14 @@
     var out = [];
     answer.elements.forEach(function (el) {
       var c = el && (el.lat !== undefined && el.lat !== null ? el : el.center);
-      if (!c || c.lat === undefined || c.lat === null || c.lon === undefined || c.lon === null) return;
+      var pos = c && position(c.lat, c.lon);
+      if (!pos) return;
       var tags = el.tags || {}, shown = [];
       Object.keys(tags).forEach(function (k) {
         if (shown.length < 10 && OSM_SHOWN.test(k)) shown.push(VT.esc(k) + ': ' + VT.esc(tags[k]));
       });
       out.push({
-        lat: c.lat, lng: c.lon, name: orElse(tags.name, orElse(tags.operator, label)), size: 0.35, color: color,
+        lat: pos[0], lng: pos[1], name: orElse(tags.name, orElse(tags.operator, label)), size: 0.35, color: color,
         info: brLines([boldText(orElse(tags.name, label))].concat(shown)),
         url: VT.HOSTS.osm + '/' + encodeURIComponent(el.type) + '/' + encodeURIComponent(el.id)
       });
