@@ -102,3 +102,24 @@ describe('aurora triples', () => {
     assert.strictEqual(lit, 1);
   });
 });
+
+describe('an answer that is not its format fails instead of showing an empty list', () => {
+  const w = loadPage({ scripts: ['js/core.js'] });
+  const PAGE = '<!DOCTYPE html><html><head><title>503</title></head><body><p>Service | temporarily | unavailable | a | b | c</p></body></html>';
+  const cases = [
+    ['KiwiSDR list', (t) => VT._.readKiwis(t), [PAGE, '\ufeff  <html>[1]</html>', 'no list here']],
+    ['NEXRAD sites', (t) => VT._.readNexrad(t), [PAGE, 'Maintenance until 12:00', '']],
+    ['seismometers', (t) => VT._.readFdsn(t), [PAGE, 'Error 413: request too large\nTry later', '']],
+    ['buoys', (t) => w.VT._.readBuoys(t), [PAGE, '<?xml version="1.0"?><error>busy</error>', 'plain text']],
+  ];
+  for (const [label, read, texts] of cases) {
+    it(label, () => {
+      for (const t of texts) assert.throws(() => read(t), (e) => e.kind === 'format', JSON.stringify(t));
+    });
+  }
+  it('a real list that happens to be empty is still an empty list', () => {
+    assert.deepStrictEqual(VT._.readFdsn('#Network | Station | Latitude | Longitude | Elevation | SiteName\n'), []);
+    assert.strictEqual(w.VT._.readBuoys('<?xml version="1.0"?><stations count="0"></stations>').length, 0);
+    assert.deepStrictEqual(VT._.readKiwis('var kiwisdr_com = [];'), []);
+  });
+});

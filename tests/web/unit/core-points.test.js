@@ -237,9 +237,10 @@ describe('NEXRAD and TDWR sites', () => {
     const list = VT._.readNexrad(fixture('nexrad-reordered.txt').replace(/\n/g, '\r\n'));
     assert.deepStrictEqual(list.map((p) => [p.name, p.lat, p.lng]), [['PAEC NOME', 64.511, -165.295]]);
   });
-  it('gives no points without a rule line', () => {
-    assert.deepStrictEqual(VT._.readNexrad(fixture('nexrad-stations.txt').replace(/^-.*$/m, '')), []);
-    assert.deepStrictEqual(VT._.readNexrad(''), []);
+  it('fails as unreadable without a rule line', () => {
+    const noRule = { message: 'radar site table without its rule line', kind: 'format' };
+    assert.throws(() => VT._.readNexrad(fixture('nexrad-stations.txt').replace(/^-.*$/m, '')), noRule);
+    assert.throws(() => VT._.readNexrad(''), noRule);
   });
 });
 
