@@ -865,7 +865,7 @@
     var head;
     try { head = root.fetch('bells.php'); } catch (e) { return Promise.reject(marked(e, 'network')); }
     return head.then(function (res) {
-      if (res.status < 200 || res.status > 299) throw new Error('bell tower inventory not built yet');
+      if (res.status < 200 || res.status > 299) throw fault('bell tower inventory not built yet', 'absent', res.status);
       var h = res.headers && res.headers.get ? res.headers : null;
       if (h) copy = staleCopy(h.get('Cache-Status'), h.get('Age'));
       return res.json().then(null, function (e) { throw marked(e, 'format'); });
@@ -1383,13 +1383,16 @@
     return names.length < 2 ? names.join('') : names.slice(0, -1).join(', ') + ' and ' + names[names.length - 1];
   }
 
+  // A stale copy ({age} in seconds, or null) in words.
+  VT.copyNote = function (copy) {
+    return (copy.age === null ? 'old copy' : 'copy from ' + VT.ago(copy.age)) + ', source not answering';
+  };
+
   // What a shown result leaves out, and whether it is an old copy.
   function resultNotes(result) {
     var notes = [];
     if (result && result.missing && result.missing.length) notes.push(andList(result.missing) + ' not answering');
-    if (result && result.copy) {
-      notes.push((result.copy.age === null ? 'old copy' : 'copy from ' + VT.ago(result.copy.age)) + ', source not answering');
-    }
+    if (result && result.copy) notes.push(VT.copyNote(result.copy));
     return notes;
   }
 
@@ -1455,6 +1458,7 @@
     offline: 'You are offline. This loads when the connection is back.',
     stopped: 'Vantorel is not running. Start it again, then reload this page.',
     source: 'The source is not answering. Try again in a minute.',
+    unfetched: 'The Vantorel site is not answering. Try again in a minute.',
     unreadable: 'The source sent something unreadable. Try again later.'
   };
   // Failures of the way to a source, as marked by the fetch helpers.
@@ -1464,9 +1468,12 @@
   // browser's own view), net.reachable (the own server answered /ping; null when
   // not asked) and net.local (the page comes from the local program). Null for a
   // failure that is its own message (zoom in, no inventory, no satellites).
+  // The local program only passes the bell inventory on from the Vantorel site,
+  // so there its absence means the site could not be reached.
   function failKind(err, net) {
     var kind = err && err.kind;
     if (kind === 'format' || (err && err.name === 'SyntaxError')) return 'unreadable';
+    if (kind === 'absent') return net && net.online === false ? 'offline' : net && net.local ? 'unfetched' : null;
     if (!WAY_FAULTS[kind]) return null;
     if (net && net.online === false) return 'offline';
     if (kind !== 'status' && net && net.reachable === false) return net.local ? 'stopped' : 'offline';
@@ -1475,8 +1482,8 @@
   _.failKind = failKind;
 
   VT.failText = function (err, net) {
-    var kind = failKind(err, net), detail = message(err);
-    if (!kind) return detail;
+    var kind = failKind(err, net), detail = err && err.kind === 'absent' ? 'HTTP ' + err.status : message(err);
+    if (!kind) return message(err);
     return (kind === 'source' && err.said ? err.said : FAIL_WORDS[kind]) + ' (' + detail + ')';
   };
 

@@ -115,7 +115,12 @@ describe('failures in words', () => {
       'The source sent something unreadable. Try again later. (Unexpected token \'<\')'],
     ['a message of its own stays as it is', new Error('zoom in closer to load these'), { online: false, reachable: false, local: true },
       'zoom in closer to load these'],
-    ['the inventory not built', new Error('bell tower inventory not built yet'), online, 'bell tower inventory not built yet'],
+    ['the inventory not built on the site', err('bell tower inventory not built yet', 'absent', { status: 404 }), online,
+      'bell tower inventory not built yet'],
+    ['no inventory on the local program: the site could not be reached', err('bell tower inventory not built yet', 'absent', { status: 404 }),
+      { ...online, local: true }, 'The Vantorel site is not answering. Try again in a minute. (HTTP 404)'],
+    ['no inventory while offline', err('bell tower inventory not built yet', 'absent', { status: 404 }), { ...online, online: false },
+      'You are offline. This loads when the connection is back. (HTTP 404)'],
   ];
   for (const [label, e, net, want] of cases) {
     it(label, () => assert.strictEqual(VT.failText(e, net), want));
