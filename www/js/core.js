@@ -139,6 +139,17 @@
     }, function () { return ''; });
   }
 
+  // The JSON body of an answer; a body that does not parse is an unreadable answer.
+  function jsonOf(res) {
+    return res.json().then(null, function (e) { throw marked(e, 'format'); });
+  }
+
+  // A stale copy from a cache on the way, by the answer's headers (see staleCopy).
+  function copyOf(res) {
+    var h = res.headers && res.headers.get ? res.headers : null;
+    return h ? staleCopy(h.get('Cache-Status'), h.get('Age')) : null;
+  }
+
   // One fetch: cookies only to the own proxy; a status outside 2xx fails. A stale
   // copy from the proxy's cache is noted in seen.copy ({age}, see staleCopy).
   function attempt(url, type, seen) {
@@ -153,9 +164,8 @@
           throw err;
         });
       }
-      var h = res.headers && res.headers.get ? res.headers : null;
-      if (seen && h) seen.copy = staleCopy(h.get('Cache-Status'), h.get('Age'));
-      return type === 'text' ? res.text() : res.json().then(null, function (e) { throw marked(e, 'format'); });
+      if (seen) seen.copy = copyOf(res);
+      return type === 'text' ? res.text() : jsonOf(res);
     });
   }
 
@@ -866,9 +876,8 @@
     try { head = root.fetch('bells.php'); } catch (e) { return Promise.reject(marked(e, 'network')); }
     return head.then(function (res) {
       if (res.status < 200 || res.status > 299) throw fault('bell tower inventory not built yet', 'absent', res.status);
-      var h = res.headers && res.headers.get ? res.headers : null;
-      if (h) copy = staleCopy(h.get('Cache-Status'), h.get('Age'));
-      return res.json().then(null, function (e) { throw marked(e, 'format'); });
+      copy = copyOf(res);
+      return jsonOf(res);
     }, function (e) { throw marked(e, 'network'); }).then(function (doc) {
       VT.BELLS = doc;
       VT.BELLS_COPY = copy;
@@ -929,7 +938,7 @@
       } catch (err) { head = Promise.reject(err); }
       return within(60000, head.then(null, function (e) { throw marked(e, 'network'); })).then(function (res) {
         if (res.status < 200 || res.status > 299) throw fault('Overpass ' + res.status, 'status', res.status);
-        return res.json().then(null, function (e) { throw marked(e, 'format'); });
+        return jsonOf(res);
       }).catch(function (err) {
         if (++i >= ends.length) throw err;
         return ask();
