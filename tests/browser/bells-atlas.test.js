@@ -360,10 +360,14 @@ describe('bell atlas without an inventory', () => {
   });
   after(async () => { if (world) await world.close(); });
 
+  // The local program only passes the inventory on from the Vantorel site, so without
+  // one the site could not be reached: that notice, not the site's "not built" one.
   it('shows the notice and default filters, finds nothing and still looks up live', async () => {
-    const page = await open(world, '#45.12345,7.54321');
-    assert.strictEqual(await page.textContent('#bstat'), 'The worldwide inventory has not been built on this server yet. ' +
-      'Zoom in anywhere and press Look up live from OpenStreetMap to see the bell towers there right now.');
+    const online = () => Object.defineProperty(Navigator.prototype, 'onLine', { configurable: true, get: () => true });
+    const page = await open(world, '#45.12345,7.54321', online);
+    await page.waitForFunction(() => /fetched/.test(document.getElementById('bstat').textContent));
+    assert.strictEqual(await page.textContent('#bstat'), 'The bell tower inventory could not be fetched. ' +
+      'It loads here by itself when the connection is back.The Vantorel site is not answering. Try again in a minute. (HTTP 404)');
     assert.deepStrictEqual(await page.$$eval('#bfilt [data-st]', (els) => els.map((e) => e.dataset.st)), ['standing', 'ruin', 'gone']);
     assert.deepStrictEqual(await view(page), { lat: 30, lng: 10, z: 3 }, 'the fragment is not read');
     assert.strictEqual(await search(page, 'eglise'), '0 matches');

@@ -139,7 +139,7 @@ describe('core data sources in the browser', () => {
         const row = (lat) => Math.min(VT.EH - 1, Math.floor((90 - lat) / 180 * VT.EH));
         return {
           sizes: [rain, us, aur, { canvas: night }].map((r) => [r.canvas.width, r.canvas.height]),
-          rainTime: rain.time, usTime: us.time, aurTime: aur.time,
+          rainAt: rain.at, usAt: us.at, aurAt: aur.at, aurForecast: aur.forecast, slot: Math.floor(Date.now() / 300000) * 300000,
           night: alphaAt(night, [[col(sun.lng), row(sun.lat)], [col(sun.lng + 180), row(-sun.lat)]]),
           usInside: alphaAt(us.canvas, [[col(-96), row(37)]])[0],
           usOutside: alphaAt(us.canvas, [[col(10), row(0)]])[0],
@@ -147,9 +147,9 @@ describe('core data sources in the browser', () => {
         };
       }, alphaAt.toString());
       assert.deepStrictEqual(got.sizes, [[4096, 2048], [4096, 2048], [4096, 2048], [4096, 2048]]);
-      assert.strictEqual(got.usTime, 'latest 5 min');
-      assert.strictEqual(got.aurTime, '2026-12-21T12:30:00Z');
-      assert.match(got.rainTime, /\d/);
+      assert.ok(got.usAt === got.slot || got.usAt === got.slot - 300000, 'the US radar is timed by its 5-minute span');
+      assert.deepStrictEqual([got.aurAt, got.aurForecast], [Date.parse('2026-12-21T12:30:00Z'), true]);
+      assert.strictEqual(got.rainAt, 1766318400 * 1000);
       assert.strictEqual(got.night[0], 0, 'clear under the Sun');
       assert.ok(got.night[1] >= 170 && got.night[1] <= 175, `night side ${got.night[1]}`);
       assert.strictEqual(got.usOutside, 0, 'outside the US box stays transparent');

@@ -46,7 +46,7 @@ describe('layer panel in the browser', () => {
       !/ld/.test(document.querySelector(`[data-st="${id}"]`).className)), null, { timeout: 60000 });
     const [rain, term, quakes, radars] = [await st('rain'), await st('term'), await st('quakeday'), await st('bigradar')];
     assert.strictEqual(rain[1], 'st ok', `rain: ${rain[0]}`);
-    assert.match(rain[0], /^updated \d{1,2}:\d\d/);
+    assert.match(rain[0], /^updated (\d{1,2} [A-Z][a-z]{2}( \d{4})? )?\d\d:\d\d$/, 'the frame\'s local time, with its date when not today');
     assert.deepStrictEqual(term, ['updated now', 'st ok']);
     assert.strictEqual(quakes[1], 'st ok', `quakeday: ${quakes[0]}`);
     assert.match(quakes[0], /^[\d,.\s]+ shown$/);

@@ -84,7 +84,7 @@ describe('globe page', () => {
 
   it('loads the first-visit layers and reports them in their status lines', async () => {
     const { page } = await openGlobe(world);
-    await waitStatus(page, 'rain', /^updated \d{1,2}:\d{2}/);
+    await waitStatus(page, 'rain', /^updated (\d{1,2} [A-Z][a-z]{2}( \d{4})? )?\d\d:\d\d$/);
     await waitStatus(page, 'term', /^updated now$/);
     await waitStatus(page, 'quakeday', /^[\d,]+ shown$/);
     await waitStatus(page, 'bigradar', /^[\d,]+ shown$/);

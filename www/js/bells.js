@@ -305,9 +305,15 @@
     return !!doc && typeof doc === 'object' && Array.isArray(doc.t);
   };
 
-  // The inventory rows that are rows at all; anything else in the list is skipped.
+  // A row that is a row at all, with a latitude and longitude as numbers on the Earth.
+  A.placed = function (r) {
+    return Array.isArray(r) && typeof r[0] === 'number' && typeof r[1] === 'number' && !!VT._.position(r[0], r[1]);
+  };
+
+  // The inventory rows that can be placed; anything else in the list is skipped, never
+  // drawn at 0° (a null latitude would otherwise read as the equator).
   A.rowsOf = function (doc) {
-    return doc.t.filter(Array.isArray);
+    return doc.t.filter(A.placed);
   };
 
   A.statusList = function (doc) {
@@ -352,6 +358,15 @@
     return 'The worldwide inventory has not been built on this server yet. Zoom in anywhere and press <b>' +
       A.TEXT.live + '</b> to see the bell towers there right now.';
   };
+
+  // The inventory could not be fetched (offline, or the Vantorel site not
+  // answering): the page asks again by itself. `words` is the failure in words.
+  A.awayHtml = function (words) {
+    return '<b>The bell tower inventory could not be fetched.</b> It loads here by itself when the connection is back.' +
+      '<br><small>' + esc(words) + '</small>';
+  };
+  A.AWAY_KINDS = { offline: 1, stopped: 1, unfetched: 1 };
+  A.RETRY_MS = 60000;
 
   A.filtersHtml = function (status) {
     var h = '<div class="bf-h">Show</div>';
@@ -458,14 +473,26 @@
 
   /* ==== Live look-up ==== */
 
+  A.capital = function (t) { return t.charAt(0).toUpperCase() + t.slice(1); };
+
   A.box = function (b) {
     return [b.s, b.w, b.n, b.e].map(function (v) { return v.toFixed(4); }).join(',');
   };
 
+  // The view as boxes that Overpass takes: longitudes within -180 to 180, so a view
+  // across the antimeridian (the map may show 179.9 to 180.4) becomes two boxes.
+  A.liveBoxes = function (b) {
+    var s = Math.max(-90, b.s), n = Math.min(90, b.n), width = b.e - b.w;
+    if (!(width < 360)) return [{ s: s, w: -180, n: n, e: 180 }];
+    var w = ((b.w + 180) % 360 + 360) % 360 - 180, e = w + width;
+    if (e <= 180) return [{ s: s, w: w, n: n, e: e }];
+    return [{ s: s, w: w, n: n, e: 180 }, { s: s, w: -180, n: n, e: e - 360 }];
+  };
+
   A.liveQuery = function (b) {
-    var box = A.box(b);
-    return '[out:json][timeout:50];(' + A.LIVE_TAGS.map(function (t) {
-      return 'nwr["' + t[0] + '"="' + t[1] + '"](' + box + ');';
+    var boxes = A.liveBoxes(b).map(A.box);
+    return '[out:json][timeout:50];(' + boxes.map(function (box) {
+      return A.LIVE_TAGS.map(function (t) { return 'nwr["' + t[0] + '"="' + t[1] + '"](' + box + ');'; }).join('');
     }).join('') + ');out center tags;';
   };
 
@@ -479,7 +506,7 @@
   A.liveRow = function (el) {
     var lat = el.lat, lon = el.lon;
     if (!(typeof lat === 'number' && typeof lon === 'number') && el.center) { lat = el.center.lat; lon = el.center.lon; }
-    if (typeof lat !== 'number' || typeof lon !== 'number' || !isFinite(lat) || !isFinite(lon)) return null;
+    if (typeof lat !== 'number' || typeof lon !== 'number' || !VT._.position(lat, lon)) return null;
     var t = el.tags || {};
     var pic = t.wikimedia_commons || '';
     if (pic.indexOf('File:') === 0) pic = pic.slice(5);
@@ -814,32 +841,52 @@
       S.rows = A.rowsOf(doc);
       S.hay = S.rows.map(A.haystack);
       project(S.rows);
-      stat.innerHTML = A.summaryHtml(doc, S.status, A.counts(S.status, S.rows), S.rows.length);
+      stat.innerHTML = A.summaryHtml(doc, S.status, A.counts(S.status, S.rows), S.rows.length) +
+        (VT.BELLS_COPY ? '<br><small>' + esc(A.capital(VT.copyNote(VT.BELLS_COPY))) + '</small>' : '');
       buildFilters(S.status);
       apply();
       readFragment();
     }
 
-    function failed() {
+    // Not built, or not fetched: the first asks nothing more, the second asks
+    // again every minute and as soon as the browser is back online.
+    var retry = 0;
+    function failed(err) {
       S.status = []; S.rows = []; S.hay = [];
       project(S.rows);
-      stat.innerHTML = A.notBuiltHtml();
       buildFilters(A.DEFAULT_STATUS);
       apply();
+      VT.netState(err && err.kind === 'network').then(function (net) {
+        if (S.rows.length) return;
+        if (!A.AWAY_KINDS[VT._.failKind(err, net)]) { stat.innerHTML = A.notBuiltHtml(); return; }
+        stat.innerHTML = A.awayHtml(VT.failText(err, net));
+        retry = setTimeout(fetchInventory, A.RETRY_MS);
+      });
     }
+
+    function fetchInventory() {
+      clearTimeout(retry);
+      retry = 0;
+      VT.BELLS = null;
+      VT.bells().then(function (doc) {
+        if (!A.usable(doc)) throw new Error('bell tower inventory not built yet');
+        loaded(doc);
+      }).catch(failed);
+    }
+
+    // Back online: pictures that failed are asked again, and so is the inventory
+    // when it could not be fetched.
+    root.addEventListener('online', function () {
+      map.eachLayer(function (layer) { if (layer.redraw && layer instanceof L.TileLayer) layer.redraw(); });
+      if (retry) fetchInventory();
+    });
 
     stat.textContent = A.TEXT.loading;
     blive.textContent = A.TEXT.live;
     var home = $('bosm');
     if (home) home.href = H.osm + '/';
     apply();
-    root.fetch('bells.php').then(function (res) {
-      if (!res.ok) throw new Error('bell tower inventory not built yet');
-      return res.json();
-    }).then(function (doc) {
-      if (!A.usable(doc)) throw new Error('bell tower inventory not built yet');
-      loaded(doc);
-    }).catch(failed);
+    fetchInventory();
 
     return { map: map, dots: dots, state: S, apply: apply, search: search };
   }

@@ -101,43 +101,102 @@
 
   var HEAD_LIMIT_MS = 25000;
 
+  // An error marked with what failed, so that the status line can say what the
+  // user can do (see failKind): network, timeout, status, image or format.
+  function fault(messageText, kind, status) {
+    var err = new Error(messageText);
+    err.kind = kind;
+    if (status) err.status = status;
+    return err;
+  }
+  _.fault = fault;
+
+  // Mark an error thrown elsewhere (the browser's fetch, a parser) with a kind.
+  function marked(err, kind) {
+    if (err && typeof err === 'object' && !err.kind) err.kind = kind;
+    return err;
+  }
+
   // Race a promise of a response head against a timer. The loser is not
   // aborted; a late answer is ignored.
   function within(ms, promise) {
     return new Promise(function (resolve, reject) {
-      var timer = setTimeout(function () { reject(new Error('timed out')); }, ms);
+      var timer = setTimeout(function () { reject(fault('timed out', 'timeout')); }, ms);
       if (timer && timer.unref) timer.unref(); // node only: never hold a test run open
       promise.then(resolve, reject);
     });
   }
   _.within = within;
 
-  // One fetch: cookies only to the own proxy; a status outside 2xx fails.
-  function attempt(url, type) {
-    var credentials = url.indexOf('proxy.php') === 0 ? 'same-origin' : 'omit';
+  // The own proxy's words when it could not reach a source (its 502 answer is one
+  // short line of plain text), or nothing.
+  function proxySaid(res) {
+    var type = (res.headers && res.headers.get && res.headers.get('Content-Type')) || '';
+    if (res.status !== 502 || !/^text\/plain/i.test(type) || !res.text) return Promise.resolve('');
+    return res.text().then(function (t) {
+      t = String(t).trim();
+      return t.length <= 200 && !/[\r\n<]/.test(t) ? t : '';
+    }, function () { return ''; });
+  }
+
+  // The JSON body of an answer; a body that does not parse is an unreadable answer.
+  function jsonOf(res) {
+    return res.json().then(null, function (e) { throw marked(e, 'format'); });
+  }
+
+  // A stale copy from a cache on the way, by the answer's headers (see staleCopy).
+  function copyOf(res) {
+    var h = res.headers && res.headers.get ? res.headers : null;
+    return h ? staleCopy(h.get('Cache-Status'), h.get('Age')) : null;
+  }
+
+  // One fetch: cookies only to the own proxy; a status outside 2xx fails. A stale
+  // copy from the proxy's cache is noted in seen.copy ({age}, see staleCopy).
+  function attempt(url, type, seen) {
+    var own = url.indexOf('proxy.php') === 0;
     var head;
-    try { head = root.fetch(url, { credentials: credentials }); } catch (e) { return Promise.reject(e); }
-    return within(HEAD_LIMIT_MS, head).then(function (res) {
-      if (res.status < 200 || res.status > 299) throw new Error('HTTP ' + res.status);
-      return type === 'text' ? res.text() : res.json();
+    try { head = root.fetch(url, { credentials: own ? 'same-origin' : 'omit' }); } catch (e) { return Promise.reject(marked(e, 'network')); }
+    return within(HEAD_LIMIT_MS, head.then(null, function (e) { throw marked(e, 'network'); })).then(function (res) {
+      if (res.status < 200 || res.status > 299) {
+        return (own ? proxySaid(res) : Promise.resolve('')).then(function (said) {
+          var err = fault('HTTP ' + res.status, 'status', res.status);
+          if (said) err.said = said;
+          throw err;
+        });
+      }
+      if (seen) seen.copy = copyOf(res);
+      return type === 'text' ? res.text() : jsonOf(res);
     });
   }
 
   // Ask the source directly first, then through the own proxy by source key.
-  VT.get = function (direct, key, params, type) {
+  // With a record `seen`, a stale copy of the proxy is noted in seen.copy.
+  VT.get = function (direct, key, params, type, seen) {
     type = type || 'json';
-    if (!direct) return attempt(VT.px(key, params), type);
-    var first = attempt(direct, type);
+    if (seen) seen.copy = null;
+    if (!direct) return attempt(VT.px(key, params), type, seen);
+    var first = attempt(direct, type, seen);
     if (!key) return first;
-    return first.catch(function () { return attempt(VT.px(key, params), type); });
+    return first.catch(function () { return attempt(VT.px(key, params), type, seen); });
   };
+
+  // Ask a source with VT.get and read its answer; a stale copy of the proxy
+  // rides along on the result as `copy`, for the status line.
+  function fetched(direct, key, params, type, read) {
+    var seen = {};
+    return VT.get(direct, key, params, type, seen).then(read).then(function (result) {
+      if (seen.copy && result) result.copy = seen.copy;
+      return result;
+    });
+  }
+  _.fetched = fetched;
 
   function loadImage(src) {
     return new Promise(function (resolve, reject) {
       var im = root.document.createElement('img');
       im.crossOrigin = 'anonymous';
       im.onload = function () { resolve(im); };
-      im.onerror = function () { reject(new Error('image failed')); };
+      im.onerror = function () { reject(fault('image failed', 'image')); };
       im.src = src;
     });
   }
@@ -230,10 +289,17 @@
   }
   _.gibsUrl = gibsUrl;
 
+  // Raster results carry the time of their data for the status line: `at` in
+  // milliseconds since 1970, with `day` for a picture of a whole UTC day and
+  // `forecast` for a forecast; `live` marks a picture computed for now.
+  // A daily picture is of yesterday's date; a current one is the server's latest,
+  // timed by its arrival.
   VT.gibs = function (layer, daily, format) {
     var day = daily ? yesterday() : '';
     return VT.img(gibsUrl(layer, day, format)).then(function (picture) {
-      return { canvas: placeBBox(picture, WORLD), time: daily ? day : 'latest' };
+      var result = { canvas: placeBBox(picture, WORLD), at: daily ? Date.parse(day + 'T00:00:00Z') : Date.now() };
+      if (daily) result.day = true;
+      return result;
     });
   };
 
@@ -263,7 +329,7 @@
   _.rainTiles = rainTiles;
 
   function rainviewer() {
-    return VT.get(VT.HOSTS.rainviewer + '/public/weather-maps.json', 'rvmaps').then(function (index) {
+    return fetched(VT.HOSTS.rainviewer + '/public/weather-maps.json', 'rvmaps', undefined, undefined, function (index) {
       var frame = rainFrame(index);
       var mosaic = VT.canvas(2048, 2048), g = mosaic.getContext('2d');
       // All 64 at once; a tile that fails both ways stays transparent.
@@ -272,7 +338,8 @@
           if (g) g.drawImage(im, t.x * 256, t.y * 256);
         }, function () { /* leave the square empty */ });
       })).then(function () {
-        return { canvas: VT.mercToEqui(mosaic), time: new Date(frame.time * 1000).toLocaleTimeString() };
+        var at = degrees(frame.time) * 1000;
+        return { canvas: VT.mercToEqui(mosaic), at: isFinite(at) ? at : null };
       });
     });
   }
@@ -292,10 +359,11 @@
   _.nexradSize = nexradSize;
   _.nexradUrl = nexradUrl;
 
+  // The picture asked for is that of the present 5-minute span, timed by its start.
   function nexrad() {
-    var size = nexradSize(VT.mobile), w = size[0], h = size[1];
-    return VT.img(nexradUrl(w, h, Date.now()), 'iem', { w: w, h: h }).then(function (picture) {
-      return { canvas: placeBBox(picture, NEXRAD_BOX), time: 'latest 5 min' };
+    var size = nexradSize(VT.mobile), w = size[0], h = size[1], now = Date.now();
+    return VT.img(nexradUrl(w, h, now), 'iem', { w: w, h: h }).then(function (picture) {
+      return { canvas: placeBBox(picture, NEXRAD_BOX), at: Math.floor(now / 300000) * 300000 };
     });
   }
   _.nexrad = nexrad;
@@ -364,10 +432,12 @@
   function auroraGrid(coords) {
     var data = new Uint8ClampedArray(360 * 181 * 4);
     (coords || []).forEach(function (t) {
-      var v = Number(t[2]);
-      if (!(v >= 3)) return;
-      var x = modulo(Math.round(modulo(Number(t[0]) + 180, 360)), 360), y = Math.round(90 - Number(t[1]));
-      if (!(y >= 0 && y <= 180) || !(x >= 0)) return;
+      // A triple that is not three numbers is skipped, never read as zeros.
+      if (!Array.isArray(t)) return;
+      var lng = degrees(t[0]), lat = degrees(t[1]), v = degrees(t[2]);
+      if (!(v >= 3) || !isFinite(lng) || !isFinite(lat)) return;
+      var x = modulo(Math.round(modulo(lng + 180, 360)), 360), y = Math.round(90 - lat);
+      if (!(y >= 0 && y <= 180)) return;
       var i = (y * 360 + x) * 4, bright = v > 50;
       data[i] = bright ? 255 : 60; data[i + 1] = 255; data[i + 2] = bright ? 120 : 110;
       data[i + 3] = Math.min(255, 40 + 6 * v);
@@ -377,10 +447,11 @@
   _.auroraGrid = auroraGrid;
 
   function aurora() {
-    return VT.get(VT.HOSTS.swpc + '/json/ovation_aurora_latest.json', 'ovation').then(function (a) {
+    return fetched(VT.HOSTS.swpc + '/json/ovation_aurora_latest.json', 'ovation', undefined, undefined, function (a) {
       var coords = (a && a.coordinates) || [];
-      if (!Array.isArray(coords)) throw new Error('aurora answer has no coordinates');
-      return { canvas: gridCanvas(auroraGrid(coords), 360, 181), time: (a && a['Forecast Time']) || '' };
+      if (!Array.isArray(coords)) throw fault('aurora answer has no coordinates', 'format');
+      var at = Date.parse((a && a['Forecast Time']) || '');
+      return { canvas: gridCanvas(auroraGrid(coords), 360, 181), at: isFinite(at) ? at : null, forecast: true };
     });
   }
   _.aurora = aurora;
@@ -399,51 +470,89 @@
   }
   function splitLines(text) { return String(text).split(/\r?\n/); }
 
+  // A text source that answers a web page (an error page served with 200) has
+  // not sent its list: a failure, not an empty list.
+  function notPage(text, what) {
+    var t = String(text);
+    if (/^[\s\ufeff]*</.test(t)) throw fault(what + ' expected, a web page came', 'format');
+    return t;
+  }
+  _.notPage = notPage;
+
+  // A coordinate from outside data: a finite number, or text holding a plain
+  // decimal number ("12.5", "-0.12"). Anything else (null, "", "0x1F", "1e3",
+  // true) is no coordinate, so that it can never stand for 0.
+  var DECIMAL = /^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)$/;
+  function degrees(v) {
+    if (typeof v === 'number') return isFinite(v) ? v : NaN;
+    if (typeof v !== 'string') return NaN;
+    var s = v.trim();
+    return DECIMAL.test(s) ? Number(s) : NaN;
+  }
+  _.degrees = degrees;
+
+  // [lat, lng] when both are coordinates on the Earth, else null: a record
+  // without one is dropped rather than drawn somewhere else.
+  function position(lat, lng) {
+    var a = degrees(lat), b = degrees(lng);
+    return a >= -90 && a <= 90 && b >= -180 && b <= 180 ? [a, b] : null;
+  }
+  _.position = position;
+
   // Earthquakes: USGS GeoJSON features.
   function quakeColor(m) {
     return m >= 6 ? '#ff2d2d' : m >= 4.5 ? '#ff8c42' : m >= 2.5 ? '#ffd166' : '#c6f';
   }
+  // Magnitudes above any ever measured size their dot as this one.
+  var MAG_SIZE_MAX = 10;
   function quakePoint(f) {
-    f = f || {};
     var p = f.properties || {}, c = (f.geometry && f.geometry.coordinates) || [];
+    var pos = position(c[1], c[0]);
+    if (!pos) return null;
     var m = Number(orElse(p.mag, 0)) || 0;
     var info = [boldText('Magnitude ' + m), VT.esc(orElse(p.place, '')), VT.esc(new Date(p.time).toLocaleString()),
       'Depth ' + VT.esc(c[2]) + ' km'];
     if (p.tsunami) info.push(boldText('Tsunami flag'));
     return setLink({
-      lat: c[1], lng: c[0], name: 'M' + m.toFixed(1) + ' ' + orElse(p.place, ''),
-      size: Math.max(0.25, m / 3), color: quakeColor(m), info: brLines(info)
+      lat: pos[0], lng: pos[1], name: 'M' + m.toFixed(1) + ' ' + orElse(p.place, ''),
+      size: Math.max(0.25, Math.min(m, MAG_SIZE_MAX) / 3), color: quakeColor(m), info: brLines(info)
     }, 'url', p.url);
   }
   function readQuakes(answer) {
-    if (!answer || !Array.isArray(answer.features)) throw new Error('earthquake feed has no features');
-    return answer.features.map(quakePoint);
+    if (!answer || !Array.isArray(answer.features)) throw fault('earthquake feed has no features', 'format');
+    var out = [];
+    answer.features.forEach(function (f) {
+      var q = f && quakePoint(f);
+      if (q) out.push(q);
+    });
+    return out;
   }
   _.readQuakes = readQuakes;
 
   function quakes(feed) {
     return function () {
-      return VT.get(VT.HOSTS.usgs + '/earthquakes/feed/v1.0/summary/' + feed + '.geojson', 'usgs', { f: feed })
-        .then(readQuakes);
+      return fetched(VT.HOSTS.usgs + '/earthquakes/feed/v1.0/summary/' + feed + '.geojson', 'usgs', { f: feed }, undefined, readQuakes);
     };
   }
   _.quakes = quakes;
 
   // Aircraft: ADS-B aggregator answers (v2).
+  // Heights past any aircraft's (a broken transponder can send anything) stand this high.
+  var FEET_MAX = 150000;
   function feet(a) {
     if (a.alt_baro === 'ground') return 0;
     var b = Number(a.alt_baro);
-    if (a.alt_baro !== null && isFinite(b) && b !== 0) return b;
+    if (a.alt_baro !== null && isFinite(b) && b !== 0) return Math.min(b, FEET_MAX);
     var g = Number(a.alt_geom);
-    if (a.alt_geom !== null && isFinite(g) && g !== 0) return g;
+    if (a.alt_geom !== null && isFinite(g) && g !== 0) return Math.min(g, FEET_MAX);
     return 0;
   }
-  function planePoint(a, military) {
+  function planePoint(a, military, pos) {
     var flight = trimText(a.flight), hex = trimText(a.hex);
     var alt = 'Altitude ' + VT.esc(a.alt_baro) + ' ft · ';
     if (a.gs !== null && a.gs !== undefined && a.gs !== '') alt += VT.esc(Math.round(a.gs)) + ' kt';
     return {
-      lat: a.lat, lng: a.lon, alt: feet(a) * 0.0003048 / 6371,
+      lat: pos[0], lng: pos[1], alt: feet(a) * 0.0003048 / 6371,
       name: flight || trimText(a.r) || hex || 'aircraft',
       size: 0.35, color: military ? '#ff4d6d' : '#e9f5ff',
       info: brLines([boldText(flight || hex) + (a.t ? ' ' + VT.esc(a.t) : ''),
@@ -454,11 +563,11 @@
   }
   function readAircraft(answer, military) {
     var list = (answer && (answer.ac || answer.aircraft)) || [];
-    if (!Array.isArray(list)) throw new Error('aircraft answer has no list');
+    if (!Array.isArray(list)) throw fault('aircraft answer has no list', 'format');
     var out = [];
     for (var i = 0; i < list.length && out.length < 4000; i++) {
-      var a = list[i];
-      if (a && a.lat !== null && a.lat !== undefined) out.push(planePoint(a, military));
+      var a = list[i], pos = a && position(a.lat, a.lon);
+      if (pos) out.push(planePoint(a, military, pos));
     }
     return out;
   }
@@ -466,20 +575,20 @@
 
   function aircraft(military) {
     return function (ctx) {
-      if (military) return VT.get(VT.HOSTS.adsb + '/v2/mil', 'adsbmil').then(function (a) { return readAircraft(a, true); });
+      if (military) return fetched(VT.HOSTS.adsb + '/v2/mil', 'adsbmil', undefined, undefined, function (a) { return readAircraft(a, true); });
       var c = (ctx && ctx.center) || { lat: 0, lng: 0 };
       var lat = Math.round(c.lat), lon = Math.round(c.lng);
-      return VT.get(VT.HOSTS.adsb + '/v2/lat/' + lat + '/lon/' + lon + '/dist/250', 'adsb', { lat: lat, lon: lon })
-        .then(function (a) { return readAircraft(a, false); });
+      return fetched(VT.HOSTS.adsb + '/v2/lat/' + lat + '/lon/' + lon + '/dist/250', 'adsb', { lat: lat, lon: lon }, undefined,
+        function (a) { return readAircraft(a, false); });
     };
   }
   _.aircraft = aircraft;
 
   // Radio stations: Radio Browser search answer.
-  function radioPoint(s) {
+  function radioPoint(s, pos) {
     var where = [s.state, s.country].filter(function (v) { return v; }).join(', ');
     var p = {
-      lat: Number(s.geo_lat), lng: Number(s.geo_long), name: s.name, size: 0.22, color: '#ffb703',
+      lat: pos[0], lng: pos[1], name: s.name, size: 0.22, color: '#ffb703',
       info: brLines([boldText(s.name), VT.esc(where), VT.esc(String(orElse(s.tags, '')).slice(0, 90)),
         VT.esc(orElse(s.codec, '')) + ' ' + (Number(s.bitrate) ? VT.esc(s.bitrate) + ' kbps' : '')])
     };
@@ -491,14 +600,19 @@
     return p;
   }
   function readRadios(list) {
-    if (!Array.isArray(list)) throw new Error('radio directory answer is not a list');
-    return list.filter(function (s) { return s && s.geo_lat !== null && s.geo_lat !== undefined; }).map(radioPoint);
+    if (!Array.isArray(list)) throw fault('radio directory answer is not a list', 'format');
+    var out = [];
+    list.forEach(function (s) {
+      var pos = s && position(s.geo_lat, s.geo_long);
+      if (pos) out.push(radioPoint(s, pos));
+    });
+    return out;
   }
   _.readRadios = readRadios;
 
   function radios() {
-    return VT.get(VT.HOSTS.radio + '/json/stations/search?has_geo_info=true&hidebroken=true&order=votes&reverse=true&limit=6000', 'radio')
-      .then(readRadios);
+    return fetched(VT.HOSTS.radio + '/json/stations/search?has_geo_info=true&hidebroken=true&order=votes&reverse=true&limit=6000', 'radio',
+      undefined, undefined, readRadios);
   }
   _.radios = radios;
 
@@ -606,8 +720,8 @@
   // KiwiSDR: a script file that assigns a list of receivers. It is data and is
   // never run: strict JSON first, then a lenient reader of literal data.
   function kiwiList(text) {
-    var s = String(text), a = s.indexOf('['), b = s.lastIndexOf(']');
-    if (a < 0 || b < a) throw new Error('KiwiSDR list not found');
+    var s = notPage(text, 'KiwiSDR list'), a = s.indexOf('['), b = s.lastIndexOf(']');
+    if (a < 0 || b < a) throw fault('KiwiSDR list not found', 'format');
     var body = s.slice(a, b + 1);
     try {
       return JSON.parse(body.replace(/,(?=\s*[\]}])/g, ''));
@@ -619,15 +733,13 @@
 
   function kiwiGps(gps) {
     var m = /(-?[0-9.]+)[,\s]+(-?[0-9.]+)/.exec(String(orElse(gps, '')));
-    if (!m) return null;
-    var lat = Number(m[1]), lng = Number(m[2]);
-    return isFinite(lat) && isFinite(lng) ? [lat, lng] : null;
+    return m ? position(m[1], m[2]) : null;
   }
   _.kiwiGps = kiwiGps;
 
   function readKiwis(text) {
     var list = kiwiList(text), out = [];
-    if (!Array.isArray(list)) throw new Error('KiwiSDR list not found');
+    if (!Array.isArray(list)) throw fault('KiwiSDR list not found', 'format');
     list.forEach(function (r) {
       var pos = r && kiwiGps(r.gps);
       if (!pos) return;
@@ -641,14 +753,14 @@
   }
   _.readKiwis = readKiwis;
 
-  function kiwis() { return VT.get(null, 'kiwi', null, 'text').then(readKiwis); }
+  function kiwis() { return fetched(null, 'kiwi', null, 'text', readKiwis); }
   _.kiwis = kiwis;
 
   // NEXRAD and TDWR sites: fixed-width columns defined by the rule line of dashes.
   function readNexrad(text) {
-    var rows = splitLines(text), r = -1;
+    var rows = splitLines(notPage(text, 'radar site table')), r = -1;
     for (var i = 0; i < rows.length; i++) if (/^-+ -+/.test(rows[i])) { r = i; break; }
-    if (r < 0) return [];
+    if (r < 0) throw fault('radar site table without its rule line', 'format');
     var cols = [], m, re = /-+/g;
     while ((m = re.exec(rows[r]))) cols.push([m.index, m.index + m[0].length]);
     function cut(line) { return cols.map(function (c) { return line.slice(c[0], c[1]).trim(); }); }
@@ -659,11 +771,11 @@
     for (var j = r + 1; j < rows.length; j++) {
       var cells = cut(rows[j]);
       var cell = function (k) { return k < 0 ? '' : cells[k]; };
-      var icao = cell(ICAO), lat = cell(LAT);
-      if (!icao || lat === '' || !isFinite(Number(lat))) continue;
+      var icao = cell(ICAO), pos = position(cell(LAT), cell(LON));
+      if (!icao || !pos) continue;
       var page = VT.HOSTS.nwsRadar + '/station/' + encodeURIComponent(icao.toLowerCase()) + '/standard';
       out.push({
-        lat: Number(lat), lng: Number(cell(LON)), name: icao + ' ' + cell(NAME), size: 0.45, color: '#ff5a5f',
+        lat: pos[0], lng: pos[1], name: icao + ' ' + cell(NAME), size: 0.45, color: '#ff5a5f',
         info: brLines([boldText(icao), VT.esc(cell(NAME)) + ', ' + VT.esc(cell(ST)),
           VT.esc(cell(TYPE) || 'NEXRAD') + ' weather radar · S-band 2.7–3.0 GHz']),
         url: page, embed: page
@@ -673,40 +785,46 @@
   }
   _.readNexrad = readNexrad;
 
-  function nexradSites() { return VT.get(null, 'nexrad', null, 'text').then(readNexrad); }
+  function nexradSites() { return fetched(null, 'nexrad', null, 'text', readNexrad); }
   _.nexradSites = nexradSites;
 
   // Seismometers: FDSN station text, one station per line, fields split by "|".
+  // A text without its header line and without any station line is not the list.
   function readFdsn(text) {
-    var out = [];
-    splitLines(text).forEach(function (line) {
-      if (!line || line.charAt(0) === '#') return;
-      var f = line.split('|');
-      if (f.length < 6) return;
+    var out = [], known = false;
+    splitLines(notPage(text, 'FDSN station list')).forEach(function (line) {
+      if (!line) return;
+      if (line.charAt(0) === '#') { known = true; return; }
+      var f = line.split('|'), pos = f.length >= 6 && position(f[2], f[3]);
+      if (f.length >= 6) known = true;
+      if (!pos) return;
       out.push({
-        lat: Number(f[2]), lng: Number(f[3]), name: f[0] + '.' + f[1] + ' ' + f[5], size: 0.3, color: '#06d6a0',
+        lat: pos[0], lng: pos[1], name: f[0] + '.' + f[1] + ' ' + f[5], size: 0.3, color: '#06d6a0',
         info: brLines([boldText(f[0] + '.' + f[1]), VT.esc(f[5]), 'Seismometer (listens to the ground, below 50 Hz)',
           'Elevation ' + VT.esc(f[4]) + ' m']),
         url: VT.HOSTS.iris + '/mda/' + encodeURIComponent(f[0]) + '/' + encodeURIComponent(f[1])
       });
     });
+    if (!known) throw fault('not an FDSN station list', 'format');
     return out;
   }
   _.readFdsn = readFdsn;
 
-  function seismic() { return VT.get(null, 'iris', null, 'text').then(readFdsn); }
+  function seismic() { return fetched(null, 'iris', null, 'text', readFdsn); }
   _.seismic = seismic;
 
   // Ocean buoys: NDBC active stations XML, one point per station element.
   function readBuoys(text) {
     var doc = new root.DOMParser().parseFromString(String(text), 'application/xml');
-    if (doc.getElementsByTagName('parsererror').length) throw new Error('buoy list is not readable XML');
+    if (doc.getElementsByTagName('parsererror').length) throw fault('buoy list is not readable XML', 'format');
+    if (!doc.documentElement || doc.documentElement.nodeName !== 'stations') throw fault('buoy list expected, another document came', 'format');
     var st = doc.getElementsByTagName('station'), out = [];
     for (var i = 0; i < st.length; i++) {
       var a = function (n) { return st[i].getAttribute(n) || ''; };
-      var id = a('id'), type = a('type'), dart = type === 'dart';
+      var id = a('id'), type = a('type'), dart = type === 'dart', pos = position(a('lat'), a('lon'));
+      if (!pos) continue;
       out.push({
-        lat: Number(a('lat')), lng: Number(a('lon')), name: id + ' ' + a('name'), size: 0.28,
+        lat: pos[0], lng: pos[1], name: id + ' ' + a('name'), size: 0.28,
         color: dart ? '#ef476f' : '#118ab2',
         info: brLines([boldText(id), VT.esc(a('name')), VT.esc(type) + (dart ? ' (tsunami sensor)' : ''), VT.esc(a('owner'))]),
         url: VT.HOSTS.ndbc + '/station_page.php?station=' + encodeURIComponent(id)
@@ -716,7 +834,7 @@
   }
   _.readBuoys = readBuoys;
 
-  function buoys() { return VT.get(null, 'ndbc', null, 'text').then(readBuoys); }
+  function buoys() { return fetched(null, 'ndbc', null, 'text', readBuoys); }
   _.buoys = buoys;
 
   // Facilities: the hand-gathered table, rows of the layer's kinds in table order.
@@ -748,28 +866,37 @@
 
   // Bell towers: the inventory from the own server, kept once it has arrived.
   // Failures are not remembered; calls made while a fetch runs each ask again.
+  // A stale copy of the server's (see staleCopy) is noted in VT.BELLS_COPY.
   VT.BELLS = VT.BELLS || null;
+  VT.BELLS_COPY = VT.BELLS_COPY || null;
   VT.bells = function () {
     if (VT.BELLS) return Promise.resolve(VT.BELLS);
-    return root.fetch('bells.php').then(function (res) {
-      if (res.status < 200 || res.status > 299) throw new Error('bell tower inventory not built yet');
-      return res.json();
-    }).then(function (doc) {
+    var copy = null;
+    var head;
+    try { head = root.fetch('bells.php'); } catch (e) { return Promise.reject(marked(e, 'network')); }
+    return head.then(function (res) {
+      if (res.status < 200 || res.status > 299) throw fault('bell tower inventory not built yet', 'absent', res.status);
+      copy = copyOf(res);
+      return jsonOf(res);
+    }, function (e) { throw marked(e, 'network'); }).then(function (doc) {
       VT.BELLS = doc;
+      VT.BELLS_COPY = copy;
       return doc;
     });
   };
 
   function bellColor(st) { return st === 'standing' ? '#f4d35e' : st === 'ruin' ? '#ee964b' : '#9b9b9b'; }
   function readBells(doc, which) {
-    if (!doc || !Array.isArray(doc.t)) throw new Error('bell tower inventory has no rows');
+    if (!doc || !Array.isArray(doc.t)) throw fault('bell tower inventory has no rows', 'format');
     var names = doc.status || [], rows = doc.t, out = [];
     for (var i = 0; i < rows.length; i++) {
       var r = rows[i];
       if (!Array.isArray(r)) continue;
       var st = names[r[3]];
       if (which === 'lost' ? st === 'standing' : which !== 'all' && st !== which) continue;
-      var lat = Number(r[0]), lng = Number(r[1]), name = orElse(r[2], 'Bell tower');
+      var pos = position(r[0], r[1]);
+      if (!pos) continue;
+      var lat = pos[0], lng = pos[1], name = orElse(r[2], 'Bell tower');
       var head = VT.esc(st) + (orElse(r[6], '') !== '' ? ' · ' + VT.esc(r[6]) : '');
       out.push({
         lat: lat, lng: lng, name: name, size: 0.3, color: bellColor(st),
@@ -782,7 +909,13 @@
   _.readBells = readBells;
 
   function bellPoints(which) {
-    return function () { return VT.bells().then(function (doc) { return readBells(doc, which); }); };
+    return function () {
+      return VT.bells().then(function (doc) {
+        var list = readBells(doc, which);
+        if (VT.BELLS_COPY) list.copy = VT.BELLS_COPY;
+        return list;
+      });
+    };
   }
   _.bellPoints = bellPoints;
 
@@ -803,9 +936,9 @@
           headers: { 'Content-Type': 'application/x-www-form-urlencoded' }
         });
       } catch (err) { head = Promise.reject(err); }
-      return within(60000, head).then(function (res) {
-        if (res.status < 200 || res.status > 299) throw new Error('Overpass ' + res.status);
-        return res.json();
+      return within(60000, head.then(null, function (e) { throw marked(e, 'network'); })).then(function (res) {
+        if (res.status < 200 || res.status > 299) throw fault('Overpass ' + res.status, 'status', res.status);
+        return jsonOf(res);
       }).catch(function (err) {
         if (++i >= ends.length) throw err;
         return ask();
@@ -825,17 +958,18 @@
   _.osmQuery = osmQuery;
 
   function osmPoints(answer, color, label) {
-    if (!answer || !Array.isArray(answer.elements)) throw new Error('Overpass answer has no elements');
+    if (!answer || !Array.isArray(answer.elements)) throw fault('Overpass answer has no elements', 'format');
     var out = [];
     answer.elements.forEach(function (el) {
       var c = el && (el.lat !== undefined && el.lat !== null ? el : el.center);
-      if (!c || c.lat === undefined || c.lat === null || c.lon === undefined || c.lon === null) return;
+      var pos = c && position(c.lat, c.lon);
+      if (!pos) return;
       var tags = el.tags || {}, shown = [];
       Object.keys(tags).forEach(function (k) {
         if (shown.length < 10 && OSM_SHOWN.test(k)) shown.push(VT.esc(k) + ': ' + VT.esc(tags[k]));
       });
       out.push({
-        lat: c.lat, lng: c.lon, name: orElse(tags.name, orElse(tags.operator, label)), size: 0.35, color: color,
+        lat: pos[0], lng: pos[1], name: orElse(tags.name, orElse(tags.operator, label)), size: 0.35, color: color,
         info: brLines([boldText(orElse(tags.name, label))].concat(shown)),
         url: VT.HOSTS.osm + '/' + encodeURIComponent(el.type) + '/' + encodeURIComponent(el.id)
       });
@@ -881,7 +1015,7 @@
   function sats(group, color) {
     return function () {
       var direct = VT.HOSTS.celestrak + '/NORAD/elements/gp.php?GROUP=' + group + '&FORMAT=tle';
-      return VT.get(direct, 'celestrak', { g: group }, 'text').then(function (text) {
+      return fetched(direct, 'celestrak', { g: group }, 'text', function (text) {
         var list = readTle(text, color, root.satellite);
         if (!list.length) throw new Error('no satellites returned');
         VT.satMove(list);
@@ -1016,14 +1150,30 @@
     };
   }
 
-  // Run several loaders at once and join their lists; a failed one adds nothing.
-  function joined(loaders) {
+  // Run several named loaders at once and join their lists, in order. A failed
+  // one adds nothing and is named in the result's `missing`; when all fail, the
+  // layer fails with the first one's error. The oldest stale copy among the
+  // parts is the result's `copy`.
+  function joined(parts) {
     return function (ctx) {
-      return Promise.all(loaders.map(function (load) {
-        return new Promise(function (ok) { ok(load(ctx)); }).catch(function () { return []; });
-      })).then(function (lists) { return [].concat.apply([], lists); });
+      return Promise.all(parts.map(function (part) {
+        return new Promise(function (ok) { ok(part[1](ctx)); })
+          .then(function (list) { return { list: list }; }, function (err) { return { err: err }; });
+      })).then(function (got) {
+        var out = [], missing = [], copy = null;
+        got.forEach(function (g, i) {
+          if (g.err) { missing.push(parts[i][0]); return; }
+          out.push.apply(out, g.list);
+          if (g.list.copy && (!copy || (g.list.copy.age === null || g.list.copy.age > copy.age))) copy = g.list.copy;
+        });
+        if (missing.length === parts.length) throw got[0].err;
+        if (missing.length) out.missing = missing;
+        if (copy) out.copy = copy;
+        return out;
+      });
     };
   }
+  _.joined = joined;
 
   function gibsRow(layer, daily, format) {
     return function () { return VT.gibs(layer, daily, format); };
@@ -1062,7 +1212,7 @@
       credit: 'NOAA NCEI station list' },
     { id: 'term', g: 'space', kind: 'raster', name: 'Day / night line',
       load: function () {
-        return new Promise(function (ok) { ok({ canvas: terminator(), time: 'now' }); });
+        return new Promise(function (ok) { ok({ canvas: terminator(), live: true }); });
       }, every: 300, op: 1,
       credit: 'computed from the Sun’s position' },
     { id: 'aurora', g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)',
@@ -1107,8 +1257,8 @@
     { id: 'stations', g: 'sat', kind: 'points', name: 'Space stations (ISS, Tiangong)',
       load: satRow('stations', '#ffffff'), sats: true, credit: 'CelesTrak' },
     { id: 'gnss', g: 'sat', kind: 'points', name: 'GPS, GLONASS, Galileo, BeiDou',
-      load: joined([satRow('gps-ops', '#80ffdb'), satRow('glo-ops', '#ff99c8'),
-        satRow('galileo', '#a0c4ff'), satRow('beidou', '#ffd6a5')]),
+      load: joined([['GPS', satRow('gps-ops', '#80ffdb')], ['GLONASS', satRow('glo-ops', '#ff99c8')],
+        ['Galileo', satRow('galileo', '#a0c4ff')], ['BeiDou', satRow('beidou', '#ffd6a5')]]),
       sats: true, credit: 'CelesTrak' },
     { id: 'weather-sats', g: 'sat', kind: 'points', name: 'Weather satellites',
       load: satRow('weather', '#9bf6ff'), sats: true, credit: 'CelesTrak' },
@@ -1177,6 +1327,208 @@
   VT.byId = Object.create(null);
   VT.LAYERS.forEach(function (layer) { VT.byId[layer.id] = layer; });
 
+  /* ==== Status lines: times, copies and failures in words ==== */
+
+  // A point that can be drawn: both coordinates numbers on the Earth.
+  function placed(p) {
+    return !!p && typeof p.lat === 'number' && typeof p.lng === 'number' &&
+      p.lat >= -90 && p.lat <= 90 && p.lng >= -180 && p.lng <= 180;
+  }
+  _.placed = placed;
+
+  // The points of a list that can be drawn: the list itself when all can, so
+  // that a view keeps working on the same records.
+  function drawable(list) {
+    for (var i = 0; i < list.length; i++) if (!placed(list[i])) return list.filter(placed);
+    return list;
+  }
+  _.drawable = drawable;
+
+  function sameRecords(a, b) {
+    if (a === b) return true;
+    if (!a || !b || a.length !== b.length) return false;
+    for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  var MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+  function dateText(y, m, d, thisYear) { return d + ' ' + MONTHS[m] + (y === thisYear ? '' : ' ' + y); }
+
+  // The one time form of the status lines: the data's local time of day in
+  // 24-hour form, after its date when that is not today ("15:50", "20 Dec 15:50",
+  // "20 Dec 2025 15:50").
+  VT.clockText = function (ms, now) {
+    var d = new Date(ms), n = new Date(now === undefined ? Date.now() : now);
+    var hm = pad2(d.getHours()) + ':' + pad2(d.getMinutes());
+    var today = d.getFullYear() === n.getFullYear() && d.getMonth() === n.getMonth() && d.getDate() === n.getDate();
+    return today ? hm : dateText(d.getFullYear(), d.getMonth(), d.getDate(), n.getFullYear()) + ' ' + hm;
+  };
+
+  // A picture of a whole UTC day (the daily ones): its date alone ("20 Dec").
+  function dayText(ms, now) {
+    var d = new Date(ms), n = new Date(now === undefined ? Date.now() : now);
+    return dateText(d.getUTCFullYear(), d.getUTCMonth(), d.getUTCDate(), n.getUTCFullYear());
+  }
+
+  // How long ago, in seconds: "45 s ago", "14 min ago", "1 h 30 min ago", "3 days ago".
+  VT.ago = function (seconds) {
+    var s = Math.max(0, Math.floor(seconds)), m = Math.floor(s / 60), h = Math.floor(m / 60);
+    if (s < 60) return s + ' s ago';
+    if (m < 60) return m + ' min ago';
+    if (h < 48) return h + ' h' + (m % 60 ? ' ' + m % 60 + ' min' : '') + ' ago';
+    return Math.floor(h / 24) + ' days ago';
+  };
+
+  // A raster result's time: "updated 15:50", "forecast for 16:25", "updated now"
+  // (computed), or "on" when the source gives none.
+  function rasterWhen(result, now) {
+    if (result.live) return 'updated now';
+    if (typeof result.at !== 'number' || !isFinite(result.at)) return 'on';
+    if (result.forecast) return 'forecast for ' + VT.clockText(result.at, now);
+    return 'updated ' + (result.day ? dayText(result.at, now) : VT.clockText(result.at, now));
+  }
+
+  function andList(names) {
+    return names.length < 2 ? names.join('') : names.slice(0, -1).join(', ') + ' and ' + names[names.length - 1];
+  }
+
+  // A stale copy ({age} in seconds, or null) in words.
+  VT.copyNote = function (copy) {
+    return (copy.age === null ? 'old copy' : 'copy from ' + VT.ago(copy.age)) + ', source not answering';
+  };
+
+  // What a shown result leaves out, and whether it is an old copy.
+  function resultNotes(result) {
+    var notes = [];
+    if (result && result.missing && result.missing.length) notes.push(andList(result.missing) + ' not answering');
+    if (result && result.copy) notes.push(VT.copyNote(result.copy));
+    return notes;
+  }
+
+  // The status line of a shown layer: its time or count, then its notes
+  // ("12 shown · copy from 14 min ago, source not answering").
+  VT.statusText = function (layer, result, count, now) {
+    var main = layer.kind === 'raster' ? rasterWhen(result, now) : count.toLocaleString() + ' shown';
+    return [main].concat(resultNotes(result)).join(' · ');
+  };
+
+  // The members of a Cache-Status header (RFC 9211), in order: {name, params}.
+  // Parameters without a value are true; values are kept as text.
+  function readCacheStatus(text) {
+    var s = String(text || ''), i = 0, out = [];
+    function blank() { while (s.charAt(i) === ' ' || s.charAt(i) === '\t') i++; }
+    function word(stop) {
+      var j = i;
+      while (i < s.length && stop.indexOf(s.charAt(i)) < 0) i++;
+      return s.slice(j, i).trim();
+    }
+    function value() {
+      if (s.charAt(i) !== '"') return word(';,');
+      var v = '';
+      for (i++; i < s.length && s.charAt(i) !== '"'; i++) v += s.charAt(i) === '\\' ? s.charAt(++i) : s.charAt(i);
+      i++;
+      return v;
+    }
+    while (i < s.length) {
+      blank();
+      var name = value(), params = Object.create(null);
+      blank();
+      while (s.charAt(i) === ';') {
+        i++;
+        blank();
+        var key = word('=;,').toLowerCase();
+        params[key] = s.charAt(i) === '=' ? (i++, value()) : true;
+        blank();
+      }
+      word(',');
+      i++;
+      if (name) out.push({ name: name, params: params });
+    }
+    return out;
+  }
+  _.readCacheStatus = readCacheStatus;
+
+  // A copy from a cache past its freshness (a ttl below 0), with its age in
+  // seconds from the Age header (null when it has none); null for any other answer.
+  function staleCopy(cacheStatus, age) {
+    var stale = readCacheStatus(cacheStatus).some(function (m) {
+      var ttl = m.params.ttl;
+      return typeof ttl === 'string' && /^-[0-9]+$/.test(ttl) && Number(ttl) < 0;
+    });
+    if (!stale) return null;
+    var a = /^\s*([0-9]+)\s*$/.exec(age || '');
+    return { age: a ? Number(a[1]) : null };
+  }
+  _.staleCopy = staleCopy;
+
+  // What the user can do about a failed load. One place for the words; the
+  // technical detail follows them in brackets.
+  var FAIL_WORDS = {
+    offline: 'You are offline. This loads when the connection is back.',
+    stopped: 'Vantorel is not running. Start it again, then reload this page.',
+    source: 'The source is not answering. Try again in a minute.',
+    unfetched: 'The Vantorel site is not answering. Try again in a minute.',
+    unreadable: 'The source sent something unreadable. Try again later.'
+  };
+  // Failures of the way to a source, as marked by the fetch helpers.
+  var WAY_FAULTS = { network: 1, timeout: 1, status: 1, image: 1 };
+
+  // Which words a failure gets, given the state of the network: net.online (the
+  // browser's own view), net.reachable (the own server answered /ping; null when
+  // not asked) and net.local (the page comes from the local program). Null for a
+  // failure that is its own message (zoom in, no inventory, no satellites).
+  // The local program only passes the bell inventory on from the Vantorel site,
+  // so there its absence means the site could not be reached.
+  function failKind(err, net) {
+    var kind = err && err.kind;
+    if (kind === 'format' || (err && err.name === 'SyntaxError')) return 'unreadable';
+    if (kind === 'absent') return net && net.online === false ? 'offline' : net && net.local ? 'unfetched' : null;
+    if (!WAY_FAULTS[kind]) return null;
+    if (net && net.online === false) return 'offline';
+    if (kind !== 'status' && net && net.reachable === false) return net.local ? 'stopped' : 'offline';
+    return 'source';
+  }
+  _.failKind = failKind;
+
+  VT.failText = function (err, net) {
+    var kind = failKind(err, net), detail = err && err.kind === 'absent' ? 'HTTP ' + err.status : message(err);
+    if (!kind) return message(err);
+    return (kind === 'source' && err.said ? err.said : FAIL_WORDS[kind]) + ' (' + detail + ')';
+  };
+
+  // Whether the own server answers /ping (any answer counts), asked at most once
+  // every few seconds however many layers fail together.
+  var REACH_MS = 5000, reachMemo = null;
+  function reachable() {
+    var now = Date.now();
+    if (reachMemo && now - reachMemo.at < REACH_MS) return reachMemo.answer;
+    var answer;
+    try {
+      answer = root.fetch ? within(10000, root.fetch('/ping', { cache: 'no-store', credentials: 'same-origin' }))
+        .then(function () { return true; }, function () { return false; }) : Promise.resolve(null);
+    } catch (e) { answer = Promise.resolve(false); }
+    reachMemo = { at: now, answer: answer };
+    return answer;
+  }
+
+  function netState(reach) {
+    var nav = root.navigator, loc = root.location;
+    return { online: !(nav && nav.onLine === false), reachable: reach, local: !!loc && loc.hostname === '127.0.0.1' };
+  }
+
+  // Promise of the network's state: the browser's view and, when asked, /ping.
+  VT.netState = function (ping) {
+    return ping ? reachable().then(netState) : Promise.resolve(netState(null));
+  };
+
+  // Promise of a failure in the user's words; /ping is asked only when the way
+  // to the source failed without an answer.
+  VT.explain = function (err) {
+    var kind = err && err.kind;
+    return VT.netState(WAY_FAULTS[kind] && kind !== 'status' && !(root.navigator && root.navigator.onLine === false))
+      .then(function (net) { return VT.failText(err, net); });
+  };
+
   /* ==== Layer engine, saved choices and layer panel ==== */
 
   var STATE_KEY = 'vt.layers.v1';
@@ -1227,6 +1579,9 @@
     var refreshT = {};
     var moveT = {};
     var busy = {};
+    var loads = {};   // per layer: number of the latest load, so a late answer cannot overwrite a newer status
+    var handed = {};  // per layer: the point list last handed to the view
+    var failedOn = {};
     var tick = null;
 
     function isOn(id) { return state.on.indexOf(id) >= 0; }
@@ -1256,24 +1611,33 @@
     function shown(layer, result) {
       var id = layer.id;
       eng.data[id] = result;
+      delete failedOn[id];
       if (layer.kind === 'raster') {
         view.raster(id, result.canvas, opacityOf(layer));
-        setStatus(id, result.time ? 'updated ' + result.time : 'on', 'ok');
+        setStatus(id, VT.statusText(layer, result), 'ok');
       } else {
-        view.points(id, result);
-        setStatus(id, result.length.toLocaleString() + ' shown', 'ok');
+        // Only points that can be placed reach the view, and only they are counted.
+        var list = handed[id] = drawable(result);
+        view.points(id, list);
+        setStatus(id, VT.statusText(layer, result, list.length), 'ok');
       }
     }
 
     function failed(layer, err) {
-      setStatus(layer.id, message(err), 'err');
-      view.clear(layer.id);
+      var id = layer.id, n = loads[id];
+      failedOn[id] = true;
+      view.clear(id);
+      delete handed[id];
+      VT.explain(err).then(function (text) {
+        if (isOn(id) && loads[id] === n && !busy[id]) setStatus(id, text, 'err');
+      });
     }
 
     function load(id) {
       var layer = VT.byId[id];
       if (!layer || busy[id]) return;
       busy[id] = true;
+      loads[id] = (loads[id] || 0) + 1;
       setStatus(id, 'loading…', 'ld');
       var pending = new Promise(function (ok) { ok(layer.load(context())); });
       if (layer.every > 0) armRefresh(layer);
@@ -1308,6 +1672,8 @@
       clearTimeout(refreshT[id]); delete refreshT[id];
       clearTimeout(moveT[id]); delete moveT[id];
       delete eng.data[id];
+      delete handed[id];
+      delete failedOn[id];
       view.clear(id);
       setStatus(id, '', '');
     };
@@ -1342,15 +1708,27 @@
         if (!layer || !layer.sats || !list) return;
         try {
           VT.satMove(list);
-          view.points(id, list, true);
+          // Moving only when the view gets the very records it had; a satellite
+          // that cannot be placed now (or again) changes the list.
+          var shownNow = drawable(list), same = sameRecords(handed[id], shownNow);
+          handed[id] = shownNow;
+          view.points(id, shownNow, same);
         } catch (e) { /* the next tick tries again */ }
       });
+    }
+
+    // Back online: load again every layer that is on and failed.
+    function reconnected() {
+      state.on.slice().forEach(function (id) { if (failedOn[id]) load(id); });
     }
 
     eng.start = function () {
       state.on = state.on.filter(function (id) { return !!VT.byId[id]; });
       state.on.slice().forEach(load);
-      if (!tick) tick = setInterval(satTick, view.satEvery || 3000);
+      if (!tick) {
+        tick = setInterval(satTick, view.satEvery || 3000);
+        if (root.addEventListener) root.addEventListener('online', reconnected);
+      }
     };
 
     return eng;

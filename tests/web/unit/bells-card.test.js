@@ -41,6 +41,16 @@ describe('summary line', () => {
   });
 });
 
+describe('inventory that could not be fetched', () => {
+  it('says so, that it loads by itself, and why underneath', () => {
+    const n = frag(A.awayHtml('You are offline. This loads when the connection is back. (Failed <to> fetch)'));
+    assert.strictEqual(n.querySelector('b').textContent, 'The bell tower inventory could not be fetched.');
+    assert.match(n.textContent, /It loads here by itself when the connection is back\./);
+    assert.strictEqual(n.querySelector('small').textContent, 'You are offline. This loads when the connection is back. (Failed <to> fetch)');
+    assert.doesNotMatch(n.textContent, /not been built/);
+  });
+});
+
 describe('filter boxes', () => {
   const el = frag(A.filtersHtml(['standing', 'gone', 'a"b']));
   it('offers one ticked box per status, then one per source in bit order', () => {
@@ -165,6 +175,26 @@ describe('live look-up', () => {
       `nwr["man_made"="campanile"]${box}nwr["was:tower:type"="bell_tower"]${box}` +
       `nwr["demolished:tower:type"="bell_tower"]${box}nwr["destroyed:tower:type"="bell_tower"]${box}` +
       ');out center tags;');
+  });
+
+  const boxes = [
+    ['inside the world', { s: 10, w: 20, n: 11, e: 21 }, [[10, 20, 11, 21]]],
+    ['across the antimeridian from the east (179.95° E)', { s: -18.2, w: 179.7, n: -17.8, e: 180.2 }, [[-18.2, 179.7, -17.8, 180], [-18.2, -180, -17.8, -179.8]]],
+    ['across it from the west', { s: -18.2, w: -180.3, n: -17.8, e: -179.9 }, [[-18.2, 179.7, -17.8, 180], [-18.2, -180, -17.8, -179.9]]],
+    ['a copy of the world further east', { s: 0, w: 370, n: 1, e: 371 }, [[0, 10, 1, 11]]],
+    ['wider than the world', { s: -95, w: -200, n: 95, e: 200 }, [[-90, -180, 90, 180]]],
+  ];
+  for (const [label, b, want] of boxes) {
+    it(`boxes ${label}`, () => {
+      const got = A.liveBoxes(b).map((x) => [x.s, x.w, x.n, x.e].map((v) => Math.round(v * 1e6) / 1e6));
+      assert.deepStrictEqual(got, want);
+    });
+  }
+  it('asks both boxes across the antimeridian, never a longitude past 180', () => {
+    const q = A.liveQuery({ s: -18.2, w: 179.7, n: -17.8, e: 180.2 });
+    assert.strictEqual(q.split('(-18.2000,179.7000,-17.8000,180.0000);').length - 1, 7);
+    assert.strictEqual(q.split('(-18.2000,-180.0000,-17.8000,-179.8000);').length - 1, 7);
+    assert.ok(!/18[1-9]\.|180\.[0-9]*[1-9]/.test(q), q);
   });
 
   it('turns elements into live rows', () => {

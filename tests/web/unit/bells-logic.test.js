@@ -159,9 +159,11 @@ describe('inventory and filters', () => {
     assert.deepStrictEqual(A.counts(names, rows), { constructor: 2, toString: 1, valueOf: 1, hasOwnProperty: 1 });
   });
 
-  it('skips entries of the row list that are not rows', () => {
+  it('skips entries of the row list that are not rows or cannot be placed', () => {
     const good = [1, 2, 'x', 0, 1, '', '', '', '', '', '', ''];
-    assert.deepStrictEqual(A.rowsOf({ t: [null, good, 7, 'row', {}, good] }), [good, good]);
+    const at = (lat, lng) => [lat, lng, 'x', 0, 1, '', '', '', '', '', '', ''];
+    const unplaced = [at(null, 2), at(1, null), at(undefined, 2), at('1', 2), at(NaN, 2), at(91, 2), at(1, 181)];
+    assert.deepStrictEqual(A.rowsOf({ t: [null, good, 7, 'row', {}, ...unplaced, good] }), [good, good]);
   });
 
   it('accepts only a document with a row array', () => {

@@ -98,10 +98,10 @@ describe('layer catalog', () => {
 });
 
 describe('catalog loaders', () => {
-  it('turns the day/night canvas into a result whose time is "now"', async () => {
+  it('turns the day/night canvas into a result computed for now', async () => {
     const page = loadPage({ scripts: ['js/core.js'] });
     const res = await page.VT.byId.term.load({ bounds: null, center: { lat: 0, lng: 0 } });
-    assert.strictEqual(res.time, 'now');
+    assert.strictEqual(res.live, true);
     assert.ok(res.canvas, 'has a canvas');
   });
 

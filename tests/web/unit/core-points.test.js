@@ -62,15 +62,13 @@ describe('earthquakes', () => {
   });
   it('asks USGS for the feed, then the proxy with f', async () => {
     const { w, asked } = pageWithGet({ features: [] });
-    assert.deepStrictEqual(await w.VT._.quakes('2.5_week')(), []);
+    assert.deepStrictEqual([...await w.VT._.quakes('2.5_week')()], []);
     assert.deepStrictEqual(asked, [{ direct: 'https://earthquake.usgs.gov/earthquakes/feed/v1.0/summary/2.5_week.geojson', key: 'usgs', params: { f: '2.5_week' }, type: undefined }]);
   });
-  it('an answer without features fails with a message; a broken feature does not', () => {
+  it('an answer without features fails with a message; a broken feature is dropped', () => {
     assert.throws(() => VT._.readQuakes({}), /no features/);
     const list = VT._.readQuakes({ features: [null, { properties: null }, feature(3)] });
-    assert.strictEqual(list.length, 3);
-    assert.ok(!Number.isFinite(list[0].lat) && !Number.isFinite(list[1].lat), 'not drawn');
-    assert.strictEqual(list[2].name, 'M3.0 10 km N of Somewhere <x>');
+    assert.deepStrictEqual(list.map((p) => p.name), ['M3.0 10 km N of Somewhere <x>']);
   });
 });
 
@@ -239,9 +237,10 @@ describe('NEXRAD and TDWR sites', () => {
     const list = VT._.readNexrad(fixture('nexrad-reordered.txt').replace(/\n/g, '\r\n'));
     assert.deepStrictEqual(list.map((p) => [p.name, p.lat, p.lng]), [['PAEC NOME', 64.511, -165.295]]);
   });
-  it('gives no points without a rule line', () => {
-    assert.deepStrictEqual(VT._.readNexrad(fixture('nexrad-stations.txt').replace(/^-.*$/m, '')), []);
-    assert.deepStrictEqual(VT._.readNexrad(''), []);
+  it('fails as unreadable without a rule line', () => {
+    const noRule = { message: 'radar site table without its rule line', kind: 'format' };
+    assert.throws(() => VT._.readNexrad(fixture('nexrad-stations.txt').replace(/^-.*$/m, '')), noRule);
+    assert.throws(() => VT._.readNexrad(''), noRule);
   });
 });
 

@@ -146,23 +146,24 @@ describe('raster loaders', () => {
     for (const when of ['2026-03-02T00:30:00Z', '2026-03-02T23:30:00Z']) {
       const { w, asked } = page({ img: () => Promise.resolve(picture), now: Date.parse(when) });
       const res = await w.VT.gibs('VIIRS_SNPP_CorrectedReflectance_TrueColor', true, 'image/jpeg');
-      assert.strictEqual(res.time, '2026-03-01');
+      assert.deepStrictEqual([res.at, res.day], [Date.parse('2026-03-01T00:00:00Z'), true]);
       assert.match(asked.img[0][0], /&TIME=2026-03-01$/);
       assert.deepStrictEqual(asked.img[0].slice(1), [undefined, undefined], 'no proxy fallback');
       assert.strictEqual(res.canvas.width, 4096);
       assert.strictEqual(res.canvas.height, 2048);
     }
   });
-  it('a current GIBS layer reads "latest"; a failed picture fails the layer', async () => {
-    const ok = page({ img: () => Promise.resolve(picture) });
-    assert.strictEqual((await ok.w.VT.gibs('VIIRS_Black_Marble', false)).time, 'latest');
+  it('a current GIBS layer is timed by its arrival; a failed picture fails the layer', async () => {
+    const ok = page({ img: () => Promise.resolve(picture), now: Date.parse('2026-03-02T10:31:00Z') });
+    const res = await ok.w.VT.gibs('VIIRS_Black_Marble', false);
+    assert.deepStrictEqual([res.at, res.day], [Date.parse('2026-03-02T10:31:00Z'), undefined]);
     const bad = page({ img: () => Promise.reject(new Error('image failed')) });
     await assert.rejects(bad.w.VT.gibs('VIIRS_Black_Marble', false), { message: 'image failed' });
   });
   it('the US radar asks the Mesonet, then the proxy with w and h', async () => {
-    const { w, asked } = page({ img: () => Promise.resolve(picture) });
+    const { w, asked } = page({ img: () => Promise.resolve(picture), now: Date.parse('2026-03-02T10:34:59Z') });
     const res = await w.VT._.nexrad();
-    assert.strictEqual(res.time, 'latest 5 min');
+    assert.strictEqual(res.at, Date.parse('2026-03-02T10:30:00Z'), 'the start of its 5-minute span');
     assert.strictEqual(asked.img[0][1], 'iem');
     assert.deepStrictEqual({ ...asked.img[0][2] }, { w: 2400, h: 1084 });
   });
@@ -177,7 +178,7 @@ describe('raster loaders', () => {
     assert.deepStrictEqual(asked.get[0].slice(0, 2), ['https://api.rainviewer.com/public/weather-maps.json', 'rvmaps']);
     assert.strictEqual(asked.img.length, 64);
     assert.ok(asked.img.every((a) => a[1] === 'rvtile' && a[2].path === '/v2/radar/new'));
-    assert.strictEqual(res.time, new w.Date(1767000000 * 1000).toLocaleTimeString());
+    assert.strictEqual(res.at, 1767000000 * 1000);
     assert.strictEqual(res.canvas.width, 4096);
   });
   it('RainViewer without a frame fails with "no radar frame"', async () => {
@@ -186,9 +187,10 @@ describe('raster loaders', () => {
   });
   it('the aurora takes the forecast time, or none', async () => {
     const a = page({ get: () => Promise.resolve({ 'Forecast Time': '2026-03-02T10:35:00Z', coordinates: [[0, 60, 20]] }) });
-    assert.strictEqual((await a.w.VT._.aurora()).time, '2026-03-02T10:35:00Z');
+    const res = await a.w.VT._.aurora();
+    assert.deepStrictEqual([res.at, res.forecast], [Date.parse('2026-03-02T10:35:00Z'), true]);
     assert.deepStrictEqual(a.asked.get[0].slice(0, 2), ['https://services.swpc.noaa.gov/json/ovation_aurora_latest.json', 'ovation']);
     const b = page({ get: () => Promise.resolve({}) });
-    assert.strictEqual((await b.w.VT._.aurora()).time, '');
+    assert.strictEqual((await b.w.VT._.aurora()).at, null);
   });
 });

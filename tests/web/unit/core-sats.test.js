@@ -192,10 +192,18 @@ describe('satellite layers', () => {
     const list = await w.VT.byId.gnss.load({ bounds: null, center: { lat: 0, lng: 0 } });
     assert.deepStrictEqual(asked.map((a) => a.params.g).sort(), ['beidou', 'galileo', 'glo-ops', 'gps-ops']);
     assert.deepStrictEqual(Array.from(list, (s) => [s.name, s.color]), [['LOW ORBITER', '#80ffdb'], ['GEO BIRD', '#a0c4ff'], ['OLD TIMER', '#ffd6a5']]);
+    assert.deepStrictEqual([...list.missing], ['GLONASS'], 'the missing group is named');
   });
-  it('four failed groups give an empty navigation layer, not an error', async () => {
+  it('four failed groups fail the navigation layer with the first error', async () => {
     const fail = new Error('timed out');
     const { w } = page({ 'gps-ops': fail, 'glo-ops': fail, galileo: '', beidou: fail });
-    assert.strictEqual((await w.VT.byId.gnss.load({})).length, 0);
+    await assert.rejects(w.VT.byId.gnss.load({}), fail);
+  });
+  it('names every group that failed, in order, and keeps none when all answer', async () => {
+    const { w } = page({ 'gps-ops': new Error('x'), 'glo-ops': text('low'), galileo: '', beidou: new Error('y') });
+    const list = await w.VT.byId.gnss.load({});
+    assert.deepStrictEqual([...list.missing], ['GPS', 'Galileo', 'BeiDou']);
+    const all = await page({ 'gps-ops': text('low'), 'glo-ops': text('low'), galileo: text('geo'), beidou: text('five') }).w.VT.byId.gnss.load({});
+    assert.strictEqual(all.missing, undefined);
   });
 });

@@ -23,8 +23,8 @@ describe('engine start', () => {
     assert.strictEqual(loads.rain[0].ctx.center, view.mid);
 
     const pts = Array.from({ length: 1234 }, () => ({ lat: 1, lng: 2 }));
-    loads.rain[0].resolve({ canvas: 'RAIN', time: '12:30' });
-    loads.term[0].resolve({ canvas: 'TERM', time: 'now' });
+    loads.rain[0].resolve({ canvas: 'RAIN', at: new w.Date().setHours(12, 30, 0, 0) });
+    loads.term[0].resolve({ canvas: 'TERM', live: true });
     loads.quakeday[0].resolve(pts);
     loads.bigradar[0].resolve([]);
     await flush();
