@@ -207,6 +207,13 @@
   _.ymd = ymd;
   _.yesterday = yesterday;
 
+  // An instant of the clock (a number of milliseconds), or live (anything else).
+  function isPast(at) { return typeof at === 'number' && isFinite(at); }
+  // A picture or answer kept for the clock's steps (frame-store.js), when it is there.
+  function held(key, make, maxAgeMs) {
+    return VT.frames ? VT.frames.get(key, make, maxAgeMs) : make();
+  }
+
   var PAGES = [
     ['index.html', 'Vantorel'], ['globe.html', 'Globe'], ['flat.html', 'Flat map'],
     ['feeds.html', 'Live wall'], ['bells.html', 'Bell towers'], ['spectrum.html', 'Spectrum'],
@@ -230,10 +237,17 @@
   }
   _.gibsUrl = gibsUrl;
 
-  VT.gibs = function (layer, daily, format) {
+  // At an instant of the clock (at), the picture of the layer's own time step then.
+  VT.gibs = function (layer, daily, format, at) {
     var day = daily ? yesterday() : '';
-    return VT.img(gibsUrl(layer, day, format)).then(function (picture) {
-      return { canvas: placeBBox(picture, WORLD), time: daily ? day : 'latest' };
+    if (!isPast(at)) {
+      return VT.img(gibsUrl(layer, day, format)).then(function (picture) {
+        return { canvas: placeBBox(picture, WORLD), time: daily ? day : 'latest' };
+      });
+    }
+    var when = VT.clock.gibsTime(layer, daily, at), url = gibsUrl(layer, when.time, format);
+    return held('gibs:' + layer + ' ' + url, function () { return VT.img(url); }).then(function (picture) {
+      return { canvas: placeBBox(picture, WORLD), time: daily ? when.time : 'latest', at: when.at, day: when.day };
     });
   };
 
@@ -262,17 +276,29 @@
   }
   _.rainTiles = rainTiles;
 
-  function rainviewer() {
-    return VT.get(VT.HOSTS.rainviewer + '/public/weather-maps.json', 'rvmaps').then(function (index) {
-      var frame = rainFrame(index);
-      var mosaic = VT.canvas(2048, 2048), g = mosaic.getContext('2d');
-      // All 64 at once; a tile that fails both ways stays transparent.
-      return Promise.all(rainTiles(index.host, String(frame.path)).map(function (t) {
-        return VT.img(t.direct, 'rvtile', t.params).then(function (im) {
-          if (g) g.drawImage(im, t.x * 256, t.y * 256);
-        }, function () { /* leave the square empty */ });
-      })).then(function () {
-        return { canvas: VT.mercToEqui(mosaic), time: new Date(frame.time * 1000).toLocaleTimeString() };
+  function rainMosaic(host, path) {
+    var mosaic = VT.canvas(2048, 2048), g = mosaic.getContext('2d');
+    // All 64 at once; a tile that fails both ways stays transparent.
+    return Promise.all(rainTiles(host, path).map(function (t) {
+      return VT.img(t.direct, 'rvtile', t.params).then(function (im) {
+        if (g) g.drawImage(im, t.x * 256, t.y * 256);
+      }, function () { /* leave the square empty */ });
+    })).then(function () { return mosaic; });
+  }
+
+  // Live: the newest frame. At an instant of the clock (at): the nearest frame
+  // before it, from an index and mosaics kept for the clock's steps.
+  function rainviewer(at) {
+    var past = isPast(at);
+    var index = past ? held('rvmaps', function () {
+      return VT.get(VT.HOSTS.rainviewer + '/public/weather-maps.json', 'rvmaps');
+    }, 600000) : VT.get(VT.HOSTS.rainviewer + '/public/weather-maps.json', 'rvmaps');
+    return index.then(function (index) {
+      var frame = past ? VT.clock.radarFrame(index, at) : rainFrame(index), path = String(frame.path);
+      var mosaic = past ? held('rain ' + path, function () { return rainMosaic(index.host, path); })
+        : rainMosaic(index.host, path);
+      return mosaic.then(function (m) {
+        return { canvas: VT.mercToEqui(m), time: new Date(frame.time * 1000).toLocaleTimeString(), at: frame.time * 1000 };
       });
     });
   }
@@ -284,18 +310,32 @@
     var w = mobile ? 1200 : 2400;
     return [w, Math.round(w * 28 / 62)];
   }
-  function nexradUrl(w, h, nowMs) {
-    return VT.HOSTS.iem + '/cgi-bin/wms/nexrad/n0q.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1' +
-      '&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=' + w + '&HEIGHT=' + h +
-      '&FORMAT=image/png&TRANSPARENT=true&_=' + Math.floor(nowMs / 300000);
+  // The latest composite, or with timeS (Unix seconds on a 5-minute step) the
+  // composite of that time from the time-enabled server.
+  function nexradUrl(w, h, nowMs, timeS) {
+    var dated = isPast(timeS);
+    return VT.HOSTS.iem + '/cgi-bin/wms/nexrad/' + (dated ? 'n0q-t.cgi' : 'n0q.cgi') +
+      '?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1' +
+      '&LAYERS=' + (dated ? 'nexrad-n0q-wmst' : 'nexrad-n0q-900913') +
+      '&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=' + w + '&HEIGHT=' + h +
+      '&FORMAT=image/png&TRANSPARENT=true' +
+      (dated ? '&TIME=' + VT.clock.utcSecond(timeS * 1000) : '&_=' + Math.floor(nowMs / 300000));
   }
   _.nexradSize = nexradSize;
   _.nexradUrl = nexradUrl;
 
-  function nexrad() {
+  function nexrad(at) {
     var size = nexradSize(VT.mobile), w = size[0], h = size[1];
-    return VT.img(nexradUrl(w, h, Date.now()), 'iem', { w: w, h: h }).then(function (picture) {
-      return { canvas: placeBBox(picture, NEXRAD_BOX), time: 'latest 5 min' };
+    if (!isPast(at)) {
+      return VT.img(nexradUrl(w, h, Date.now()), 'iem', { w: w, h: h }).then(function (picture) {
+        return { canvas: placeBBox(picture, NEXRAD_BOX), time: 'latest 5 min' };
+      });
+    }
+    var s = VT.clock.nexradTime(at);
+    return held('nexrad ' + w + ' ' + s, function () {
+      return VT.img(nexradUrl(w, h, 0, s), 'iem', { w: w, h: h, time: s });
+    }).then(function (picture) {
+      return { canvas: placeBBox(picture, NEXRAD_BOX), time: 'latest 5 min', at: s * 1000 };
     });
   }
   _.nexrad = nexrad;
@@ -355,8 +395,8 @@
     return c;
   }
 
-  function terminator() {
-    return gridCanvas(nightGrid(VT.sunPos(Date.now())), 720, 360);
+  function terminator(at) {
+    return gridCanvas(nightGrid(VT.sunPos(isPast(at) ? at : Date.now())), 720, 360);
   }
   _.terminator = terminator;
 
@@ -421,10 +461,15 @@
   }
   _.readQuakes = readQuakes;
 
+  // At an instant of the clock, the quakes of the feed's span before it, from the
+  // feed as last read (read again when that is more than 10 minutes old).
   function quakes(feed) {
-    return function () {
-      return VT.get(VT.HOSTS.usgs + '/earthquakes/feed/v1.0/summary/' + feed + '.geojson', 'usgs', { f: feed })
-        .then(readQuakes);
+    return function (ctx) {
+      var at = ctx && ctx.at;
+      var answer = held('usgs ' + feed, function () {
+        return VT.get(VT.HOSTS.usgs + '/earthquakes/feed/v1.0/summary/' + feed + '.geojson', 'usgs', { f: feed });
+      }, isPast(at) ? 600000 : 0);
+      return answer.then(function (a) { return readQuakes(isPast(at) ? VT.clock.quakeWindow(a, feed, at) : a); });
     };
   }
   _.quakes = quakes;
@@ -879,12 +924,12 @@
   _.readTle = readTle;
 
   function sats(group, color) {
-    return function () {
+    return function (ctx) {
       var direct = VT.HOSTS.celestrak + '/NORAD/elements/gp.php?GROUP=' + group + '&FORMAT=tle';
       return VT.get(direct, 'celestrak', { g: group }, 'text').then(function (text) {
         var list = readTle(text, color, root.satellite);
         if (!list.length) throw new Error('no satellites returned');
-        VT.satMove(list);
+        VT.satMove(list, ctx && ctx.at);
         return list;
       });
     };
@@ -953,9 +998,9 @@
   }
   _.satRecord = satRecord;
 
-  // Move every satellite of the list to the present instant, in place.
-  VT.satMove = function (list) {
-    var lib = root.satellite, now = new Date(), gmst = lib.gstime(now);
+  // Move every satellite of the list to the present instant, or to the instant at, in place.
+  VT.satMove = function (list, at) {
+    var lib = root.satellite, now = isPast(at) ? new Date(at) : new Date(), gmst = lib.gstime(now);
     for (var i = 0; i < list.length; i++) {
       var s = list[i];
       try {
@@ -975,9 +1020,10 @@
     }
   };
 
-  // Future path, one sample a minute, all at the satellite's current display height.
-  VT.track = function (sat, minutes) {
-    var lib = root.satellite, t0 = Date.now(), out = [];
+  // Future path from now (or from the instant at), one sample a minute, all at the
+  // satellite's current display height.
+  VT.track = function (sat, minutes, at) {
+    var lib = root.satellite, t0 = isPast(at) ? at : Date.now(), out = [];
     var n = minutes === undefined || minutes === null ? 100 : minutes;
     for (var m = 0; m <= n; m++) {
       try {
@@ -1026,7 +1072,7 @@
   }
 
   function gibsRow(layer, daily, format) {
-    return function () { return VT.gibs(layer, daily, format); };
+    return function (ctx) { return VT.gibs(layer, daily, format, ctx && ctx.at); };
   }
 
   function satRow(group, color) {
@@ -1049,10 +1095,10 @@
 
   VT.LAYERS = [
     { id: 'rain', g: 'sky', kind: 'raster', name: 'World weather radar (RainViewer)',
-      load: function () { return rainviewer(); }, every: 600, op: 0.85,
+      load: function (ctx) { return rainviewer(ctx && ctx.at); }, every: 600, op: 0.85,
       credit: 'Weather data by ' + site(HOST.rainviewerSite, 'RainViewer') },
     { id: 'nexrad', g: 'sky', kind: 'raster', name: 'US NEXRAD radar mosaic',
-      load: function () { return nexrad(); }, every: 300, op: 0.85,
+      load: function (ctx) { return nexrad(ctx && ctx.at); }, every: 300, op: 0.85,
       credit: site(HOST.iem, 'Iowa Environmental Mesonet') + ' / NOAA' },
     { id: 'imerg', g: 'sky', kind: 'raster', name: 'Global rain from space (GPM IMERG, 30 min)',
       load: gibsRow('IMERG_Precipitation_Rate', false, 'image/png'), every: 1800, op: 0.8,
@@ -1061,8 +1107,8 @@
       load: function () { return nexradSites(); },
       credit: 'NOAA NCEI station list' },
     { id: 'term', g: 'space', kind: 'raster', name: 'Day / night line',
-      load: function () {
-        return new Promise(function (ok) { ok({ canvas: terminator(), time: 'now' }); });
+      load: function (ctx) {
+        return new Promise(function (ok) { ok({ canvas: terminator(ctx && ctx.at), time: 'now' }); });
       }, every: 300, op: 1,
       credit: 'computed from the Sun’s position' },
     { id: 'aurora', g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)',
@@ -1221,12 +1267,16 @@
     return (err && err.message) || String(err);
   }
 
-  VT.engine = function (view) {
-    var state = VT.loadState();
-    var eng = { state: state, data: {} };
+  // given: layer choices to start from instead of the saved ones (a shared address);
+  // they are saved only when the user changes something.
+  VT.engine = function (view, given) {
+    var state = given || VT.loadState();
+    var eng = { state: state, data: {}, at: null };
     var refreshT = {};
     var moveT = {};
     var busy = {};
+    var again = {};
+    var broken = {};
     var tick = null;
 
     function isOn(id) { return state.on.indexOf(id) >= 0; }
@@ -1237,7 +1287,7 @@
     }
 
     function context() {
-      return { bounds: view.bounds ? view.bounds() : null, center: view.center ? view.center() : null };
+      return { bounds: view.bounds ? view.bounds() : null, center: view.center ? view.center() : null, at: eng.at };
     }
 
     // Refresh cycle: armed when a load starts; a refresh due while the load
@@ -1253,19 +1303,24 @@
       }, layer.every * 1000);
     }
 
-    function shown(layer, result) {
+    // The status of a shown layer; at an instant of the clock (clock.js) it names the instant.
+    function statusText(layer, result, at) {
+      var text = layer.kind === 'raster' ? (result.time ? 'updated ' + result.time : 'on')
+        : result.length.toLocaleString() + ' shown';
+      return VT.clock && VT.clock.isInstant(at) ? VT.clock.status(layer, result, text, at, Date.now()) : text;
+    }
+
+    function shown(layer, result, at) {
       var id = layer.id;
       eng.data[id] = result;
-      if (layer.kind === 'raster') {
-        view.raster(id, result.canvas, opacityOf(layer));
-        setStatus(id, result.time ? 'updated ' + result.time : 'on', 'ok');
-      } else {
-        view.points(id, result);
-        setStatus(id, result.length.toLocaleString() + ' shown', 'ok');
-      }
+      delete broken[id];
+      if (layer.kind === 'raster') view.raster(id, result.canvas, opacityOf(layer));
+      else view.points(id, result);
+      setStatus(id, statusText(layer, result, at), 'ok');
     }
 
     function failed(layer, err) {
+      broken[layer.id] = true;
       setStatus(layer.id, message(err), 'err');
       view.clear(layer.id);
     }
@@ -1275,17 +1330,27 @@
       if (!layer || busy[id]) return;
       busy[id] = true;
       setStatus(id, 'loading…', 'ld');
-      var pending = new Promise(function (ok) { ok(layer.load(context())); });
+      var ctx = context();
+      var pending = new Promise(function (ok) { ok(layer.load(ctx)); });
       if (layer.every > 0) armRefresh(layer);
       pending.then(function (result) {
         busy[id] = false;
         if (!isOn(id)) return;
-        try { shown(layer, result); } catch (err) { failed(layer, err); }
+        try { shown(layer, result, ctx.at); } catch (err) { failed(layer, err); }
+        loadAgain(id);
       }, function (err) {
         busy[id] = false;
         if (!isOn(id)) return;
         failed(layer, err);
+        loadAgain(id);
       });
+    }
+
+    // The clock moved while a load ran: load once more for the new instant.
+    function loadAgain(id) {
+      if (!again[id]) return;
+      delete again[id];
+      load(id);
     }
 
     eng.toggle = function (id, on) {
@@ -1307,6 +1372,8 @@
       VT.saveState(state);
       clearTimeout(refreshT[id]); delete refreshT[id];
       clearTimeout(moveT[id]); delete moveT[id];
+      delete again[id];
+      delete broken[id];
       delete eng.data[id];
       view.clear(id);
       setStatus(id, '', '');
@@ -1335,17 +1402,36 @@
       state.on.slice().forEach(load);
     };
 
+    function moveSats(id) {
+      var layer = VT.byId[id];
+      var list = eng.data[id];
+      if (!layer || !layer.sats || !list) return;
+      try {
+        VT.satMove(list, eng.at);
+        view.points(id, list, true);
+      } catch (e) { /* the next tick tries again */ }
+    }
+
     function satTick() {
+      state.on.forEach(moveSats);
+    }
+
+    // Show every layer at the instant at (null: live). Layers that follow the
+    // clock (clock.js) load again, satellites move in place, the others keep what
+    // they show and their status lines say "now only".
+    eng.travel = function (at) {
+      eng.at = VT.clock && VT.clock.isInstant(at) ? at : null;
       state.on.forEach(function (id) {
         var layer = VT.byId[id];
-        var list = eng.data[id];
-        if (!layer || !layer.sats || !list) return;
-        try {
-          VT.satMove(list);
-          view.points(id, list, true);
-        } catch (e) { /* the next tick tries again */ }
+        if (!layer) return;
+        if (layer.sats) moveSats(id);
+        if (!layer.sats && VT.clock && VT.clock.follows(layer)) {
+          if (busy[id]) again[id] = true; else load(id);
+        } else if (eng.data[id] && !busy[id] && !broken[id]) {
+          setStatus(id, statusText(layer, eng.data[id], eng.at), 'ok');
+        }
       });
-    }
+    };
 
     eng.start = function () {
       state.on = state.on.filter(function (id) { return !!VT.byId[id]; });
