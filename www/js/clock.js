@@ -105,13 +105,16 @@
   /* ==== What each source shows at an instant ==== */
 
   // The nearest past frame of a RainViewer index: the newest whose time is at
-  // or before the instant.
+  // or before the instant, and no more than FRAME_GAP_MS before it (frames come
+  // every 10 minutes; an older one would show another hour as this one).
+  var FRAME_GAP_MS = 30 * MIN;
   function radarFrame(index, at) {
     var past = index && index.radar && index.radar.past;
     var best = null;
     (Array.isArray(past) ? past : []).forEach(function (f) {
       if (f && isInstant(f.time) && f.time * 1000 <= at && (!best || f.time > best.time)) best = f;
     });
+    if (best && best.time * 1000 < at - FRAME_GAP_MS) best = null;
     if (!best) throw new Error('no radar frame at ' + when(at, at) + ' (radar goes back 2 hours)');
     return best;
   }

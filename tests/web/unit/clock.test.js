@@ -82,7 +82,8 @@ describe('what each source shows at an instant', () => {
   it('takes the nearest past RainViewer frame, and none before the first', () => {
     assert.strictEqual(clock.radarFrame(index, at('2026-12-21T14:00Z')).path, '/v2/radar/b');
     assert.strictEqual(clock.radarFrame(index, at('2026-12-21T14:09Z')).path, '/v2/radar/b');
-    assert.strictEqual(clock.radarFrame(index, at('2026-12-21T18:00Z')).path, '/v2/radar/c');
+    assert.strictEqual(clock.radarFrame(index, at('2026-12-21T14:40Z')).path, '/v2/radar/c');
+    assert.throws(() => clock.radarFrame(index, at('2026-12-21T14:50Z')), /no radar frame at 14:50/, 'the newest frame is too old for it');
     assert.throws(() => clock.radarFrame(index, at('2026-12-21T13:40Z')), /^Error: no radar frame at 13:40/);
     assert.throws(() => clock.radarFrame({}, NOW), /no radar frame/);
   });
