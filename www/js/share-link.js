@@ -122,7 +122,10 @@
       try { root.history.replaceState(root.history.state, '', a); } catch (e) { /* too many rewrites: the next one catches up */ }
     }
 
+    // While the clock plays the address waits: each rewrite would have the browser
+    // ask for the page icon again. Pausing writes it.
     function changed() {
+      if (opts.bar && opts.bar.playing()) return;
       if (!timer) timer = setTimeout(now, WRITE_DELAY_MS);
     }
 

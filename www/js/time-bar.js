@@ -87,6 +87,7 @@
       playTimer = null;
       loading = null;
       render();
+      listeners.forEach(function (fn) { fn(engine.at); });
     }
 
     bar.addEventListener('click', function (ev) {
