@@ -124,9 +124,10 @@
 
     // While the clock plays the address waits: each rewrite would have the browser
     // ask for the page icon again. Pausing writes it.
+    function playing() { return !!(opts.bar && opts.bar.playing()); }
     function changed() {
-      if (opts.bar && opts.bar.playing()) return;
-      if (!timer) timer = setTimeout(now, WRITE_DELAY_MS);
+      if (playing() || timer) return;
+      timer = setTimeout(function () { timer = null; if (!playing()) now(); }, WRITE_DELAY_MS);
     }
 
     // Layer switches and sliders go through the engine's own operations.
