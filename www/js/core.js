@@ -1412,8 +1412,9 @@
       } catch (e) { /* the next tick tries again */ }
     }
 
+    // At an instant of the clock satellites stand still: travel has moved them there.
     function satTick() {
-      state.on.forEach(moveSats);
+      if (eng.at === null) state.on.forEach(moveSats);
     }
 
     // Show every layer at the instant at (null: live). Layers that follow the

@@ -262,7 +262,7 @@ describe('past addresses asked by the loaders', () => {
 describe('the engine at an instant', () => {
   const SCRIPTS = ['js/clock.js', 'js/frame-store.js'];
   it('loads the layers that follow the clock again, moves satellites, and says "now only" for the rest', async () => {
-    const { w, VT } = enginePage({ scripts: SCRIPTS, stored: JSON.stringify({ on: ['rain', 'bigradar', 'stations'], op: {} }) });
+    const { w, VT, clock: timers } = enginePage({ scripts: SCRIPTS, stored: JSON.stringify({ on: ['rain', 'bigradar', 'stations'], op: {} }) });
     const rain = manualLoader(VT.byId.rain);
     const big = manualLoader(VT.byId.bigradar);
     const sats = manualLoader(VT.byId.stations);
@@ -287,6 +287,8 @@ describe('the engine at an instant', () => {
     assert.strictEqual(view.of('points', 'stations').at(-1)[3], true, 'moved in place');
     assert.match(status(w, 'bigradar')[0], /^now only · 1 shown$/);
     assert.match(status(w, 'stations')[0], /^1 shown · \d\d:\d\d · 2 h( \d+ min)? ago$/);
+    await timers.advance(3000);
+    assert.deepStrictEqual(moved, [t], 'the satellite tick leaves them at the instant');
 
     // A step while the load runs: one more load, for the newest instant, when it ends.
     eng.travel(t + 10 * MIN);
@@ -305,6 +307,9 @@ describe('the engine at an instant', () => {
     assert.strictEqual(rain.length, 4);
     assert.strictEqual(rain[3].ctx.at, null);
     assert.strictEqual(moved.at(-1), null);
+    const count = moved.length;
+    await timers.advance(3000);
+    assert.deepStrictEqual(moved.slice(count), [null], 'live, the tick moves them again');
     assert.deepStrictEqual(status(w, 'bigradar'), ['1 shown', 'st ok']);
   });
 
