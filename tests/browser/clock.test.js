@@ -44,14 +44,15 @@ describe('the clock on the map pages', () => {
     await page.click('[data-tb="back"]');
     const first = await page.evaluate(() => VT.flat.page.engine.at);
     assert.strictEqual(first, await page.evaluate(() => VT.clock.latest(Date.now())));
+    await waitStatus(page, 'rain', new RegExp(`^radar ${hhmm(first)} · `));
 
     const t = first - 3 * STEP;
     // (A daily picture of the same date may come from the browser's own memory: GIBS keeps what it asked.)
     asked.tiles.length = 0; asked.iem.length = 0;
     await page.evaluate((x) => VT.flat.page.bar.set(x), t);
     await waitStatus(page, 'rain', new RegExp(`^radar ${hhmm(t)} · \\d+ min ago$`));
-    assert.ok(asked.tiles.length >= 64 && asked.tiles.every((p) => p.startsWith(`/v2/radar/${t / 1000}/256/3/`)),
-      `RainViewer frame of the instant: ${asked.tiles.slice(0, 2)}`);
+    const ofT = asked.tiles.filter((p) => p.startsWith(`/v2/radar/${t / 1000}/256/3/`));
+    assert.strictEqual(new Set(ofT).size, 64, `RainViewer frame of the instant: ${asked.tiles.slice(0, 2)}`);
     await waitStatus(page, 'nexrad', new RegExp(`^radar ${hhmm(t)} · `));
     const iem = new URL(asked.iem.at(-1));
     assert.strictEqual(iem.pathname, '/cgi-bin/wms/nexrad/n0q-t.cgi');
