@@ -24,7 +24,14 @@
       var t = engine.at, live = !C.isInstant(t), n = now();
       range.max = String(C.SLOTS);
       range.value = String(C.toSlot(t, n));
-      label.textContent = live ? 'Live' : C.when(t, n) + ' · ' + C.ago(n - t);
+      // The age goes in a part of its own, which narrow screens leave out.
+      label.textContent = live ? 'Live' : C.when(t, n);
+      if (!live) {
+        var age = label.ownerDocument.createElement('span');
+        age.className = 'tb-ago';
+        age.textContent = ' · ' + C.ago(n - t);
+        label.appendChild(age);
+      }
       bar.classList.toggle('past', !live);
       bar.querySelector('[data-tb="live"]').classList.toggle('pri', live);
       bar.querySelector('[data-tb="back"]').disabled = C.back(t, n, 'step') === t;
