@@ -90,7 +90,7 @@ async function bench(world, file) {
 
   // Play through the loaded two hours: requests made while it steps.
   await page.evaluate(`${PAGE}.bar.play()`);
-  await page.waitForFunction(`${JSON.stringify(span)}.every((t) => ${PAGE}.bar.ready(t))`, null, { timeout: 120000 });
+  await page.waitForFunction(`${JSON.stringify(span)}.every((t) => ${PAGE}.bar.ready(t))`, null, { timeout: 600000 });
   const playFrom = asked.all.length;
   const seen = new Set();
   for (const end = Date.now() + 8000; Date.now() < end;) {

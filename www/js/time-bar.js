@@ -81,8 +81,9 @@
 
     function play() {
       if (playTimer) return;
-      ready = {};
+      // Instants loaded by an earlier play stay loaded (the frame store keeps them).
       var span = C.playSpan(now());
+      Object.keys(ready).forEach(function (t) { if (span.indexOf(Number(t)) < 0) delete ready[t]; });
       playTimer = setInterval(tick, C.PLAY_EVERY_MS);
       preload(span);
       render();
