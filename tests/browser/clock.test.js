@@ -68,6 +68,20 @@ describe('the clock on the map pages', () => {
     assert.match(await page.$eval('#tb-at', (o) => o.textContent), new RegExp(`^${hhmm(t)} · \\d+ min ago$`));
     await page.screenshot({ path: path.join(OUT, 'clock-flat-past.png') });
 
+    // A day back: pictures of that day; RainViewer keeps only two hours and says so.
+    await page.click('[data-tb="dback"]');
+    const day = await page.evaluate(() => VT.flat.page.engine.at);
+    assert.strictEqual(day, t - 86400000);
+    await waitStatus(page, 'goese', new RegExp(`^picture \\d{4}-\\d\\d-\\d\\d ${hhmm(day)} · 1 day`));
+    await waitStatus(page, 'rain', new RegExp(`^no radar frame at .*${hhmm(day)} \\(radar goes back 2 hours\\)$`));
+    assert.match(await page.$eval('[data-st="rain"]', (el) => el.className), /\berr\b/);
+    assert.strictEqual(await page.$eval('[data-tb="back"]', (b) => b.disabled), true, 'no 10-minute steps beyond 24 hours');
+
+    // Dragging the slider picks its step of the last 24 hours.
+    await page.$eval('#tb-range', (r) => { r.value = '100'; r.dispatchEvent(new Event('input', { bubbles: true })); });
+    assert.strictEqual(await page.evaluate(() => VT.flat.page.engine.at), await page.evaluate(() => VT.clock.fromSlot(100, Date.now())));
+    await waitStatus(page, 'rain', /^no radar frame at /);
+
     // Live again: every layer as before.
     await page.click('[data-tb="live"]');
     await waitStatus(page, 'rain', /^updated /);
