@@ -151,6 +151,31 @@ std::string utc_date(std::chrono::system_clock::time_point now) {
     return buf;
 }
 
+std::string utc_instant(std::int64_t unix_seconds) {
+    using namespace std::chrono;
+    sys_seconds t{seconds(unix_seconds)};
+    auto day = floor<days>(t);
+    year_month_day d{day};
+    hh_mm_ss<seconds> hms{t - day};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(d.year()),
+                  static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()),
+                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                  static_cast<int>(hms.seconds().count()));
+    return buf;
+}
+
+std::optional<std::int64_t> iem_time(const Query& q, std::chrono::system_clock::time_point now) {
+    constexpr std::int64_t step = 300, day = 86400;
+    std::int64_t now_s = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    // Read within a bound that leaves room for the rounding, then round down to the step.
+    Bounded t = n(q, "time", now_s - day - step, now_s + step);
+    if (!t.ok) return std::nullopt;
+    std::int64_t r = t.value - ((t.value % step) + step) % step;
+    if (r < now_s - day || r > now_s) return std::nullopt;
+    return r;
+}
+
 Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock::time_point now) {
     std::string_view k = first(q, "k");
     auto num = [](std::int64_t v) { return std::to_string(v); };
@@ -159,10 +184,20 @@ Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock:
     if (k == "iem") {
         Bounded w = n(q, "w", 100, 4096), h = n(q, "h", 100, 4096);
         if (!w.ok || !h.ok) return refuse();
+        std::string size = "&WIDTH=" + num(w.value) + "&HEIGHT=" + num(h.value) + "&FORMAT=image/png&TRANSPARENT=true";
+        // A past composite: `time` in Unix seconds, on a 5-minute step, within the last 24 hours.
+        if (!first(q, "time").empty()) {
+            auto at = iem_time(q, now);
+            if (!at) return refuse();
+            return make(b.iem,
+                        "/cgi-bin/wms/nexrad/n0q-t.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1"
+                        "&LAYERS=nexrad-n0q-wmst&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51" + size +
+                            "&TIME=" + utc_instant(*at),
+                        240);
+        }
         return make(b.iem,
                     "/cgi-bin/wms/nexrad/n0q.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1"
-                    "&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=" +
-                        num(w.value) + "&HEIGHT=" + num(h.value) + "&FORMAT=image/png&TRANSPARENT=true",
+                    "&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51" + size,
                     240);
     }
     if (k == "iris")

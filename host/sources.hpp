@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +48,10 @@ bool is_earthquake_feed(std::string_view f);
 bool is_satellite_group(std::string_view g);
 bool is_rainviewer_path(std::string_view path);  // ^/v2/radar/[A-Za-z0-9_]+$
 std::string utc_date(std::chrono::system_clock::time_point now);  // YYYY-MM-DD
+std::string utc_instant(std::int64_t unix_seconds);                // YYYY-MM-DDTHH:MM:SSZ
+
+// The `time` of a past US radar composite: Unix seconds rounded down to a
+// 5-minute step, accepted only within the 24 hours before `now`.
+std::optional<std::int64_t> iem_time(const Query& q, std::chrono::system_clock::time_point now);
 
 }  // namespace vt

@@ -266,7 +266,9 @@ describe('globe page', () => {
     assert.ok(Math.abs(got.altitude - 0.5) < 0.01);
     const late = (await page.evaluate(() => window.movedAt)).map((t) => t - t0).filter((d) => d >= 1590);
     assert.ok(late.length >= 1, 'moved() called again after 1.6 s');
-    assert.strictEqual(page.url().endsWith('globe.html'), true, 'the submit does not reload the page');
+    // The address itself follows the view now; the same page, with its marks, is still there.
+    assert.strictEqual(await page.evaluate(() => location.pathname.endsWith('globe.html') && Array.isArray(window.movedAt)), true,
+      'the submit does not reload the page');
     await page.close();
   });
 

@@ -228,6 +228,45 @@ TEST(Target, IrisAddressFollowsTheUtcDate) {
     EXPECT_TRUE(after.ends_with("&endafter=2027-01-01")) << after;
 }
 
+// A past US radar composite: time in Unix seconds, rounded down to 5 minutes, within
+// the 24 hours before now (noon is 1797854400).
+TEST(Target, IemTimeIsBoundedAndRounded) {
+    const std::string past = "http://up.test/cgi-bin/wms/nexrad/n0q-t.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1"
+                             "&LAYERS=nexrad-n0q-wmst&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=800&HEIGHT=400"
+                             "&FORMAT=image/png&TRANSPARENT=true&TIME=";
+    const std::string live = "http://up.test/cgi-bin/wms/nexrad/n0q.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1"
+                             "&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=800&HEIGHT=400"
+                             "&FORMAT=image/png&TRANSPARENT=true";
+    const TargetCase cases[] = {
+        {"time=1797854400", past + "2026-12-21T12:00:00Z", 240},
+        {"time=1797854399", past + "2026-12-21T11:55:00Z", 240},
+        {"time=1797854399.6", past + "2026-12-21T12:00:00Z", 240},   // rounds to the second, then down to the step
+        {"time=1797854401", past + "2026-12-21T12:00:00Z", 240},     // inside the newest step
+        {"time=1797768000", past + "2026-12-20T12:00:00Z", 240},     // exactly 24 hours back
+        {"time=1.7978544e9", past + "2026-12-21T12:00:00Z", 240},
+        {"time=1797854700", "", 0},                                   // the next step is after now
+        {"time=1797767999", "", 0},                                   // more than 24 hours back
+        {"time=0", "", 0},
+        {"time=-1797854400", "", 0},
+        {"time=99999999999999999999", "", 0},
+        {"time=2026-12-21T12:00:00Z", "", 0},
+        {"time=1797854400%26LAYERS%3Dx", "", 0},
+        {"time=nan", "", 0},
+        {"time=", live, 240},                                          // empty reads as missing: the latest
+        {"", live, 240},
+        {"w=99&time=1797854400", "", 0},                               // the size is still checked
+    };
+    for (const auto& c : cases) {
+        std::string query = std::string("k=iem&w=800&h=400&") + c.query;
+        if (std::string(c.query).rfind("w=", 0) == 0) query = std::string("k=iem&h=400&") + c.query;
+        vt::Target t = vt::target(vt::parse_query(query), bases(), noon);
+        EXPECT_EQ(t.address, c.address) << query;
+        EXPECT_EQ(t.fresh.count(), c.fresh) << query;
+    }
+    EXPECT_EQ(vt::utc_instant(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(vt::utc_instant(951782400 + 86399), "2000-02-29T23:59:59Z");
+}
+
 TEST(Sets, ExactMembersOnly) {
     for (auto f : {"all_hour", "all_day", "2.5_day", "4.5_day", "significant_week", "2.5_week", "4.5_week",
                    "all_week", "2.5_month", "4.5_month", "significant_month"})

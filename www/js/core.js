@@ -266,6 +266,13 @@
   _.ymd = ymd;
   _.yesterday = yesterday;
 
+  // An instant of the clock (a number of milliseconds), or live (anything else).
+  function isPast(at) { return typeof at === 'number' && isFinite(at); }
+  // A picture or answer kept for the clock's steps (frame-store.js), when it is there.
+  function held(key, make, maxAgeMs) {
+    return VT.frames ? VT.frames.get(key, make, maxAgeMs) : make();
+  }
+
   var PAGES = [
     ['index.html', 'Vantorel'], ['globe.html', 'Globe'], ['flat.html', 'Flat map'],
     ['feeds.html', 'Live wall'], ['bells.html', 'Bell towers'], ['spectrum.html', 'Spectrum'],
@@ -292,13 +299,22 @@
   // Raster results carry the time of their data for the status line: `at` in
   // milliseconds since 1970, with `day` for a picture of a whole UTC day and
   // `forecast` for a forecast; `live` marks a picture computed for now.
-  // A daily picture is of yesterday's date; a current one is the server's latest,
-  // timed by its arrival.
-  VT.gibs = function (layer, daily, format) {
+  // Live, a daily picture is of yesterday's date and a current one the server's
+  // latest, timed by its arrival; at an instant of the clock (at), the picture of
+  // the layer's own time step then.
+  VT.gibs = function (layer, daily, format, at) {
     var day = daily ? yesterday() : '';
-    return VT.img(gibsUrl(layer, day, format)).then(function (picture) {
-      var result = { canvas: placeBBox(picture, WORLD), at: daily ? Date.parse(day + 'T00:00:00Z') : Date.now() };
-      if (daily) result.day = true;
+    if (!isPast(at)) {
+      return VT.img(gibsUrl(layer, day, format)).then(function (picture) {
+        var result = { canvas: placeBBox(picture, WORLD), at: daily ? Date.parse(day + 'T00:00:00Z') : Date.now() };
+        if (daily) result.day = true;
+        return result;
+      });
+    }
+    var when = VT.clock.gibsTime(layer, daily, at), url = gibsUrl(layer, when.time, format);
+    return held('gibs:' + layer + ' ' + url, function () { return VT.img(url); }).then(function (picture) {
+      var result = { canvas: placeBBox(picture, WORLD), at: when.at };
+      if (when.day) result.day = true;
       return result;
     });
   };
@@ -328,18 +344,32 @@
   }
   _.rainTiles = rainTiles;
 
-  function rainviewer() {
-    return fetched(VT.HOSTS.rainviewer + '/public/weather-maps.json', 'rvmaps', undefined, undefined, function (index) {
-      var frame = rainFrame(index);
-      var mosaic = VT.canvas(2048, 2048), g = mosaic.getContext('2d');
-      // All 64 at once; a tile that fails both ways stays transparent.
-      return Promise.all(rainTiles(index.host, String(frame.path)).map(function (t) {
-        return VT.img(t.direct, 'rvtile', t.params).then(function (im) {
-          if (g) g.drawImage(im, t.x * 256, t.y * 256);
-        }, function () { /* leave the square empty */ });
-      })).then(function () {
-        var at = degrees(frame.time) * 1000;
-        return { canvas: VT.mercToEqui(mosaic), at: isFinite(at) ? at : null };
+  function rainMosaic(host, path) {
+    var mosaic = VT.canvas(2048, 2048), g = mosaic.getContext('2d');
+    // All 64 at once; a tile that fails both ways stays transparent.
+    return Promise.all(rainTiles(host, path).map(function (t) {
+      return VT.img(t.direct, 'rvtile', t.params).then(function (im) {
+        if (g) g.drawImage(im, t.x * 256, t.y * 256);
+      }, function () { /* leave the square empty */ });
+    })).then(function () { return mosaic; });
+  }
+
+  // Live: the newest frame (a stale copy of the index rides along as `copy`).
+  // At an instant of the clock (at): the nearest frame before it, from an index
+  // and mosaics kept for the clock's steps.
+  function rainviewer(at) {
+    var past = isPast(at), direct = VT.HOSTS.rainviewer + '/public/weather-maps.json', seen = {};
+    var index = past ? held('rvmaps', function () { return VT.get(direct, 'rvmaps'); }, 600000)
+      : VT.get(direct, 'rvmaps', undefined, undefined, seen);
+    return index.then(function (index) {
+      var frame = past ? VT.clock.radarFrame(index, at) : rainFrame(index), path = String(frame.path);
+      var mosaic = past ? held('rain ' + path, function () { return rainMosaic(index.host, path); })
+        : rainMosaic(index.host, path);
+      return mosaic.then(function (m) {
+        var t = degrees(frame.time) * 1000;
+        var result = { canvas: VT.mercToEqui(m), at: isFinite(t) ? t : null };
+        if (seen.copy) result.copy = seen.copy;
+        return result;
       });
     });
   }
@@ -351,19 +381,35 @@
     var w = mobile ? 1200 : 2400;
     return [w, Math.round(w * 28 / 62)];
   }
-  function nexradUrl(w, h, nowMs) {
-    return VT.HOSTS.iem + '/cgi-bin/wms/nexrad/n0q.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1' +
-      '&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=' + w + '&HEIGHT=' + h +
-      '&FORMAT=image/png&TRANSPARENT=true&_=' + Math.floor(nowMs / 300000);
+  // The latest composite, or with timeS (Unix seconds on a 5-minute step) the
+  // composite of that time from the time-enabled server.
+  function nexradUrl(w, h, nowMs, timeS) {
+    var dated = isPast(timeS);
+    return VT.HOSTS.iem + '/cgi-bin/wms/nexrad/' + (dated ? 'n0q-t.cgi' : 'n0q.cgi') +
+      '?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1' +
+      '&LAYERS=' + (dated ? 'nexrad-n0q-wmst' : 'nexrad-n0q-900913') +
+      '&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=' + w + '&HEIGHT=' + h +
+      '&FORMAT=image/png&TRANSPARENT=true' +
+      (dated ? '&TIME=' + VT.clock.utcSecond(timeS * 1000) : '&_=' + Math.floor(nowMs / 300000));
   }
   _.nexradSize = nexradSize;
   _.nexradUrl = nexradUrl;
 
-  // The picture asked for is that of the present 5-minute span, timed by its start.
-  function nexrad() {
-    var size = nexradSize(VT.mobile), w = size[0], h = size[1], now = Date.now();
-    return VT.img(nexradUrl(w, h, now), 'iem', { w: w, h: h }).then(function (picture) {
-      return { canvas: placeBBox(picture, NEXRAD_BOX), at: Math.floor(now / 300000) * 300000 };
+  // Live: the picture of the present 5-minute span, timed by its start. At an
+  // instant of the clock: the time-enabled composite of its 5-minute step.
+  function nexrad(at) {
+    var size = nexradSize(VT.mobile), w = size[0], h = size[1];
+    if (!isPast(at)) {
+      var now = Date.now();
+      return VT.img(nexradUrl(w, h, now), 'iem', { w: w, h: h }).then(function (picture) {
+        return { canvas: placeBBox(picture, NEXRAD_BOX), at: Math.floor(now / 300000) * 300000 };
+      });
+    }
+    var s = VT.clock.nexradTime(at);
+    return held('nexrad ' + w + ' ' + s, function () {
+      return VT.img(nexradUrl(w, h, 0, s), 'iem', { w: w, h: h, time: s });
+    }).then(function (picture) {
+      return { canvas: placeBBox(picture, NEXRAD_BOX), at: s * 1000 };
     });
   }
   _.nexrad = nexrad;
@@ -423,8 +469,8 @@
     return c;
   }
 
-  function terminator() {
-    return gridCanvas(nightGrid(VT.sunPos(Date.now())), 720, 360);
+  function terminator(at) {
+    return gridCanvas(nightGrid(VT.sunPos(isPast(at) ? at : Date.now())), 720, 360);
   }
   _.terminator = terminator;
 
@@ -529,9 +575,20 @@
   }
   _.readQuakes = readQuakes;
 
+  // At an instant of the clock, the quakes of the feed's span before it, from the
+  // feed as last read (read again when that is more than 10 minutes old).
   function quakes(feed) {
-    return function () {
-      return fetched(VT.HOSTS.usgs + '/earthquakes/feed/v1.0/summary/' + feed + '.geojson', 'usgs', { f: feed }, undefined, readQuakes);
+    return function (ctx) {
+      var at = ctx && ctx.at, past = isPast(at), seen = {};
+      var answer = held('usgs ' + feed, function () {
+        return VT.get(VT.HOSTS.usgs + '/earthquakes/feed/v1.0/summary/' + feed + '.geojson', 'usgs', { f: feed },
+          undefined, seen);
+      }, past ? 600000 : 0);
+      return answer.then(function (a) {
+        var list = readQuakes(past ? VT.clock.quakeWindow(a, feed, at) : a);
+        if (!past && seen.copy) list.copy = seen.copy;
+        return list;
+      });
     };
   }
   _.quakes = quakes;
@@ -1013,12 +1070,12 @@
   _.readTle = readTle;
 
   function sats(group, color) {
-    return function () {
+    return function (ctx) {
       var direct = VT.HOSTS.celestrak + '/NORAD/elements/gp.php?GROUP=' + group + '&FORMAT=tle';
       return fetched(direct, 'celestrak', { g: group }, 'text', function (text) {
         var list = readTle(text, color, root.satellite);
         if (!list.length) throw new Error('no satellites returned');
-        VT.satMove(list);
+        VT.satMove(list, ctx && ctx.at);
         return list;
       });
     };
@@ -1087,9 +1144,9 @@
   }
   _.satRecord = satRecord;
 
-  // Move every satellite of the list to the present instant, in place.
-  VT.satMove = function (list) {
-    var lib = root.satellite, now = new Date(), gmst = lib.gstime(now);
+  // Move every satellite of the list to the present instant, or to the instant at, in place.
+  VT.satMove = function (list, at) {
+    var lib = root.satellite, now = isPast(at) ? new Date(at) : new Date(), gmst = lib.gstime(now);
     for (var i = 0; i < list.length; i++) {
       var s = list[i];
       try {
@@ -1109,9 +1166,10 @@
     }
   };
 
-  // Future path, one sample a minute, all at the satellite's current display height.
-  VT.track = function (sat, minutes) {
-    var lib = root.satellite, t0 = Date.now(), out = [];
+  // Future path from now (or from the instant at), one sample a minute, all at the
+  // satellite's current display height.
+  VT.track = function (sat, minutes, at) {
+    var lib = root.satellite, t0 = isPast(at) ? at : Date.now(), out = [];
     var n = minutes === undefined || minutes === null ? 100 : minutes;
     for (var m = 0; m <= n; m++) {
       try {
@@ -1176,7 +1234,7 @@
   _.joined = joined;
 
   function gibsRow(layer, daily, format) {
-    return function () { return VT.gibs(layer, daily, format); };
+    return function (ctx) { return VT.gibs(layer, daily, format, ctx && ctx.at); };
   }
 
   function satRow(group, color) {
@@ -1199,10 +1257,10 @@
 
   VT.LAYERS = [
     { id: 'rain', g: 'sky', kind: 'raster', name: 'World weather radar (RainViewer)',
-      load: function () { return rainviewer(); }, every: 600, op: 0.85,
+      load: function (ctx) { return rainviewer(ctx && ctx.at); }, every: 600, op: 0.85,
       credit: 'Weather data by ' + site(HOST.rainviewerSite, 'RainViewer') },
     { id: 'nexrad', g: 'sky', kind: 'raster', name: 'US NEXRAD radar mosaic',
-      load: function () { return nexrad(); }, every: 300, op: 0.85,
+      load: function (ctx) { return nexrad(ctx && ctx.at); }, every: 300, op: 0.85,
       credit: site(HOST.iem, 'Iowa Environmental Mesonet') + ' / NOAA' },
     { id: 'imerg', g: 'sky', kind: 'raster', name: 'Global rain from space (GPM IMERG, 30 min)',
       load: gibsRow('IMERG_Precipitation_Rate', false, 'image/png'), every: 1800, op: 0.8,
@@ -1211,8 +1269,8 @@
       load: function () { return nexradSites(); },
       credit: 'NOAA NCEI station list' },
     { id: 'term', g: 'space', kind: 'raster', name: 'Day / night line',
-      load: function () {
-        return new Promise(function (ok) { ok({ canvas: terminator(), live: true }); });
+      load: function (ctx) {
+        return new Promise(function (ok) { ok({ canvas: terminator(ctx && ctx.at), live: true }); });
       }, every: 300, op: 1,
       credit: 'computed from the Sun’s position' },
     { id: 'aurora', g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)',
@@ -1573,15 +1631,18 @@
     return (err && err.message) || String(err);
   }
 
-  VT.engine = function (view) {
-    var state = VT.loadState();
-    var eng = { state: state, data: {} };
+  // given: layer choices to start from instead of the saved ones (a shared address);
+  // they are saved only when the user changes something.
+  VT.engine = function (view, given) {
+    var state = given || VT.loadState();
+    var eng = { state: state, data: {}, at: null };
     var refreshT = {};
     var moveT = {};
     var busy = {};
     var loads = {};   // per layer: number of the latest load, so a late answer cannot overwrite a newer status
     var handed = {};  // per layer: the point list last handed to the view
     var failedOn = {};
+    var again = {};   // per layer: the clock moved while it loaded, so it loads once more
     var tick = null;
 
     function isOn(id) { return state.on.indexOf(id) >= 0; }
@@ -1592,7 +1653,7 @@
     }
 
     function context() {
-      return { bounds: view.bounds ? view.bounds() : null, center: view.center ? view.center() : null };
+      return { bounds: view.bounds ? view.bounds() : null, center: view.center ? view.center() : null, at: eng.at };
     }
 
     // Refresh cycle: armed when a load starts; a refresh due while the load
@@ -1608,19 +1669,20 @@
       }, layer.every * 1000);
     }
 
-    function shown(layer, result) {
+    // The status of a shown layer; at an instant of the clock (clock.js) it names the instant.
+    function statusText(layer, result, at) {
+      var text = VT.statusText(layer, result, layer.kind === 'raster' ? 0 : (handed[layer.id] || drawable(result)).length);
+      return VT.clock && VT.clock.isInstant(at) ? VT.clock.status(layer, result, text, at, Date.now()) : text;
+    }
+
+    function shown(layer, result, at) {
       var id = layer.id;
       eng.data[id] = result;
       delete failedOn[id];
-      if (layer.kind === 'raster') {
-        view.raster(id, result.canvas, opacityOf(layer));
-        setStatus(id, VT.statusText(layer, result), 'ok');
-      } else {
-        // Only points that can be placed reach the view, and only they are counted.
-        var list = handed[id] = drawable(result);
-        view.points(id, list);
-        setStatus(id, VT.statusText(layer, result, list.length), 'ok');
-      }
+      if (layer.kind === 'raster') view.raster(id, result.canvas, opacityOf(layer));
+      // Only points that can be placed reach the view, and only they are counted.
+      else view.points(id, handed[id] = drawable(result));
+      setStatus(id, statusText(layer, result, at), 'ok');
     }
 
     function failed(layer, err) {
@@ -1639,17 +1701,27 @@
       busy[id] = true;
       loads[id] = (loads[id] || 0) + 1;
       setStatus(id, 'loading…', 'ld');
-      var pending = new Promise(function (ok) { ok(layer.load(context())); });
+      var ctx = context();
+      var pending = new Promise(function (ok) { ok(layer.load(ctx)); });
       if (layer.every > 0) armRefresh(layer);
       pending.then(function (result) {
         busy[id] = false;
         if (!isOn(id)) return;
-        try { shown(layer, result); } catch (err) { failed(layer, err); }
+        try { shown(layer, result, ctx.at); } catch (err) { failed(layer, err); }
+        loadAgain(id);
       }, function (err) {
         busy[id] = false;
         if (!isOn(id)) return;
         failed(layer, err);
+        loadAgain(id);
       });
+    }
+
+    // The clock moved while a load ran: load once more for the new instant.
+    function loadAgain(id) {
+      if (!again[id]) return;
+      delete again[id];
+      load(id);
     }
 
     eng.toggle = function (id, on) {
@@ -1671,6 +1743,7 @@
       VT.saveState(state);
       clearTimeout(refreshT[id]); delete refreshT[id];
       clearTimeout(moveT[id]); delete moveT[id];
+      delete again[id];
       delete eng.data[id];
       delete handed[id];
       delete failedOn[id];
@@ -1701,21 +1774,41 @@
       state.on.slice().forEach(load);
     };
 
+    function moveSats(id) {
+      var layer = VT.byId[id];
+      var list = eng.data[id];
+      if (!layer || !layer.sats || !list) return;
+      try {
+        VT.satMove(list, eng.at);
+        // Moving only when the view gets the very records it had; a satellite
+        // that cannot be placed now (or again) changes the list.
+        var shownNow = drawable(list), same = sameRecords(handed[id], shownNow);
+        handed[id] = shownNow;
+        view.points(id, shownNow, same);
+      } catch (e) { /* the next tick tries again */ }
+    }
+
+    // At an instant of the clock satellites stand still: travel has moved them there.
     function satTick() {
+      if (eng.at === null) state.on.forEach(moveSats);
+    }
+
+    // Show every layer at the instant at (null: live). Layers that follow the
+    // clock (clock.js) load again, satellites move in place, the others keep what
+    // they show and their status lines say "now only".
+    eng.travel = function (at) {
+      eng.at = VT.clock && VT.clock.isInstant(at) ? at : null;
       state.on.forEach(function (id) {
         var layer = VT.byId[id];
-        var list = eng.data[id];
-        if (!layer || !layer.sats || !list) return;
-        try {
-          VT.satMove(list);
-          // Moving only when the view gets the very records it had; a satellite
-          // that cannot be placed now (or again) changes the list.
-          var shownNow = drawable(list), same = sameRecords(handed[id], shownNow);
-          handed[id] = shownNow;
-          view.points(id, shownNow, same);
-        } catch (e) { /* the next tick tries again */ }
+        if (!layer) return;
+        if (layer.sats) moveSats(id);
+        if (!layer.sats && VT.clock && VT.clock.follows(layer)) {
+          if (busy[id]) again[id] = true; else load(id);
+        } else if (eng.data[id] && !busy[id] && !failedOn[id]) {
+          setStatus(id, statusText(layer, eng.data[id], eng.at), 'ok');
+        }
       });
-    }
+    };
 
     // Back online: load again every layer that is on and failed.
     function reconnected() {

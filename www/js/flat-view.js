@@ -428,6 +428,17 @@
     var m = createMap({ dpr: root.devicePixelRatio });
     m.V = restoreView(storeGet('vt.fview'));
     var V = m.V;
+    // What a shared address asks for (share-link.js): layers, base, instant and view. The stored
+    // view is kept until the user changes the centre or the turn.
+    var shared = VT.share ? VT.share.read(root.location.search, { bases: BASES.map(function (b) { return b.key; }) }) : {};
+    var sharedView = VT.share ? VT.share.readFlat(root.location.hash) : null;
+    var heldView = null;
+    if (sharedView) {
+      V.lat0 = sharedView.lat0; V.lon0 = sharedView.lon0; V.rot = sharedView.rot; V.k = sharedView.k;
+      heldView = JSON.stringify({ lat0: V.lat0, lon0: V.lon0, rot: V.rot });
+    }
+    var link = null;
+    var trackPoint = null;
 
     var pts = new Map();
     var drawn = [];
@@ -489,7 +500,9 @@
         clearTimeout(fullTimer);
         fullTimer = setTimeout(function () { fullTimer = null; render(true); }, 220);
       }
-      storeSet('vt.fview', JSON.stringify({ lat0: V.lat0, lon0: V.lon0, rot: V.rot }));
+      var fview = JSON.stringify({ lat0: V.lat0, lon0: V.lon0, rot: V.rot });
+      if (fview !== heldView) { heldView = null; storeSet('vt.fview', fview); }
+      if (link) link.changed();
     }
 
     function size() {
@@ -510,10 +523,11 @@
 
     /* Base imagery */
 
-    function loadBase(key) {
+    // keep: the base comes from the address; the stored one stays.
+    function loadBase(key, keep) {
       var b = baseByKey(key);
       baseKey = b.key;
-      storeSet('vt.fbase', baseKey);
+      if (!keep) storeSet('vt.fbase', baseKey);
       m.base = null;
       render(true);
       var cr = doc.getElementById('basecr');
@@ -665,19 +679,25 @@
 
     /* Start-up */
 
-    engine = VT.engine(view);
+    engine = VT.engine(view, shared.state);
     var lp = doc.getElementById('lp');
     VT.panel(lp, engine);
     if (VT.mobile) lp.classList.add('closed');
 
+    // The clock (time-bar.js); an orbit shown follows it.
+    var tbar = doc.getElementById('tbar');
+    var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, shared.at) : null;
+    if (bar) bar.on(function () { if (trackPoint) VT.onTrack(trackPoint); });
+
     VT.onTrack = function (point) {
-      var t = VT.track(point, 100) || [];
+      trackPoint = point;
+      var t = VT.track(point, 100, engine.at) || [];
       track = t.map(function (s) { return [s[1], s[0]]; });
       render(true);
     };
     VT.view = { raster: view.raster, clear: view.clear, points: view.points };
 
-    baseKey = baseByKey(storeGet('vt.fbase')).key;
+    baseKey = shared.base || baseByKey(storeGet('vt.fbase')).key;
     var sel = doc.getElementById('base');
     sel.innerHTML = BASES.map(function (b) {
       return '<option value="' + b.key + '"' + (b.key === baseKey ? ' selected' : '') + '>' + VT.esc(b.text) + '</option>';
@@ -755,11 +775,20 @@
     }).catch(function () { /* no outline is drawn */ });
 
     size();
-    loadBase(baseKey);
+    if (sharedView) {
+      var S = frame().S;
+      V.tx = sharedView.px * S; V.ty = sharedView.py * S;
+      render(true);
+    }
+    loadBase(baseKey, !!shared.base);
     engine.start();
+    if (VT.share) {
+      link = VT.share.attach({ engine: engine, bar: bar, button: doc.getElementById('tb-copy'),
+        base: function () { return baseKey; }, hash: function () { return VT.share.flatHash(V, frame().S); } });
+    }
 
     // Handles for tests and the console.
-    api.page = { map: m, pts: pts, view: view, engine: engine, render: render, click: click,
+    api.page = { map: m, pts: pts, view: view, engine: engine, bar: bar, link: link, render: render, click: click,
       drawn: function () { return drawn; }, state: function () {
         return { baseKey: baseKey, showGrid: showGrid, showLand: showLand, picking: picking, land: !!land, track: track };
       } };

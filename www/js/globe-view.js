@@ -73,8 +73,10 @@
     if (parts.length < 2 || parts[0].trim() === '' || parts[1].trim() === '') return null;
     var lat = Number(parts[0]), lng = Number(parts[1]);
     if (!isFinite(lat) || !isFinite(lng)) return null;
-    var alt = parts.length > 2 ? Number(parts[2]) : 0;
-    return { lat: lat, lng: lng, altitude: alt || 0.6 };
+    var alt = (parts.length > 2 ? Number(parts[2]) : 0) || 0.6;
+    // An address may be shared: only places on the Earth and heights up to 40 radii.
+    if (Math.abs(lat) > 90 || Math.abs(lng) > 180 || !(alt > 0 && alt <= 40)) return null;
+    return { lat: lat, lng: lng, altitude: alt };
   }
 
   // The point records of every layer, joined in id order, without those that cannot be placed.
@@ -127,11 +129,16 @@
     var baseKey = 'esri';
     var redrawTimer = null;
     var engine = null;
+    var link = null;
+    var trackPoint = null;
+    // What a shared address asks for (share-link.js); saved choices stay as they are until the user changes one.
+    var shared = VT.share ? VT.share.read(root.location.search, { bases: BASES.map(function (b) { return b.key; }) }) : {};
 
-    function setBase(key) {
+    // keep: the base comes from the address; the stored one stays.
+    function setBase(key, keep) {
       var base = baseByKey(key);
       baseKey = base.key;
-      try { root.localStorage.setItem('vt.base', baseKey); } catch (e) { /* storage full or off */ }
+      if (!keep) try { root.localStorage.setItem('vt.base', baseKey); } catch (e) { /* storage full or off */ }
       if (base.tile) {
         globe.globeImageUrl(null);
         // The tile engine keeps tiles it has, whatever their source: drop the old base's.
@@ -145,6 +152,7 @@
       }
       var cr = doc.getElementById('basecr');
       if (cr) cr.textContent = base.credit;
+      if (link) link.changed();
     }
 
     function redrawSoon() {
@@ -208,26 +216,32 @@
     };
 
     VT.onTrack = function (point) {
-      globe.pathsData([{ p: VT.track(point, 100) }]);
+      trackPoint = point;
+      globe.pathsData([{ p: VT.track(point, 100, engine && engine.at) }]);
     };
     VT.view = { raster: raster, clear: clear, points: points };
 
     // Base selector.
     var sel = doc.getElementById('base');
-    baseKey = storedBase();
+    baseKey = shared.base || storedBase();
     sel.innerHTML = BASES.map(function (b) {
       return '<option value="' + b.key + '"' + (b.key === baseKey ? ' selected' : '') + '>' + VT.esc(b.text) + '</option>';
     }).join('');
     sel.value = baseKey;
-    setBase(baseKey);
+    setBase(baseKey, !!shared.base);
     sel.addEventListener('change', function () { setBase(sel.value); });
 
     // Engine and panel.
-    engine = VT.engine(view);
+    engine = VT.engine(view, shared.state);
     var lp = doc.getElementById('lp');
     VT.panel(lp, engine);
     if (VT.mobile) lp.classList.add('closed');
-    globe.onZoom(function () { engine.moved(); });
+    globe.onZoom(function () { engine.moved(); if (link) link.changed(); });
+
+    // The clock (time-bar.js) and the shared address (share-link.js); an orbit shown follows the clock.
+    var tbar = doc.getElementById('tbar');
+    var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, shared.at) : null;
+    if (bar) bar.on(function () { if (trackPoint) VT.onTrack(trackPoint); });
 
     doc.getElementById('lpbtn').addEventListener('click', function () { lp.classList.toggle('closed'); });
 
@@ -274,10 +288,16 @@
 
     var frag = readFragment(root.location.hash);
     if (frag) { globe.pointOfView(frag, 0); engine.moved(); }
+    if (VT.share) {
+      link = VT.share.attach({ engine: engine, bar: bar, button: doc.getElementById('tb-copy'),
+        base: function () { return baseKey; }, hash: function () { return VT.share.globeHash(globe.pointOfView()); } });
+    }
 
     api.globe = globe;
     api.engine = engine;
     api.meshes = meshes;
+    api.bar = bar;
+    api.link = link;
   }
 
   if (typeof module === 'object' && module.exports) module.exports = api;

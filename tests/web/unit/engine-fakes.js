@@ -64,11 +64,11 @@ function manualLoader(layer) {
   return loads;
 }
 
-// A fresh page with the core script, a clock, optional stored choices, and a
-// status line for every layer unless lines is false.
-function enginePage({ stored, html, lines = true } = {}) {
+// A fresh page with the core script (and any further scripts), a clock, optional
+// stored choices, and a status line for every layer unless lines is false.
+function enginePage({ stored, html, lines = true, scripts = [] } = {}) {
   const w = loadPage({
-    scripts: ['js/core.js'],
+    scripts: ['js/core.js', ...scripts],
     html,
     before(win) {
       if (stored !== undefined) win.localStorage.setItem('vt.layers.v1', stored);

@@ -10,13 +10,15 @@ const NAV = [
   ['index.html', 'Vantorel'], ['globe.html', 'Globe'], ['flat.html', 'Flat map'], ['feeds.html', 'Live wall'],
   ['bells.html', 'Bell towers'], ['spectrum.html', 'Spectrum'], ['download.html', 'Get the app'],
 ];
+// The map pages' clock and shared address, between the core and the view.
+const CLOCK = ['js/clock.js?v=1', 'js/frame-store.js?v=1', 'js/time-bar.js?v=1', 'js/share-link.js?v=1'];
 const TABLE = {
   'index.html': ['Vantorel · every radar, satellite, signal and bell tower on Earth, live',
     ['data/facilities.js', 'data/feeds.js', 'lib/satellite.min.js', 'js/core.js?v=1', 'inline']],
   'globe.html': ['Vantorel Globe · every radar, satellite and signal on a live Earth',
-    ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/globe-view.js?v=1']],
+    ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', ...CLOCK, 'js/globe-view.js?v=1']],
   'flat.html': ['Vantorel Flat Map · azimuthal equidistant live map',
-    ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/flat-view.js?v=1']],
+    ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', ...CLOCK, 'js/flat-view.js?v=1']],
   'feeds.html': ['Vantorel Live Wall · every live radar, satellite, aircraft, ship and signal map',
     ['data/feeds.js', 'js/core.js?v=1', 'js/feeds.js?v=1']],
   'bells.html': ['Vantorel Bell Tower Atlas · every recorded bell tower, standing and gone',
@@ -49,6 +51,7 @@ describe('page frame', () => {
         const want = [['icon', 'icon.svg', 'image/svg+xml'], ['manifest', 'manifest.webmanifest', null],
           ['apple-touch-icon', 'icon-192.png', null], ['stylesheet', 'style.css?v=1', null]];
         if (file === 'bells.html') want.push(['stylesheet', 'lib/leaflet.css', null]);
+        if (file === 'globe.html' || file === 'flat.html') want.push(['stylesheet', 'time-bar.css?v=1', null]);
         assert.deepStrictEqual(links, want);
       });
 

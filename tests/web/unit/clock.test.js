@@ -1,0 +1,329 @@
+// The clock: instants, steps and play; what each source shows at an instant
+// (radar frame, US radar time, GIBS TIME, the quake window, satellites and the
+// sun); the status lines; the engine moving every layer to an instant.
+'use strict';
+process.env.TZ = 'UTC';
+const { describe, it } = require('node:test');
+const assert = require('node:assert');
+const satellite = require('../../../www/lib/satellite.min.js');
+const clock = require('../../../www/js/clock.js');
+const { loadPage } = require('../load');
+const { flush, fakeView, manualLoader, enginePage, status } = require('./engine-fakes');
+
+const MIN = 60000, HOUR = 60 * MIN, DAY = 24 * HOUR;
+const NOW = Date.parse('2026-12-21T15:47:30Z');
+const at = (iso) => Date.parse(iso);
+
+describe('instants and steps', () => {
+  it('steps 10 minutes within the last 24 hours and whole days within 30 days', () => {
+    const { back, forward } = clock;
+    const cases = [
+      ['live, 10 min back: the newest step', back(null, NOW, 'step'), at('2026-12-21T15:40Z')],
+      ['one more step', back(at('2026-12-21T15:40Z'), NOW, 'step'), at('2026-12-21T15:30Z')],
+      ['a step back past 24 hours stays', back(at('2026-12-20T15:50Z'), NOW, 'step'), at('2026-12-20T15:50Z')],
+      ['the last step inside 24 hours', back(at('2026-12-20T16:00Z'), NOW, 'step'), at('2026-12-20T15:50Z')],
+      ['live, a day back', back(null, NOW, 'day'), at('2026-12-20T15:40Z')],
+      ['a day back past 30 days stays', back(at('2026-11-21T16:00Z'), NOW, 'day'), at('2026-11-21T16:00Z')],
+      ['a day back to 30 days', back(at('2026-11-22T16:00Z'), NOW, 'day'), at('2026-11-21T16:00Z')],
+      ['forward from live stays live', forward(null, NOW, 'step'), null],
+      ['forward to the newest step', forward(at('2026-12-21T15:30Z'), NOW, 'step'), at('2026-12-21T15:40Z')],
+      ['forward past the newest step is live', forward(at('2026-12-21T15:40Z'), NOW, 'step'), null],
+      ['a day forward', forward(at('2026-12-10T08:00Z'), NOW, 'day'), at('2026-12-11T08:00Z')],
+      ['a day forward past now is live', forward(at('2026-12-20T16:00Z'), NOW, 'day'), null],
+    ];
+    for (const [label, got, want] of cases) assert.strictEqual(got, want, label);
+  });
+
+  it('maps the slider to instants and back, live at its top', () => {
+    assert.strictEqual(clock.fromSlot(144, NOW), null);
+    assert.strictEqual(clock.fromSlot(143, NOW), at('2026-12-21T15:40Z'));
+    assert.strictEqual(clock.fromSlot(0, NOW), at('2026-12-21T15:40Z') - 143 * 10 * MIN);
+    for (const v of [0, 1, 77, 143, 144]) assert.strictEqual(clock.toSlot(clock.fromSlot(v, NOW), NOW), v);
+    assert.strictEqual(clock.toSlot(at('2026-12-02T10:00Z'), NOW), 0, 'days back sit at the left end');
+  });
+
+  it('plays the last two hours in 13 steps and loops', () => {
+    const span = clock.playSpan(NOW);
+    assert.strictEqual(span.length, 13);
+    assert.strictEqual(span[0], at('2026-12-21T13:40Z'));
+    assert.strictEqual(span[12], at('2026-12-21T15:40Z'));
+    assert.strictEqual(clock.playNext(null, NOW), span[0], 'from live, the start');
+    assert.strictEqual(clock.playNext(span[4], NOW), span[5]);
+    assert.strictEqual(clock.playNext(span[12], NOW), span[0], 'after the newest, the start again');
+    assert.strictEqual(clock.playNext(at('2026-12-21T08:00Z'), NOW), span[0], 'from outside, the start');
+  });
+
+  it('reads an instant from an address only in its exact form, on a step, within 30 days', () => {
+    const cases = [
+      ['2026-12-21T14:20Z', at('2026-12-21T14:20Z')],
+      ['2026-11-22T00:00Z', at('2026-11-22T00:00Z')],
+      ['2026-11-21T15:40Z', null], // just over 30 days back
+      ['2026-12-21T15:50Z', null], // after now
+      ['2026-12-21T14:25Z', null], // not a 10-minute step
+      ['2026-12-21T14:20', null],
+      ['2026-12-21T14:20:00Z', null],
+      ['2026-02-30T10:00Z', null],
+      ['2026-12-21T24:00Z', null],
+      ['1766326800000', null],
+      ['', null],
+    ];
+    for (const [text, want] of cases) assert.strictEqual(clock.readInstant(text, NOW), want, text);
+    assert.strictEqual(clock.utcMinute(at('2026-12-21T14:20Z')), '2026-12-21T14:20Z');
+  });
+});
+
+describe('what each source shows at an instant', () => {
+  const index = { host: 'https://tiles.example', radar: { past: [
+    { time: at('2026-12-21T13:50Z') / 1000, path: '/v2/radar/a' },
+    { time: at('2026-12-21T14:00Z') / 1000, path: '/v2/radar/b' },
+    { time: at('2026-12-21T14:10Z') / 1000, path: '/v2/radar/c' },
+  ] } };
+
+  it('takes the nearest past RainViewer frame, and none before the first', () => {
+    assert.strictEqual(clock.radarFrame(index, at('2026-12-21T14:00Z')).path, '/v2/radar/b');
+    assert.strictEqual(clock.radarFrame(index, at('2026-12-21T14:09Z')).path, '/v2/radar/b');
+    assert.strictEqual(clock.radarFrame(index, at('2026-12-21T14:40Z')).path, '/v2/radar/c');
+    assert.throws(() => clock.radarFrame(index, at('2026-12-21T14:50Z')), /no radar frame at 14:50/, 'the newest frame is too old for it');
+    assert.throws(() => clock.radarFrame(index, at('2026-12-21T13:40Z')), /^Error: no radar frame at 13:40/);
+    assert.throws(() => clock.radarFrame({}, NOW), /no radar frame/);
+  });
+
+  it('rounds the US radar down to its 5-minute composite', () => {
+    assert.strictEqual(clock.nexradTime(at('2026-12-21T14:24:59Z')), at('2026-12-21T14:20Z') / 1000);
+    assert.strictEqual(clock.nexradTime(at('2026-12-21T14:25:00Z')), at('2026-12-21T14:25Z') / 1000);
+  });
+
+  it('gives GIBS TIME per layer time step', () => {
+    const t = at('2026-12-21T14:47Z');
+    assert.deepStrictEqual(clock.gibsTime('GOES-East_ABI_GeoColor', false, t),
+      { time: '2026-12-21T14:40:00Z', at: at('2026-12-21T14:40Z'), day: false });
+    assert.deepStrictEqual(clock.gibsTime('IMERG_Precipitation_Rate', false, t),
+      { time: '2026-12-21T14:30:00Z', at: at('2026-12-21T14:30Z'), day: false });
+    assert.deepStrictEqual(clock.gibsTime('VIIRS_SNPP_CorrectedReflectance_TrueColor', true, t),
+      { time: '2026-12-20', at: at('2026-12-20T00:00Z'), day: true });
+    assert.deepStrictEqual(clock.gibsTime('VIIRS_SNPP_CorrectedReflectance_TrueColor', true, at('2026-12-21T00:10Z')).time, '2026-12-20');
+    assert.strictEqual(clock.gibsTime('VIIRS_Black_Marble', false, t).time, '', 'a timeless picture has no TIME');
+  });
+
+  it('keeps the quakes of the feed span before the instant', () => {
+    const q = (iso) => ({ properties: { time: at(iso) } });
+    const answer = { features: [q('2026-12-14T14:00Z'), q('2026-12-19T23:59Z'), q('2026-12-20T14:10Z'),
+      q('2026-12-21T02:00Z'), q('2026-12-21T14:00Z'), q('2026-12-21T14:01Z')] };
+    const times = (a) => a.features.map((f) => new Date(f.properties.time).toISOString().slice(0, 16));
+    assert.deepStrictEqual(times(clock.quakeWindow(answer, 'all_day', at('2026-12-21T14:00Z'))),
+      ['2026-12-20T14:10', '2026-12-21T02:00', '2026-12-21T14:00']);
+    assert.deepStrictEqual(times(clock.quakeWindow(answer, '2.5_week', at('2026-12-21T14:00Z'))),
+      ['2026-12-19T23:59', '2026-12-20T14:10', '2026-12-21T02:00', '2026-12-21T14:00']);
+    assert.deepStrictEqual(clock.quakeWindow({ nope: 1 }, 'all_day', NOW), { nope: 1 }, 'a malformed answer is left to the reader');
+  });
+});
+
+describe('status lines at an instant', () => {
+  const layer = (id, kind, extra) => ({ id, kind, ...extra });
+  it('name the instant shown, or say "now only"', () => {
+    const t = at('2026-12-21T14:20Z'), now = t + 90 * MIN;
+    const cases = [
+      [layer('rain', 'raster'), { at: at('2026-12-21T14:20Z') }, 'updated 14:20:00', 'radar 14:20 · 1 h 30 min ago'],
+      [layer('goese', 'raster'), { at: at('2026-12-21T14:10Z') }, 'updated latest', 'picture 14:10 · 1 h 40 min ago'],
+      [layer('viirs', 'raster'), { at: at('2026-12-20T00:00Z'), day: true }, 'updated 2026-12-20', 'picture of 2026-12-20 · 1 h 30 min ago'],
+      [layer('term', 'raster'), {}, 'updated now', 'sun 14:20 · 1 h 30 min ago'],
+      [layer('quakeday', 'points'), [], '12 shown', '12 shown · 14:20 · 1 h 30 min ago'],
+      [layer('stations', 'points', { sats: true }), [], '3 shown', '3 shown · 14:20 · 1 h 30 min ago'],
+      [layer('planes', 'points', { moves: true }), [], '80 shown', 'now only · 80 shown'],
+      [layer('aurora', 'raster'), {}, 'updated 14:35', 'now only · updated 14:35'],
+      [layer('bigradar', 'points'), [], '7 shown', 'now only · 7 shown'],
+    ];
+    for (const [l, result, text, want] of cases) assert.strictEqual(clock.status(l, result, text, t, now), want, l.id);
+    assert.strictEqual(clock.status(layer('rain', 'raster'), {}, 'updated 15:50', null, now), 'updated 15:50', 'live: unchanged');
+  });
+  it('write ages in minutes, hours and days, and older instants with their date', () => {
+    const cases = [[0, 'just now'], [40 * MIN, '40 min ago'], [2 * HOUR, '2 h ago'], [DAY + 2 * HOUR + 5 * MIN, '1 day 2 h ago'],
+      [3 * DAY, '3 days ago']];
+    for (const [ms, want] of cases) assert.strictEqual(clock.ago(ms), want);
+    assert.strictEqual(clock.when(at('2026-12-18T09:05Z'), NOW), '2026-12-18 09:05');
+  });
+});
+
+// The core loaders at an instant, in a page with the clock and the frame store.
+function pastPage({ get, img }) {
+  const w = loadPage({ scripts: ['lib/satellite.min.js', 'js/core.js', 'js/clock.js', 'js/frame-store.js'] });
+  const asked = { get: [], img: [] };
+  w.VT.get = (direct, key, params, type) => { asked.get.push([direct, key, params, type]); return get(direct, key, params); };
+  w.VT.img = (direct, key, params) => { asked.img.push([direct, key, params]); return img(direct, key, params); };
+  return { w, asked };
+}
+const picture = { width: 256, height: 256 };
+
+describe('past addresses asked by the loaders', () => {
+  const frames = { host: 'https://tiles.example', radar: { past: [
+    { time: at('2026-12-21T14:10Z') / 1000, path: '/v2/radar/p1410' },
+    { time: at('2026-12-21T14:20Z') / 1000, path: '/v2/radar/p1420' },
+    { time: at('2026-12-21T14:30Z') / 1000, path: '/v2/radar/p1430' },
+  ] } };
+
+  it('RainViewer: the frame path of the instant, directly and through the proxy; a second visit asks nothing', async () => {
+    const { w, asked } = pastPage({ get: () => Promise.resolve(frames), img: () => Promise.resolve(picture) });
+    const rain = w.VT.byId.rain;
+    const res = await rain.load({ at: at('2026-12-21T14:25Z') });
+    assert.strictEqual(res.at, at('2026-12-21T14:20Z'));
+    assert.strictEqual(asked.img.length, 64);
+    assert.ok(asked.img.every((a) => a[0].startsWith('https://tiles.example/v2/radar/p1420/256/3/') && a[2].path === '/v2/radar/p1420'));
+    await rain.load({ at: at('2026-12-21T14:10Z') });
+    assert.strictEqual(asked.get.length, 1, 'the index is kept for the steps');
+    assert.strictEqual(asked.img.length, 128);
+    await rain.load({ at: at('2026-12-21T14:20Z') });
+    await rain.load({ at: at('2026-12-21T14:29Z') });
+    assert.strictEqual(asked.img.length, 128, 'frames already loaded are drawn from memory');
+    assert.strictEqual(asked.get.length, 1);
+  });
+
+  it('US radar: the time-enabled composite with TIME, and the proxy with w, h and time', async () => {
+    const { w, asked } = pastPage({ img: () => Promise.resolve(picture) });
+    const res = await w.VT.byId.nexrad.load({ at: at('2026-12-21T14:27Z') });
+    const [direct, key, params] = asked.img[0];
+    assert.strictEqual(direct, 'https://mesonet.agron.iastate.edu/cgi-bin/wms/nexrad/n0q-t.cgi?SERVICE=WMS&REQUEST=GetMap' +
+      '&VERSION=1.1.1&LAYERS=nexrad-n0q-wmst&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=2400&HEIGHT=1084' +
+      '&FORMAT=image/png&TRANSPARENT=true&TIME=2026-12-21T14:25:00Z');
+    assert.strictEqual(key, 'iem');
+    assert.deepStrictEqual({ ...params }, { w: 2400, h: 1084, time: at('2026-12-21T14:25Z') / 1000 });
+    assert.strictEqual(res.at, at('2026-12-21T14:25Z'));
+    await w.VT.byId.nexrad.load({});
+    assert.match(asked.img[1][0], /\/n0q\.cgi\?.*LAYERS=nexrad-n0q-900913.*&_=\d+$/, 'live as before');
+    assert.deepStrictEqual({ ...asked.img[1][2] }, { w: 2400, h: 1084 });
+  });
+
+  it('GIBS: TIME at each layer\'s own step, a date for daily layers, none for a timeless one', async () => {
+    const { w, asked } = pastPage({ img: () => Promise.resolve(picture) });
+    const t = at('2026-12-21T14:47Z');
+    const cases = [['goese', '&TIME=2026-12-21T14:40:00Z'], ['imerg', '&TIME=2026-12-21T14:30:00Z'],
+      ['sst', '&TIME=2026-12-20'], ['night', '&TRANSPARENT=true']];
+    for (const [id, end] of cases) {
+      await w.VT.byId[id].load({ at: t });
+      assert.ok(asked.img.at(-1)[0].endsWith(end), `${id}: ${asked.img.at(-1)[0]}`);
+    }
+  });
+
+  it('quakes: the window before the instant from the feed as read, without a second request', async () => {
+    const feed = { features: [
+      { properties: { mag: 3, time: at('2026-12-21T10:00Z') }, geometry: { coordinates: [1, 2, 3] } },
+      { properties: { mag: 4, time: at('2026-12-21T15:00Z') }, geometry: { coordinates: [4, 5, 6] } },
+    ] };
+    const { w, asked } = pastPage({ get: () => Promise.resolve(feed) });
+    const q = w.VT.byId.quakeday;
+    assert.strictEqual((await q.load({})).length, 2, 'live: the whole feed');
+    assert.deepStrictEqual([...(await q.load({ at: at('2026-12-21T14:00Z') }))].map((p) => p.name), ['M3.0 ']);
+    assert.deepStrictEqual([...(await q.load({ at: at('2026-12-21T09:00Z') }))].map((p) => p.name), []);
+    assert.strictEqual(asked.get.length, 1);
+    assert.deepStrictEqual([asked.get[0][1], { ...asked.get[0][2] }], ['usgs', { f: 'all_day' }]);
+  });
+
+  it('satellites and their tracks at an instant agree with satellite.js itself', async () => {
+    const tle = ['ISS (ZARYA)', '1 25544U 98067A   26354.50000000  .00016717  00000-0  10270-3 0  9002',
+      '2 25544  51.6400 208.9163 0006317  69.9862  25.2906 15.49560532  1234'].join('\n');
+    const { w } = pastPage({ get: () => Promise.resolve(tle) });
+    const t = at('2026-12-21T14:20Z');
+    const [iss] = await w.VT.byId.stations.load({ at: t });
+    const direct = (when) => {
+      const pv = satellite.propagate(satellite.twoline2satrec(tle.split('\n')[1], tle.split('\n')[2]), new Date(when));
+      const geo = satellite.eciToGeodetic(pv.position, satellite.gstime(new Date(when)));
+      return [satellite.degreesLat(geo.latitude), satellite.degreesLong(geo.longitude), geo.height];
+    };
+    const [lat, lng, h] = direct(t);
+    assert.ok(Math.abs(iss.lat - lat) < 1e-9 && Math.abs(iss.lng - lng) < 1e-9 && Math.abs(iss.altkm - h) < 1e-6,
+      `${iss.lat},${iss.lng},${iss.altkm} vs ${lat},${lng},${h}`);
+    const track = w.VT.track(iss, 100, t);
+    assert.strictEqual(track.length, 101);
+    const [tl, tg] = direct(t + 50 * MIN);
+    assert.ok(Math.abs(track[50][0] - tl) < 1e-9 && Math.abs(track[50][1] - tg) < 1e-9, 'minute 50 of the track');
+  });
+
+  it('the day/night line is drawn for the sun at the instant, as the sun formula gives it', async () => {
+    const { w } = pastPage({});
+    const seen = [];
+    const sunPos = w.VT.sunPos;
+    w.VT.sunPos = (t) => { seen.push(t); return sunPos(t); };
+    const t = at('2026-06-21T12:00Z');
+    await w.VT.byId.term.load({ at: t });
+    assert.deepStrictEqual(seen, [t]);
+    // The formula, written out: days since J2000 noon, mean longitude and anomaly, ecliptic
+    // longitude, obliquity, declination, right ascension and sidereal time.
+    const rad = Math.PI / 180, mod = (a, m) => ((a % m) + m) % m;
+    const n = (t - Date.UTC(2000, 0, 1, 12)) / DAY;
+    const L = mod(280.46 + 0.9856474 * n, 360), g = mod(357.528 + 0.9856003 * n, 360) * rad;
+    const lam = (L + 1.915 * Math.sin(g) + 0.02 * Math.sin(2 * g)) * rad, eps = (23.439 - 0.0000004 * n) * rad;
+    const dec = Math.asin(Math.sin(eps) * Math.sin(lam)) / rad;
+    const ra = Math.atan2(Math.cos(eps) * Math.sin(lam), Math.cos(lam)) / rad;
+    const lng = mod(ra - mod(18.697374558 + 24.06570982441908 * n, 24) * 15 + 540, 360) - 180;
+    const p = sunPos(t);
+    assert.ok(Math.abs(p.lat - dec) < 1e-9 && Math.abs(p.lng - lng) < 1e-9, `${p.lat},${p.lng} vs ${dec},${lng}`);
+  });
+});
+
+describe('the engine at an instant', () => {
+  const SCRIPTS = ['js/clock.js', 'js/frame-store.js'];
+  it('loads the layers that follow the clock again, moves satellites, and says "now only" for the rest', async () => {
+    const { w, VT, clock: timers } = enginePage({ scripts: SCRIPTS, stored: JSON.stringify({ on: ['rain', 'bigradar', 'stations'], op: {} }) });
+    const rain = manualLoader(VT.byId.rain);
+    const big = manualLoader(VT.byId.bigradar);
+    const sats = manualLoader(VT.byId.stations);
+    const moved = [];
+    VT.satMove = (list, t) => moved.push(t);
+    const view = fakeView();
+    const eng = VT.engine(view);
+    eng.start();
+    rain[0].resolve({ canvas: 'R0', time: '15:40' });
+    big[0].resolve([{ lat: 1, lng: 2 }]);
+    sats[0].resolve([{ lat: 3, lng: 4 }]);
+    await flush();
+    assert.strictEqual(rain[0].ctx.at, null, 'live loads carry no instant');
+
+    const t = Date.now() - 2 * HOUR - (Date.now() % (10 * MIN));
+    eng.travel(t);
+    assert.strictEqual(rain.length, 2);
+    assert.strictEqual(rain[1].ctx.at, t);
+    assert.strictEqual(big.length, 1, 'a layer without a past is not loaded again');
+    assert.strictEqual(sats.length, 1, 'satellites are moved, not loaded');
+    assert.deepStrictEqual(moved, [t]);
+    assert.strictEqual(view.of('points', 'stations').at(-1)[3], true, 'moved in place');
+    assert.match(status(w, 'bigradar')[0], /^now only · 1 shown$/);
+    assert.match(status(w, 'stations')[0], /^1 shown · \d\d:\d\d · 2 h( \d+ min)? ago$/);
+    await timers.advance(3000);
+    assert.deepStrictEqual(moved, [t], 'the satellite tick leaves them at the instant');
+
+    // A step while the load runs: one more load, for the newest instant, when it ends.
+    eng.travel(t + 10 * MIN);
+    eng.travel(t + 20 * MIN);
+    assert.strictEqual(rain.length, 2);
+    rain[1].resolve({ canvas: 'R1', time: 'x', at: t });
+    await flush();
+    assert.strictEqual(rain.length, 3);
+    assert.strictEqual(rain[2].ctx.at, t + 20 * MIN);
+    rain[2].resolve({ canvas: 'R2', time: 'x', at: t + 20 * MIN });
+    await flush();
+    assert.match(status(w, 'rain')[0], /^radar \d\d:\d\d · 1 h( \d+ min)? ago$/);
+
+    // The satellite tick keeps them at the instant; live again reloads and moves to now.
+    eng.travel(null);
+    assert.strictEqual(rain.length, 4);
+    assert.strictEqual(rain[3].ctx.at, null);
+    assert.strictEqual(moved.at(-1), null);
+    const count = moved.length;
+    await timers.advance(3000);
+    assert.deepStrictEqual(moved.slice(count), [null], 'live, the tick moves them again');
+    assert.deepStrictEqual(status(w, 'bigradar'), ['1 shown', 'st ok']);
+  });
+
+  it('does not turn a failed layer\'s error into a status of success', async () => {
+    const { w, VT } = enginePage({ scripts: SCRIPTS, stored: JSON.stringify({ on: ['bigradar'], op: {} }) });
+    const big = manualLoader(VT.byId.bigradar);
+    const eng = VT.engine(fakeView());
+    eng.start();
+    big[0].resolve([]);
+    await flush();
+    eng.toggle('bigradar', true);
+    big[1].reject(new Error('HTTP 502'));
+    await flush();
+    eng.travel(Date.now() - HOUR - (Date.now() % (10 * MIN)));
+    assert.deepStrictEqual(status(w, 'bigradar'), ['HTTP 502', 'st err']);
+  });
+});

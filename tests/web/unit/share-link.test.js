@@ -1,0 +1,72 @@
+// The shared address: layers with opacities, base, instant and view read back
+// from what was written, and everything else in an address ignored.
+'use strict';
+const { describe, it } = require('node:test');
+const assert = require('node:assert');
+const { loadPage } = require('../load');
+
+const w = loadPage({ scripts: ['js/core.js', 'js/clock.js', 'js/share-link.js'] });
+const { share } = w.VT;
+const NOW = Date.parse('2026-12-21T15:47:30Z');
+const BASES = ['esri', 'viirs', 'marble', 'night', 'dark'];
+const plain = (v) => JSON.parse(JSON.stringify(v));
+const read = (search) => plain(share.read(search, { bases: BASES, now: NOW }));
+
+describe('reading an address', () => {
+  it('takes the example address whole', () => {
+    assert.deepStrictEqual(read('?l=rain,quakeday,term:0.6&b=esri&t=2026-12-21T14:20Z'), {
+      state: { on: ['rain', 'quakeday', 'term'], op: { term: 0.6 } }, base: 'esri', at: Date.parse('2026-12-21T14:20Z') });
+  });
+
+  it('keeps only known layers, once each, with bounded opacities on picture layers', () => {
+    const cases = [
+      ['?l=', { on: [], op: {} }],
+      ['?l=rain,rain,nope,constructor,__proto__', { on: ['rain'], op: {} }],
+      ['?l=rain:0,term:1,goese:0.35', { on: ['rain', 'term', 'goese'], op: { rain: 0, term: 1, goese: 0.35 } }],
+      ['?l=rain:1.5,term:-0.1,goese:1e-1,sst:x,imerg:', { on: ['rain', 'term', 'goese', 'sst', 'imerg'], op: {} }],
+      ['?l=quakeday:0.5', { on: ['quakeday'], op: {} }],
+      ['?l=rain:0.5:9,term', { on: ['term'], op: {} }],
+      ['?l=rain%2Cterm%3A0.4', { on: ['rain', 'term'], op: { term: 0.4 } }],
+    ];
+    for (const [search, want] of cases) assert.deepStrictEqual(read(search).state, want, search);
+    assert.strictEqual(read('?b=esri').state, null, 'no l: the saved layers');
+  });
+
+  it('ignores unknown bases, instants outside the window and malformed parts', () => {
+    const cases = [
+      ['?b=moon', null, null], ['?b=ESRI', null, null], ['?b=dark', 'dark', null],
+      ['?t=2026-12-21T14:25Z', null, null], ['?t=2026-11-01T00:00Z', null, null], ['?t=now', null, null],
+      ['?t=2026-12-20T00:00Z&b=night', 'night', Date.parse('2026-12-20T00:00Z')],
+      ['?b=%E0%A4%A', null, null],
+    ];
+    for (const [search, base, at] of cases) {
+      const r = read(search);
+      assert.deepStrictEqual([r.base, r.at], [base, at], search);
+    }
+  });
+});
+
+describe('writing an address', () => {
+  it('writes layers, chosen opacities, base and instant, and reads them back', () => {
+    const parts = { state: { on: ['rain', 'quakeday', 'term'], op: { term: 0.6, rain: 0.85, quakeday: 0.2 } },
+      base: 'esri', at: Date.parse('2026-12-21T14:20Z') };
+    const q = share.write(parts);
+    assert.strictEqual(q, '?l=rain,quakeday,term:0.6&b=esri&t=2026-12-21T14:20Z', 'a default opacity and points layers carry none');
+    assert.deepStrictEqual(read(q), { state: { on: ['rain', 'quakeday', 'term'], op: { term: 0.6 } }, base: 'esri', at: parts.at });
+    assert.strictEqual(share.write({ state: { on: [], op: {} }, base: 'dark', at: null }), '?l=&b=dark');
+  });
+
+  it('writes and reads the flat map view, pan in map units', () => {
+    const V = { lat0: 51.5, lon0: -0.125, rot: -30, k: 2.5, tx: 120, ty: -60 };
+    const hash = share.flatHash(V, 200);
+    assert.strictEqual(hash, '#51.5,-0.125,-30,2.5,0.6,-0.3');
+    assert.deepStrictEqual(plain(share.readFlat(hash)), { lat0: 51.5, lon0: -0.125, rot: -30, k: 2.5, px: 0.6, py: -0.3 });
+    assert.deepStrictEqual(plain(share.readFlat('#90,0,0,1')), { lat0: 90, lon0: 0, rot: 0, k: 1, px: 0, py: 0 });
+    for (const bad of ['#91,0,0,1', '#0,181,0,1', '#0,0,200,1', '#0,0,0,0.5', '#0,0,0,401', '#0,0,0,1,11,0',
+      '#0,0,0', '#0,0,0,1,0', '#0,0,0,1e0', '#x,0,0,1', '']) {
+      assert.strictEqual(share.readFlat(bad), null, bad);
+    }
+    assert.strictEqual(share.globeHash({ lat: 38, lng: -40, altitude: 2.4 }), '#38,-40,2.4');
+    assert.strictEqual(share.globeHash({ lat: 48.8567, lng: 2.3508, altitude: 0.5 }), '#48.86,2.35,0.5');
+  });
+});

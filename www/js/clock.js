@@ -1,0 +1,221 @@
+// The clock of the map pages: one instant for every layer. Live (null) shows
+// each layer's own now; an instant in the past makes the layers that have a
+// past show it: radar frames, GIBS pictures at their time step, quakes of the
+// window before it, satellites and the sun at it. Pure functions, no DOM.
+(function (root) {
+  'use strict';
+  var VT = root.VT = root.VT || {};
+
+  var MIN = 60000;
+  var STEP_MS = 10 * MIN;            // a step of the time bar
+  var DAY_MS = 24 * 60 * MIN;
+  var RECENT_MS = DAY_MS;            // steps of 10 minutes reach this far back
+  var BACK_MS = 30 * DAY_MS;         // whole days reach this far back
+  var PLAY_MS = 2 * 60 * MIN;        // play loops over the last two hours
+  var PLAY_EVERY_MS = 500;           // two steps a second
+  var SLOTS = 144;                   // slider positions: 143 steps back, then live
+  var NEXRAD_STEP_S = 300;           // the US radar composites come every 5 minutes
+
+  // GIBS time steps of the layers that change during a day; daily layers go by
+  // date, and a layer not listed is a timeless picture (no TIME).
+  var GIBS_STEP = {
+    'GOES-East_ABI_GeoColor': 10 * MIN,
+    'GOES-West_ABI_GeoColor': 10 * MIN,
+    'Himawari_AHI_Band13_Clean_Infrared': 10 * MIN,
+    'IMERG_Precipitation_Rate': 30 * MIN
+  };
+
+  // Layers that follow the clock, with the word their status line names them by.
+  // Satellite layers follow it too; every other layer is shown as now.
+  var FOLLOWS = {
+    rain: 'radar', nexrad: 'radar', imerg: 'rain', goese: 'picture', goesw: 'picture',
+    hima: 'picture', viirs: 'picture', fires: 'picture', sst: 'picture', term: 'sun',
+    quakeday: 'quakes', quakeweek: 'quakes'
+  };
+
+  function isInstant(t) { return typeof t === 'number' && isFinite(t); }
+
+  function floorTo(t, step) { return Math.floor(t / step) * step; }
+
+  function pad2(n) { return (n < 10 ? '0' : '') + n; }
+
+  // UTC calendar date, YYYY-MM-DD.
+  function utcDate(t) { return new Date(t).toISOString().slice(0, 10); }
+
+  // UTC instant to the minute: 2026-12-21T14:20Z (the address form).
+  function utcMinute(t) { return new Date(t).toISOString().slice(0, 16) + 'Z'; }
+
+  // UTC instant to the second, as WMS servers take TIME: 2026-12-21T14:20:00Z.
+  function utcSecond(t) { return new Date(t).toISOString().slice(0, 19) + 'Z'; }
+
+  /* ==== Instants the clock may stand at ==== */
+
+  // The newest step at or before now.
+  function latest(now) { return floorTo(now, STEP_MS); }
+
+  // A step within the last 30 days (outside input is checked with this).
+  function allowed(t, now) {
+    return isInstant(t) && t % STEP_MS === 0 && t <= now && t >= now - BACK_MS;
+  }
+
+  // One step of 10 minutes back ('step') or one day back ('day') from t (null: live).
+  // Steps of 10 minutes stay within the last 24 hours, days within 30 days; a step
+  // that would leave them keeps t.
+  function back(t, now, unit) {
+    var from = isInstant(t) ? t : latest(now) + (unit === 'day' ? 0 : STEP_MS);
+    var to = from - (unit === 'day' ? DAY_MS : STEP_MS);
+    var reach = unit === 'day' ? BACK_MS : RECENT_MS;
+    return to >= now - reach ? to : isInstant(t) ? t : null;
+  }
+
+  // Forward by a step or a day; past the newest step the clock is live again.
+  function forward(t, now, unit) {
+    if (!isInstant(t)) return null;
+    var to = t + (unit === 'day' ? DAY_MS : STEP_MS);
+    return to > latest(now) ? null : to;
+  }
+
+  // Slider position of an instant (SLOTS is live; 0 is 143 steps back or earlier).
+  function toSlot(t, now) {
+    if (!isInstant(t)) return SLOTS;
+    return Math.max(0, SLOTS - 1 - Math.round((latest(now) - t) / STEP_MS));
+  }
+
+  function fromSlot(v, now) {
+    v = Math.round(Number(v));
+    if (!(v < SLOTS)) return null;
+    return latest(now) - (SLOTS - 1 - Math.max(0, v)) * STEP_MS;
+  }
+
+  // The instants play steps through, oldest first: the last two hours.
+  function playSpan(now) {
+    var end = latest(now), out = [];
+    for (var t = end - PLAY_MS; t <= end; t += STEP_MS) out.push(t);
+    return out;
+  }
+
+  // The next instant of play: one step on, back to the start after the newest,
+  // and from live or from outside the two hours, the start.
+  function playNext(t, now) {
+    var span = playSpan(now), first = span[0], last = span[span.length - 1];
+    if (!isInstant(t) || t < first || t >= last) return first;
+    return floorTo(t, STEP_MS) + STEP_MS;
+  }
+
+  /* ==== What each source shows at an instant ==== */
+
+  // The nearest past frame of a RainViewer index: the newest whose time is at
+  // or before the instant, and no more than FRAME_GAP_MS before it (frames come
+  // every 10 minutes; an older one would show another hour as this one).
+  var FRAME_GAP_MS = 30 * MIN;
+  function radarFrame(index, at) {
+    var past = index && index.radar && index.radar.past;
+    var best = null;
+    (Array.isArray(past) ? past : []).forEach(function (f) {
+      if (f && isInstant(f.time) && f.time * 1000 <= at && (!best || f.time > best.time)) best = f;
+    });
+    if (best && best.time * 1000 < at - FRAME_GAP_MS) best = null;
+    if (!best) throw new Error('no radar frame at ' + when(at, at) + ' (radar goes back 2 hours)');
+    return best;
+  }
+
+  // The US radar composite at or before the instant, in Unix seconds on a 5-minute step.
+  function nexradTime(at) { return floorTo(Math.floor(at / 1000), NEXRAD_STEP_S); }
+
+  // GIBS TIME of a layer at an instant, and the instant its picture shows: daily
+  // layers the day before the instant (as live shows yesterday), stepped layers
+  // the step at or before it, timeless layers nothing.
+  function gibsTime(layer, daily, at) {
+    if (daily) {
+      var day = utcDate(at - DAY_MS);
+      return { time: day, at: Date.parse(day + 'T00:00:00Z'), day: true };
+    }
+    var step = GIBS_STEP[layer];
+    if (!step) return { time: '', at: null, day: false };
+    var t = floorTo(at, step);
+    return { time: utcSecond(t), at: t, day: false };
+  }
+
+  // How far back a USGS summary feed reaches, from its name.
+  function feedSpan(feed) {
+    var m = /_(hour|day|week|month)$/.exec(String(feed));
+    return m ? { hour: 60 * MIN, day: DAY_MS, week: 7 * DAY_MS, month: 30 * DAY_MS }[m[1]] : DAY_MS;
+  }
+
+  // The quakes of a feed answer that happened in the feed's span before the instant.
+  function quakeWindow(answer, feed, at) {
+    var span = feedSpan(feed);
+    var list = answer && Array.isArray(answer.features) ? answer.features : null;
+    if (!list) return answer; // the reader reports what is wrong with it
+    return {
+      features: list.filter(function (f) {
+        var t = f && f.properties ? Number(f.properties.time) : NaN;
+        return t <= at && t > at - span;
+      })
+    };
+  }
+
+  /* ==== Words for an instant ==== */
+
+  // Time of day on the browser's clock, with the date when it is a day or more back.
+  function when(t, now) {
+    var d = new Date(t);
+    var hm = pad2(d.getHours()) + ':' + pad2(d.getMinutes());
+    if (now - t < DAY_MS) return hm;
+    return d.getFullYear() + '-' + pad2(d.getMonth() + 1) + '-' + pad2(d.getDate()) + ' ' + hm;
+  }
+
+  // "1 h 30 min ago", "40 min ago", "3 days 2 h ago", "just now".
+  function ago(ms) {
+    var mins = Math.floor(Math.max(0, ms) / MIN);
+    if (mins < 1) return 'just now';
+    var days = Math.floor(mins / 1440), hours = Math.floor(mins % 1440 / 60), rest = mins % 60;
+    var parts = [];
+    if (days) parts.push(days + (days === 1 ? ' day' : ' days'));
+    if (hours) parts.push(hours + ' h');
+    if (rest && !days) parts.push(rest + ' min');
+    return parts.join(' ') + ' ago';
+  }
+
+  // The word a layer's status names it by at a past instant, or null for a
+  // layer shown as now.
+  function follows(layer) {
+    if (!layer) return null;
+    return FOLLOWS[layer.id] || (layer.sats ? 'satellites' : null);
+  }
+
+  // A layer's status line at the instant at (null: live, the text unchanged).
+  // Pictures name the instant they show, points the instant they are for, and
+  // layers without a past say so.
+  function status(layer, result, text, at, now) {
+    if (!isInstant(at)) return text;
+    var word = follows(layer);
+    if (!word) return 'now only · ' + text;
+    if (layer.kind !== 'raster') return text + ' · ' + when(at, now) + ' · ' + ago(now - at);
+    var shown = result && isInstant(result.at) ? result.at : at;
+    if (result && result.day) return word + ' of ' + utcDate(shown) + ' · ' + ago(now - at);
+    return word + ' ' + when(shown, now) + ' · ' + ago(now - shown);
+  }
+
+  // The instant written in an address (2026-12-21T14:20Z), or null when it is not
+  // exactly that form, not a step, or outside the last 30 days.
+  function readInstant(text, now) {
+    var m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})Z$/.exec(String(text || ''));
+    if (!m) return null;
+    var t = Date.UTC(+m[1], +m[2] - 1, +m[3], +m[4], +m[5]);
+    if (utcMinute(t) !== m[0]) return null; // 2026-02-30 and 25:00 do not exist
+    return allowed(t, now) ? t : null;
+  }
+
+  VT.clock = {
+    STEP_MS: STEP_MS, DAY_MS: DAY_MS, RECENT_MS: RECENT_MS, BACK_MS: BACK_MS, PLAY_MS: PLAY_MS,
+    PLAY_EVERY_MS: PLAY_EVERY_MS, SLOTS: SLOTS, GIBS_STEP: GIBS_STEP, FOLLOWS: FOLLOWS,
+    isInstant: isInstant, latest: latest, allowed: allowed, back: back, forward: forward,
+    toSlot: toSlot, fromSlot: fromSlot, playSpan: playSpan, playNext: playNext,
+    radarFrame: radarFrame, nexradTime: nexradTime, gibsTime: gibsTime, feedSpan: feedSpan,
+    quakeWindow: quakeWindow, when: when, ago: ago, follows: follows, status: status,
+    utcMinute: utcMinute, utcSecond: utcSecond, readInstant: readInstant
+  };
+
+  if (typeof module === 'object' && module.exports) module.exports = VT.clock;
+})(typeof window !== 'undefined' ? window : globalThis);

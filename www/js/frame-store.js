@@ -1,0 +1,61 @@
+// Pictures and answers kept for the clock, so that stepping back to an instant
+// already seen, and every step of play once loaded, asks the network nothing.
+// Entries are promises, grouped by the first word of their key (one group per
+// source); each group keeps its newest PER_GROUP entries, a failed one is dropped.
+(function (root) {
+  'use strict';
+  var VT = root.VT = root.VT || {};
+
+  var PER_GROUP = 16; // more than the 13 steps of two hours of play
+  var groups = new Map(); // group -> Map(key -> { p, made, value })
+
+  function groupOf(key) {
+    var i = key.indexOf(' ');
+    return i < 0 ? key : key.slice(0, i);
+  }
+
+  // The entry under key, made with make() when there is none or it is older than
+  // maxAgeMs (no limit when maxAgeMs is missing; 0 always makes a new one).
+  function get(key, make, maxAgeMs) {
+    var name = groupOf(key), g = groups.get(name);
+    if (!g) { g = new Map(); groups.set(name, g); }
+    var e = g.get(key);
+    var now = Date.now();
+    if (e && (maxAgeMs === undefined || now - e.made < maxAgeMs)) {
+      g.delete(key); g.set(key, e); // newest use last
+      return e.p;
+    }
+    e = { p: null, made: now, value: null };
+    e.p = Promise.resolve().then(make);
+    e.p.then(function (v) { e.value = v; }, function () { if (g.get(key) === e) g.delete(key); });
+    g.delete(key);
+    g.set(key, e);
+    while (g.size > PER_GROUP) g.delete(g.keys().next().value);
+    return e.p;
+  }
+
+  // Pixel bytes of the pictures held (canvases and images, four bytes a pixel),
+  // per group and in all.
+  function bytes() {
+    var out = { all: 0 };
+    groups.forEach(function (g, name) {
+      var n = 0;
+      g.forEach(function (e) {
+        var v = e.value;
+        if (!v || typeof v !== 'object') return;
+        var w = v.naturalWidth || v.width, h = v.naturalHeight || v.height;
+        if (w > 0 && h > 0) n += w * h * 4;
+      });
+      if (n) { out[name] = n; out.all += n; }
+    });
+    return out;
+  }
+
+  function size(name) { var g = groups.get(name); return g ? g.size : 0; }
+
+  function clear() { groups.clear(); }
+
+  VT.frames = { PER_GROUP: PER_GROUP, get: get, bytes: bytes, size: size, clear: clear };
+
+  if (typeof module === 'object' && module.exports) module.exports = VT.frames;
+})(typeof window !== 'undefined' ? window : globalThis);

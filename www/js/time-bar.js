@@ -1,0 +1,135 @@
+// The time bar under a map: Live, play, steps of a day and of 10 minutes back
+// and forward, and a slider over the last 24 hours. It moves the layer engine's
+// clock (engine.travel); play steps through the last two hours twice a second,
+// loading every instant's pictures ahead, and loops; pausing keeps the instant.
+(function (root) {
+  'use strict';
+  var VT = root.VT = root.VT || {};
+
+  // bar: the #tbar element holding the controls (data-tb buttons, #tb-range,
+  // #tb-at); engine: the page's layer engine; at: the instant to start at (or null).
+  VT.timeBar = function (bar, engine, at) {
+    var C = VT.clock;
+    var range = bar.querySelector('#tb-range');
+    var label = bar.querySelector('#tb-at');
+    var playBtn = bar.querySelector('[data-tb="play"]');
+    var listeners = [];
+    var playTimer = null;
+    var ready = {};     // instant -> true once its pictures are loaded (or failed)
+    var loading = null; // the preload chain of the current play
+
+    function now() { return Date.now(); }
+
+    function render() {
+      var t = engine.at, live = !C.isInstant(t), n = now();
+      range.max = String(C.SLOTS);
+      range.value = String(C.toSlot(t, n));
+      // The age goes in a part of its own, which narrow screens leave out.
+      label.textContent = live ? 'Live' : C.when(t, n);
+      if (!live) {
+        var age = label.ownerDocument.createElement('span');
+        age.className = 'tb-ago';
+        age.textContent = ' · ' + C.ago(n - t);
+        label.appendChild(age);
+      }
+      bar.classList.toggle('past', !live);
+      bar.querySelector('[data-tb="live"]').classList.toggle('pri', live);
+      bar.querySelector('[data-tb="back"]').disabled = C.back(t, n, 'step') === t;
+      bar.querySelector('[data-tb="dback"]').disabled = C.back(t, n, 'day') === t;
+      bar.querySelector('[data-tb="fwd"]').disabled = live;
+      bar.querySelector('[data-tb="dfwd"]').disabled = live;
+      playBtn.textContent = playTimer ? '❚❚' : '▶';
+      playBtn.setAttribute('aria-label', playTimer ? 'Pause' : 'Play the last two hours');
+      playBtn.title = playBtn.getAttribute('aria-label');
+      playBtn.classList.toggle('pri', !!playTimer);
+    }
+
+    // Move every layer to the instant t (null: live).
+    function set(t) {
+      t = C.isInstant(t) && C.allowed(t, now()) ? t : null;
+      if (t === engine.at) { render(); return; }
+      engine.travel(t);
+      render();
+      listeners.forEach(function (fn) { fn(t); });
+    }
+
+    // The pictures of every layer on that follows the clock, for each instant of
+    // the two hours in turn; satellites and the sun are computed, not loaded.
+    function preload(span) {
+      var ids = engine.state.on.filter(function (id) {
+        var l = VT.byId[id];
+        return l && !l.sats && C.follows(l);
+      });
+      var chain = Promise.resolve();
+      span.forEach(function (t) {
+        chain = chain.then(function () {
+          if (loading !== chain || ready[t]) return;
+          return Promise.all(ids.map(function (id) {
+            return new Promise(function (ok) { ok(VT.byId[id].load({ bounds: null, center: null, at: t })); })
+              .catch(function () { /* shown as that layer's error when the step comes */ });
+          })).then(function () { ready[t] = true; });
+        });
+      });
+      loading = chain;
+    }
+
+    // One step of play; an instant whose pictures are still loading is waited for.
+    function tick() {
+      var next = C.playNext(engine.at, now());
+      if (ready[next]) set(next);
+    }
+
+    function play() {
+      if (playTimer) return;
+      // Instants loaded by an earlier play stay loaded (the frame store keeps them).
+      var span = C.playSpan(now());
+      Object.keys(ready).forEach(function (t) { if (span.indexOf(Number(t)) < 0) delete ready[t]; });
+      playTimer = setInterval(tick, C.PLAY_EVERY_MS);
+      preload(span);
+      render();
+    }
+
+    function pause() {
+      if (!playTimer) return;
+      clearInterval(playTimer);
+      playTimer = null;
+      loading = null;
+      render();
+      listeners.forEach(function (fn) { fn(engine.at); });
+    }
+
+    bar.addEventListener('click', function (ev) {
+      var b = ev.target.closest && ev.target.closest('[data-tb]');
+      if (!b || b.disabled) return;
+      var what = b.getAttribute('data-tb'), n = now();
+      if (what === 'play') { if (playTimer) pause(); else play(); return; }
+      pause();
+      if (what === 'live') set(null);
+      else if (what === 'back') set(C.back(engine.at, n, 'step'));
+      else if (what === 'dback') set(C.back(engine.at, n, 'day'));
+      else if (what === 'fwd') set(C.forward(engine.at, n, 'step'));
+      else if (what === 'dfwd') set(C.forward(engine.at, n, 'day'));
+    });
+
+    range.addEventListener('input', function () {
+      pause();
+      set(C.fromSlot(range.value, now()));
+    });
+
+    // The age in the label grows while the clock stands still.
+    setInterval(function () { if (C.isInstant(engine.at)) render(); }, 60000);
+
+    if (C.isInstant(at) && C.allowed(at, now())) engine.at = at;
+    render();
+
+    return {
+      at: function () { return engine.at; },
+      set: set,
+      play: play,
+      pause: pause,
+      playing: function () { return !!playTimer; },
+      ready: function (t) { return !!ready[t]; },
+      on: function (fn) { listeners.push(fn); }
+    };
+  };
+})(typeof window !== 'undefined' ? window : globalThis);
