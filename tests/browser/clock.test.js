@@ -92,7 +92,7 @@ describe('the clock on the map pages', () => {
 
   it('asks the proxy for a past US composite with its time when the Mesonet cannot be reached', async () => {
     const { page } = await open(world, 'flat.html', { store: layers(['nexrad']), failIem: true });
-    await waitStatus(page, 'nexrad', /^updated latest 5 min$/);
+    await waitStatus(page, 'nexrad', /^updated \d\d:\d\d$/);
     const before = await upstreamCount(world, '/cgi-bin/wms/nexrad/n0q-t.cgi');
     const t = await page.evaluate(() => VT.clock.latest(Date.now()) - 6 * 600000);
     await page.evaluate((x) => VT.flat.page.bar.set(x), t);
