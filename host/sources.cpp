@@ -1,6 +1,8 @@
 // The upstream source table, its parameter checks and the query parser.
 #include "sources.hpp"
 
+#include "answer_types.hpp"
+
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -86,7 +88,7 @@ bool member(const std::array<std::string_view, N>& set, std::string_view v) {
 Target refuse() { return Target{}; }
 
 Target make(const std::string& base, std::string rest, long long fresh_seconds) {
-    return Target{base + rest, seconds(fresh_seconds)};
+    return Target{base + rest, seconds(fresh_seconds), {}};
 }
 
 }  // namespace
@@ -151,7 +153,9 @@ std::string utc_date(std::chrono::system_clock::time_point now) {
     return buf;
 }
 
-Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock::time_point now) {
+namespace {
+
+Target address_of(const Query& q, const UpstreamBases& b, std::chrono::system_clock::time_point now) {
     std::string_view k = first(q, "k");
     auto num = [](std::int64_t v) { return std::to_string(v); };
 
@@ -208,6 +212,14 @@ Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock:
         return make(b.celestrak, "/NORAD/elements/gp.php?GROUP=" + std::string(g) + "&FORMAT=tle", 7200);
     }
     return refuse();
+}
+
+}  // namespace
+
+Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock::time_point now) {
+    Target t = address_of(q, b, now);
+    if (!t.address.empty()) t.types = answer_types(first(q, "k"));
+    return t;
 }
 
 }  // namespace vt

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,7 @@ Bounded n(const Query& q, std::string_view name, std::int64_t lowest, std::int64
 struct Target {
     std::string address;           // empty: refused
     std::chrono::seconds fresh{0}; // freshness time of the source
+    std::span<const std::string_view> types;  // media types the source may answer with
 };
 
 // Check the query against the source table and build the address. `now`

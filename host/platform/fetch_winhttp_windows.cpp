@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../address_rule.hpp"
 #include "../fetch.hpp"
 #include "../proxy_value.hpp"
 #include "../url_resolve.hpp"
@@ -112,7 +113,8 @@ void set_dword(HINTERNET h, DWORD option, DWORD value) { WinHttpSetOption(h, opt
 class WinHttpFetcher final : public Fetcher {
 public:
     explicit WinHttpFetcher(const Settings& s)
-        : user_agent_(widen(s.user_agent())),
+        : rule_(s),
+          user_agent_(widen(s.user_agent())),
           timeout_(std::chrono::seconds(s.fetch_timeout_seconds)),
           redirect_limit_(s.fetch_redirect_limit),
           body_limit_(static_cast<std::size_t>(s.body_limit_bytes)),
@@ -148,11 +150,15 @@ public:
                 if (auto location = header(ex.request.get(), WINHTTP_QUERY_LOCATION)) {
                     if (hops >= redirect_limit_) return {{}, {}, "too many redirects"};
                     current = resolve_reference(current, narrow(*location));
+                    // Through a proxy only the new address itself can be checked.
+                    auto next = crack(current);
+                    if (ex.proxied && next && is_refused_host(narrow(next->host)))
+                        return {{}, {}, "redirect to a refused host"};
                     continue;
                 }
             }
             // Anything but 200 is a failure; its body is never read.
-            if (status != 200) return {{}, {}, "status " + std::to_string(status)};
+            if (status != 200) return {{}, {}, "status " + std::to_string(status), static_cast<int>(status)};
             return finish(ex, deadline);
         }
     }
@@ -160,7 +166,17 @@ public:
 private:
     struct Exchange {
         Handle connection, request;
+        bool proxied = false;
     };
+
+    // The server this request is connected to must be one the rule allows.
+    bool connected_allowed(HINTERNET request) const {
+        WINHTTP_CONNECTION_INFO info{};
+        info.cbSize = sizeof info;
+        DWORD size = sizeof info;
+        if (!WinHttpQueryOption(request, WINHTTP_OPTION_CONNECTION_INFO, &info, &size)) return false;
+        return rule_.allows(reinterpret_cast<const sockaddr*>(&info.RemoteAddress));
+    }
 
     // Milliseconds left before the deadline; 0 once it has passed.
     static DWORD remaining_ms(Clock::time_point deadline) {
@@ -213,6 +229,8 @@ private:
         DWORD extra_length = decompression_ ? 0 : static_cast<DWORD>(-1L);
         if (!WinHttpSendRequest(r, extra, extra_length, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             return describe("send", GetLastError());
+        ex.proxied = proxy.has_value();
+        if (!ex.proxied && !connected_allowed(r)) return "connected to a refused address";
         if (!bound_waits(r, deadline)) return "timed out";
         if (!WinHttpReceiveResponse(r, nullptr)) return describe("receive", GetLastError());
         return {};
@@ -269,6 +287,7 @@ private:
         return out;
     }
 
+    const AddressRule rule_;
     const std::wstring user_agent_;
     const std::chrono::seconds timeout_;
     const std::int64_t redirect_limit_;

@@ -123,11 +123,11 @@ TEST_F(Proxy, SourceThatGoesDownIsAnsweredFromTheLastEntry) {
         EXPECT_EQ(stale.body(), good.body()) << failing;
         EXPECT_EQ(type_of(stale), "text/xml") << failing;
     }
-    // Back up with something new: the entry is replaced.
+    // Back up with something new: the entry is replaced (and sent as the row's type).
     fixture.mode("path=/activestations.xml&body=<stations/>");
     vt::Response fresh = ask(up, "/vantorel/proxy.php?k=ndbc");
     EXPECT_EQ(fresh.body(), "<stations/>");
-    EXPECT_EQ(type_of(fresh), "text/plain");
+    EXPECT_EQ(type_of(fresh), "text/xml");
 }
 
 TEST_F(Proxy, SourceNeverReachedAnswers502) {
@@ -252,7 +252,7 @@ public:
     vt::FetchResult fetch(const std::string&) override {
         int n = ++calls;
         std::this_thread::yield();
-        return {body(n), "text/x-" + std::to_string(n), {}};
+        return {body(n), "application/json; n=" + std::to_string(n), {}};
     }
     static std::string body(int n) { return std::string(1000 + n % 97, static_cast<char>('a' + n % 26)); }
     std::atomic<int> calls{0};
@@ -272,8 +272,9 @@ TEST(ProxyConcurrency, ReadersSeeWholeEntriesWhileTheyAreReplaced) {
                 time.advance(5s);  // adsbmil is fresh for 30 s: a mix of hits and refetches
                 vt::Response res = ask(up, "/vantorel/proxy.php?k=adsbmil");
                 std::string typ = type_of(res);
-                int n = std::atoi(typ.c_str() + 7);
-                if (res.result_int() != 200 || typ.rfind("text/x-", 0) != 0 || res.body() != NumberedFetcher::body(n))
+                int n = std::atoi(typ.c_str() + 20);
+                if (res.result_int() != 200 || typ.rfind("application/json; n=", 0) != 0 ||
+                    res.body() != NumberedFetcher::body(n))
                     torn = true;
             }
         });
