@@ -137,12 +137,20 @@ bool is_satellite_group(std::string_view g) { return member(satellite_groups, g)
 bool is_rainviewer_path(std::string_view path) {
     constexpr std::string_view prefix = "/v2/radar/";
     if (path.size() <= prefix.size() || path.substr(0, prefix.size()) != prefix) return false;
+    if (path.size() > rainviewer_path_limit) return false;
     for (char c : path.substr(prefix.size())) {
         bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_';
         if (!ok) return false;
     }
     return true;
 }
+
+bool is_radar_picture_size(std::int64_t w, std::int64_t h) {
+    // The box is 62 by 28 degrees; the pages ask for square pixels.
+    return h == (w * 28 + 31) / 62;
+}
+
+bool is_tile_of_zoom(std::int64_t z, std::int64_t x, std::int64_t y) { return (x >> z) == 0 && (y >> z) == 0; }
 
 std::string utc_date(std::chrono::system_clock::time_point now) {
     using namespace std::chrono;
@@ -163,6 +171,7 @@ Target address_of(const Query& q, const UpstreamBases& b, std::chrono::system_cl
     if (k == "iem") {
         Bounded w = n(q, "w", 100, 4096), h = n(q, "h", 100, 4096);
         if (!w.ok || !h.ok) return refuse();
+        if (!is_radar_picture_size(w.value, h.value)) return refuse();
         return make(b.iem,
                     "/cgi-bin/wms/nexrad/n0q.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1"
                     "&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=" +
@@ -198,6 +207,7 @@ Target address_of(const Query& q, const UpstreamBases& b, std::chrono::system_cl
         if (!is_rainviewer_path(path)) return refuse();
         Bounded z = n(q, "z", 0, 7), x = n(q, "x", 0, 127), y = n(q, "y", 0, 127);
         if (!z.ok || !x.ok || !y.ok) return refuse();
+        if (!is_tile_of_zoom(z.value, x.value, y.value)) return refuse();
         return make(b.rvtile,
                     std::string(path) + "/256/" + num(z.value) + "/" + num(x.value) + "/" +
                         num(y.value) + "/2/1_1.png",
