@@ -101,8 +101,13 @@ void serve_bytes(const FileRequest& req, Response& res, std::string_view name, c
 
     std::string body;
     if (ranges.outcome == RangeOutcome::whole) {
+        // The tree's own bytes, not a copy: they live as long as the program.
         res.result(http::status::ok);
-        body.assign(bytes);
+        res.set(http::field::accept_ranges, "bytes");
+        res.content_length(bytes.size());
+        if (req.method == http::verb::head) res.body().clear();
+        else res.body().refer(bytes);
+        return;
     } else if (ranges.ranges.size() == 1) {
         const ByteRange& r = ranges.ranges.front();
         res.result(http::status::partial_content);

@@ -14,11 +14,12 @@ namespace {
 
 constexpr std::string_view no_answer = "The source did not answer. Try again in a minute.";
 
-void answer(Response& res, const entry& e) {
+// The entry's bytes as they are stored; the body keeps the entry alive.
+void answer(Response& res, const std::shared_ptr<const entry>& e) {
     res.result(http::status::ok);
-    res.set(http::field::content_type, e.typ);
+    res.set(http::field::content_type, e->typ);
     make_inert(res);
-    res.body() = e.body;
+    res.body().refer(e->body, e);
     res.prepare_payload();
 }
 
@@ -27,8 +28,9 @@ std::int64_t whole_seconds(std::chrono::steady_clock::duration d) {
 }
 
 // A stored copy with its age; stale once as old as the freshness time.
-void answer_copy(Response& res, const entry& e, const Target& t, const Upstream& up, int fwd_status = 0) {
-    auto age = up.clocks.mono() - e.at;
+void answer_copy(Response& res, const std::shared_ptr<const entry>& e, const Target& t, const Upstream& up,
+                 int fwd_status = 0) {
+    auto age = up.clocks.mono() - e->at;
     answer(res, e);
     copy_headers(res, whole_seconds(age), t.fresh.count(), age >= t.fresh, fwd_status);
 }
@@ -56,7 +58,7 @@ bool answer_without_fetch(const Target& t, Response& res, const Upstream& up) {
         return true;
     }
     if (auto e = up.cache.find(t.address); e && up.clocks.mono() - e->at < t.fresh) {
-        answer_copy(res, *e, t, up);
+        answer_copy(res, e, t, up);
         return true;
     }
     return false;
@@ -72,6 +74,7 @@ Landing fetch_and_store(Upstream& up, const Target& t) {
     }
     auto e = std::make_shared<entry>();
     e->body = std::move(got.body);
+    e->body.shrink_to_fit();  // kept for long: no room left over from reading it
     e->typ = served_type(got.typ, t.types);
     e->at = up.clocks.mono();
     out.had_copy = up.cache.find(t.address) != nullptr;
@@ -83,12 +86,12 @@ Landing fetch_and_store(Upstream& up, const Target& t) {
 // The answer of a request whose fetch has landed.
 void answer_landing(Response& res, const Landing& l, const Target& t, const Upstream& up) {
     if (l.got) {
-        answer(res, *l.got);
+        answer(res, l.got);
         fetched_headers(res, l.had_copy, l.stored);
         return;
     }
     // Any stored copy will do, whatever its age; another request may have stored it meanwhile.
-    if (auto e = up.cache.find(t.address)) return answer_copy(res, *e, t, up, l.status);
+    if (auto e = up.cache.find(t.address)) return answer_copy(res, e, t, up, l.status);
     no_source(res);
 }
 
@@ -116,7 +119,7 @@ void proxy(const Request& req, Upstream& up, Answer done) {
     if (copy) {
         up.timers.after(std::chrono::milliseconds(up.settings.stale_wait_milliseconds), [&up, t, copy, reply] {
             Response res;
-            answer_copy(res, *copy, t, up);
+            answer_copy(res, copy, t, up);
             reply(std::move(res));
         });
     }

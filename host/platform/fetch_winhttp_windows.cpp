@@ -3,6 +3,8 @@
 // system's trust store). Redirects are followed here rather than inside
 // WinHTTP, so the count, the proxy of each hop and the whole-exchange limit
 // are ours on every Windows version alike.
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -169,6 +171,22 @@ private:
         bool proxied = false;
     };
 
+    // Before connecting: every address the host resolves to must be allowed
+    // (the check after connecting then catches an answer that changed meanwhile).
+    bool resolves_allowed(const Address& a) const {
+        std::string name = narrow(a.host);
+        if (name.size() > 2 && name.front() == '[') name = name.substr(1, name.size() - 2);
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(name.c_str(), std::to_string(a.port).c_str(), &hints, &found) != 0) return true;
+        bool allowed = true;
+        for (addrinfo* i = found; i; i = i->ai_next)
+            if (!rule_.allows(i->ai_addr)) allowed = false;
+        freeaddrinfo(found);
+        return allowed;
+    }
+
     // The server this request is connected to must be one the rule allows.
     bool connected_allowed(HINTERNET request) const {
         WINHTTP_CONNECTION_INFO info{};
@@ -204,6 +222,7 @@ private:
         if (auto chosen = proxies_.proxy_for(a->secure ? "https" : "http", narrow(a->host)); !chosen.empty())
             proxy = parse_proxy_value(chosen);
         HINTERNET session = direct_->get();
+        if (!proxy && !resolves_allowed(*a)) return "refused address";
         if (proxy) {
             auto it = via_.find(proxy->host_port);
             if (it == via_.end() || !it->second) return "no session for proxy " + proxy->host_port;

@@ -5,48 +5,18 @@
 // namespace; outside such a namespace that case skips itself.
 #include <gtest/gtest.h>
 
-#include <utility>  // before Asio: Boost 1.74 needs it in C++20
-#include <boost/asio.hpp>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "fetch.hpp"
 #include "fixture_upstream.hpp"
+#include "listener.hpp"
 
 namespace {
 
-namespace net = boost::asio;
 using vt::testing::FixtureUpstream;
-
-// A listener that only notes whether anyone connected.
-class Listener {
-public:
-    explicit Listener(const std::string& address) : acceptor_(ioc_) {
-        boost::system::error_code ec;
-        net::ip::tcp::endpoint at(net::ip::make_address(address, ec), 0);
-        if (!ec) acceptor_.open(at.protocol(), ec);
-        if (!ec) acceptor_.bind(at, ec);
-        if (!ec) acceptor_.listen(8, ec);
-        if (!ec) acceptor_.non_blocking(true, ec);
-        ok_ = !ec;
-    }
-    bool ok() const { return ok_; }
-    std::string url(const std::string& host) const {
-        return "http://" + host + ":" + std::to_string(acceptor_.local_endpoint().port()) + "/secret";
-    }
-    bool reached() {
-        boost::system::error_code ec;
-        net::ip::tcp::socket s(ioc_);
-        acceptor_.accept(s, ec);
-        return !ec;
-    }
-
-private:
-    net::io_context ioc_;
-    net::ip::tcp::acceptor acceptor_;
-    bool ok_ = false;
-};
+using vt::testing::Listener;
 
 // Only `lo` in sight: the tests' own network namespace, where an address
 // added to it cannot be anyone else's.
