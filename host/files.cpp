@@ -86,7 +86,7 @@ void serve_bytes(const FileRequest& req, Response& res, std::string_view name, c
     res.set(http::field::content_type, type);
 
     // If-Range matches only the file's own tag (the tree has no times): else the whole file.
-    bool range_applies = !req.has_if_range || if_range_hits(req.if_range, file.etag);
+    bool range_applies = req.if_range.empty() || if_range_hits(req.if_range, file.etag);
     RangeResult ranges = range_applies ? parse_range(req.range, size) : RangeResult{};
     if (ranges.outcome == RangeOutcome::invalid) {
         standard_error_reply(res, http::status::range_not_satisfiable, "invalid range");

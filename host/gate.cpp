@@ -129,7 +129,6 @@ void Gate::route(const Request& req, Response& res, std::string_view path,
     file.path = path.substr(app_prefix.size());
     file.query = query;
     file.range = req[http::field::range];
-    file.has_if_range = !req[http::field::if_range].empty();
     file.if_range = req[http::field::if_range];
     file.if_none_match = req[http::field::if_none_match];
     serve_file(file, res, tree_);
