@@ -10,16 +10,8 @@ cd "$(dirname "$0")/../.."
 BOUNDS=${BOUNDS:-"256 64"}
 BIG=${BIG:-400}
 PORT=${PORT:-27851}
-if [ -z "${BUILD_DIR:-}" ]; then
-  BUILD_DIR=build/release
-  cmake --preset release >/dev/null
-fi
-cmake --build "$BUILD_DIR" --target vt_core vt_assets -j4 >/dev/null
-OUT=$PWD/build/bench
-mkdir -p "$OUT"
-g++ -std=c++20 -O3 -DNDEBUG -DBOOST_BEAST_USE_STD_STRING_VIEW -DBOOST_ASIO_NO_DEPRECATED -Ihost \
-  bench/host/bench_host.cpp host/settings.cpp "$BUILD_DIR/libvt_core.a" "$BUILD_DIR/libvt_assets.a" \
-  -lcurl -pthread -o "$OUT/vantorel-bench"
+source bench/host/build.sh
+bench_program bench/host/bench_host.cpp vantorel-bench
 
 TMP=$(mktemp -d)
 pids=()

@@ -33,17 +33,9 @@ NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 [ -f www/lib/globe-bundle.min.js ] || node tools/build-lib.js
 
 # ---- Builds ------------------------------------------------------------------
-if [ -z "${BUILD_DIR:-}" ]; then
-  BUILD_DIR=build/release
-  cmake --preset release >/dev/null
-fi
-cmake --build "$BUILD_DIR" --target vt_core vt_assets -j4 >/dev/null
-OUT=$ROOT/build/bench
-mkdir -p "$OUT"
-CXXFLAGS=(-std=c++20 -O3 -DNDEBUG -DBOOST_BEAST_USE_STD_STRING_VIEW -DBOOST_ASIO_NO_DEPRECATED -Ihost)
-LIBS=("$BUILD_DIR/libvt_core.a" "$BUILD_DIR/libvt_assets.a" -lcurl -pthread)
-g++ "${CXXFLAGS[@]}" bench/host/bench_host.cpp host/settings.cpp "${LIBS[@]}" -o "$OUT/vantorel-bench"
-g++ "${CXXFLAGS[@]}" bench/host/fetch_cost.cpp host/settings.cpp "${LIBS[@]}" -o "$OUT/fetch-cost"
+source bench/host/build.sh
+bench_program bench/host/bench_host.cpp vantorel-bench
+bench_program bench/host/fetch_cost.cpp fetch-cost
 TMP=$(mktemp -d)
 GOCACHE=$TMP/gocache GOPATH=$TMP/gopath GO111MODULE=off go build -o "$OUT/go-peer" bench/host/go/peer.go
 
