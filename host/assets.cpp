@@ -17,14 +17,16 @@ const AssetNode* AssetTree::find(std::string_view clean) const {
     return it == nodes_.end() ? nullptr : &it->second;
 }
 
-AssetTree AssetTree::from_files(
-    const std::vector<std::pair<std::string, std::string_view>>& files) {
+AssetTree AssetTree::from_files(const std::vector<std::pair<std::string, std::string_view>>& files,
+                                const std::vector<std::string_view>& etags) {
     std::map<std::string, AssetNode> nodes;
     nodes[""].folder = true;
-    for (const auto& [name, bytes] : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& [name, bytes] = files[i];
         AssetNode& file = nodes[name];
         file.folder = false;
         file.bytes = bytes;
+        if (i < etags.size()) file.etag = etags[i];
         // Register the file in its folder, and each new folder in its parent.
         std::string path = name;
         bool is_folder = false;
@@ -58,13 +60,15 @@ const AssetTree& AssetTree::embedded() {
         std::size_t count = 0;
         const EmbeddedFile* table = embedded_files(count);
         std::vector<std::pair<std::string, std::string_view>> files;
+        std::vector<std::string_view> etags;
         files.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             auto size = static_cast<std::size_t>(table[i].end - table[i].begin);
             files.emplace_back(table[i].name,
                                std::string_view(reinterpret_cast<const char*>(table[i].begin), size));
+            etags.emplace_back(table[i].etag);
         }
-        return from_files(files);
+        return from_files(files, etags);
     }();
     return tree;
 }

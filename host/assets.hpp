@@ -12,6 +12,7 @@ namespace vt {
 struct AssetNode {
     bool folder = false;
     std::string_view bytes;             // file content; empty for folders
+    std::string_view etag;              // strong entity tag (quoted); empty when none
     std::vector<std::string> children;  // folder entries, sorted; folders end in "/"
 };
 
@@ -27,8 +28,10 @@ public:
     // The tree built into the program.
     static const AssetTree& embedded();
 
-    // A tree from (relative path, content) pairs; folders follow from the paths.
-    static AssetTree from_files(const std::vector<std::pair<std::string, std::string_view>>& files);
+    // A tree from (relative path, content) pairs and, when given, each file's
+    // entity tag in the same order; folders follow from the paths.
+    static AssetTree from_files(const std::vector<std::pair<std::string, std::string_view>>& files,
+                                const std::vector<std::string_view>& etags = {});
 
 private:
     std::map<std::string, AssetNode, std::less<>> nodes_;

@@ -9,6 +9,7 @@ struct EmbeddedFile {
     const char* name;             // path relative to www/, "/"-separated
     const unsigned char* begin;
     const unsigned char* end;
+    const char* etag;             // strong entity tag, quoted, computed by the build
 };
 
 // The generated table; count receives the number of files.

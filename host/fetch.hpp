@@ -18,6 +18,7 @@ struct FetchResult {
     std::string body;
     std::string typ;
     std::string error;
+    int status = 0;  // the upstream's status when it answered one other than 200
 
     bool ok() const { return error.empty(); }
 };
@@ -51,6 +52,8 @@ bool is_loopback_host(std::string_view host);
 
 // The platform's client (libcurl on Linux, WinHTTP on Windows), built from
 // the user agent, limits, proxy variables and trust anchors of `settings`.
+// Both connect only where AddressRule (address_rule.hpp) allows, checked on
+// the address actually connected, on the first hop and after every redirect.
 std::unique_ptr<Fetcher> make_fetcher(const Settings& settings);
 
 }  // namespace vt

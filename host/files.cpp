@@ -5,6 +5,7 @@
 #include <random>
 
 #include "content_type.hpp"
+#include "etag.hpp"
 #include "paths.hpp"
 #include "ranges.hpp"
 #include "replies.hpp"
@@ -71,14 +72,22 @@ std::string content_range(const ByteRange& r, std::int64_t size) {
            "/" + std::to_string(size);
 }
 
-void serve_bytes(const FileRequest& req, Response& res, std::string_view name,
-                 std::string_view bytes) {
+void serve_bytes(const FileRequest& req, Response& res, std::string_view name, const AssetNode& file) {
+    std::string_view bytes = file.bytes;
+    if (!file.etag.empty()) res.set(http::field::etag, file.etag);
+    // The browser's copy is this file: nothing to send again.
+    if (none_match_hits(req.if_none_match, file.etag)) {
+        res.result(http::status::not_modified);
+        res.body().clear();
+        return;
+    }
     auto size = static_cast<std::int64_t>(bytes.size());
     std::string type(content_type_for(name, bytes));
     res.set(http::field::content_type, type);
 
-    // If-Range can never match a tree without times or tags: whole file.
-    RangeResult ranges = req.has_if_range ? RangeResult{} : parse_range(req.range, size);
+    // If-Range matches only the file's own tag (the tree has no times): else the whole file.
+    bool range_applies = req.if_range.empty() || if_range_hits(req.if_range, file.etag);
+    RangeResult ranges = range_applies ? parse_range(req.range, size) : RangeResult{};
     if (ranges.outcome == RangeOutcome::invalid) {
         standard_error_reply(res, http::status::range_not_satisfiable, "invalid range");
         return;
@@ -92,8 +101,13 @@ void serve_bytes(const FileRequest& req, Response& res, std::string_view name,
 
     std::string body;
     if (ranges.outcome == RangeOutcome::whole) {
+        // The tree's own bytes, not a copy: they live as long as the program.
         res.result(http::status::ok);
-        body.assign(bytes);
+        res.set(http::field::accept_ranges, "bytes");
+        res.content_length(bytes.size());
+        if (req.method == http::verb::head) res.body().clear();
+        else res.body().refer(bytes);
+        return;
     } else if (ranges.ranges.size() == 1) {
         const ByteRange& r = ranges.ranges.front();
         res.result(http::status::partial_content);
@@ -158,7 +172,7 @@ void serve_file(const FileRequest& req, Response& res, const AssetTree& tree) {
         // 5. A folder's index page is its content.
         std::string index = (name == "/" ? "" : name) + "/index.html";
         if (const AssetNode* page = tree.find(index); page && !page->folder) {
-            serve_bytes(req, res, index, page->bytes);
+            serve_bytes(req, res, index, *page);
             return;
         }
         // 6. Otherwise a listing.
@@ -171,7 +185,7 @@ void serve_file(const FileRequest& req, Response& res, const AssetTree& tree) {
         return;
     }
     // 7. A file.
-    serve_bytes(req, res, name, node->bytes);
+    serve_bytes(req, res, name, *node);
 }
 
 }  // namespace vt

@@ -15,7 +15,8 @@ struct FileRequest {
     std::string_view path;   // decoded path, begins with "/"
     std::string_view query;  // raw query, empty when absent
     std::string_view range;  // Range header value, empty when absent
-    bool has_if_range = false;
+    std::string_view if_range;       // If-Range value, empty when absent
+    std::string_view if_none_match;  // If-None-Match value, empty when absent
 };
 
 // Answer one request from the tree. Headers already on res (Cache-Control) stay.

@@ -44,13 +44,20 @@ Gate::Gate(const Settings& settings, LastSeenClock& clock, const AssetTree& tree
       tree_(tree),
       upstream_(upstream) {}
 
-void Gate::handle(const Request& req, Response& res) { handle_checked(req, res, true); }
-
-bool Gate::handle_without_waiting(const Request& req, Response& res) {
-    return handle_checked(req, res, false);
+void Gate::handle(const Request& req, Response& res) {
+    wait_for_answer([&](Answer done) { handle(req, std::move(done)); }, res);
 }
 
-bool Gate::handle_checked(const Request& req, Response& res, bool may_wait) {
+void Gate::handle(const Request& req, Answer done) {
+    Response res;
+    if (handle_without_waiting(req, res)) return done(std::move(res));
+    // Only the two upstream routes are left, their checks passed.
+    auto path = percent_decode(split_target(req.target())->path);
+    if (*path == "/vantorel/proxy.php") return proxy(req, *upstream_, std::move(done));
+    bells(req, *upstream_, std::move(done));
+}
+
+bool Gate::handle_without_waiting(const Request& req, Response& res) {
     // A target that is neither origin nor absolute form cannot be understood.
     auto parts = split_target(req.target());
     if (!parts) { bad_request(res); return true; }
@@ -67,8 +74,8 @@ bool Gate::handle_checked(const Request& req, Response& res, bool may_wait) {
     // 3. Origin, first value; several Origin headers name no one page, so they are refused.
     if (req.count(http::field::origin) > 1) { refuse(res); return true; }
     if (!origin_allowed(req[http::field::origin], accepted_origin_)) { refuse(res); return true; }
-    // Only cache hits and refused queries of the proxy are answered without waiting.
-    if (!may_wait && upstream_) {
+    // Of the upstream routes only cache hits and refused queries are answered here.
+    if (upstream_) {
         if (*path == "/vantorel/bells.php") return false;
         if (*path == "/vantorel/proxy.php") return proxy_without_fetch(req, res, *upstream_);
     }
@@ -84,10 +91,8 @@ void Gate::route(const Request& req, Response& res, std::string_view path,
         return;
     }
     if (path == "/vantorel/proxy.php" || path == "/vantorel/bells.php") {
-        // Tests without an upstream see these as absent.
-        if (!upstream_) return standard_error_reply(res, http::status::not_found, "404 page not found");
-        if (path == "/vantorel/proxy.php") return proxy(req, res, *upstream_);
-        return bells(req, res, *upstream_);
+        // Only reached without an upstream (tests): the routes are absent.
+        return standard_error_reply(res, http::status::not_found, "404 page not found");
     }
     if (path == "/vantorel/api.php") {
         res.result(http::status::ok);
@@ -124,7 +129,8 @@ void Gate::route(const Request& req, Response& res, std::string_view path,
     file.path = path.substr(app_prefix.size());
     file.query = query;
     file.range = req[http::field::range];
-    file.has_if_range = !req[http::field::if_range].empty();
+    file.if_range = req[http::field::if_range];
+    file.if_none_match = req[http::field::if_none_match];
     serve_file(file, res, tree_);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "answer.hpp"
 #include "assets.hpp"
 #include "clock.hpp"
 #include "http_types.hpp"
@@ -27,15 +28,18 @@ public:
     Gate(const Settings& settings, LastSeenClock& clock, const AssetTree& tree,
          Upstream* upstream);
 
+    // Answer through `done`: at once, or once an upstream fetch lands or a
+    // stale copy's wait ends (on another thread). Never waits on the network.
+    void handle(const Request& req, Answer done);
+    // The same, waiting for the answer on this thread.
     void handle(const Request& req, Response& res);
 
-    // Like handle, but never waits on an upstream fetch: returns false, with res
-    // untouched, when only such a fetch can answer (a proxy cache miss, any bells
-    // request); the caller then runs handle on a worker thread.
+    // Like handle, but answers only what needs no upstream and no disk: returns
+    // false, with res untouched, for a proxy cache miss and any bells request;
+    // the caller then runs handle(req, done) off the I/O threads.
     bool handle_without_waiting(const Request& req, Response& res);
 
 private:
-    bool handle_checked(const Request& req, Response& res, bool may_wait);
     void route(const Request& req, Response& res, std::string_view path, std::string_view raw_path,
                std::string_view query);
 

@@ -5,8 +5,11 @@
 
 #include <boost/beast/http.hpp>
 
+#include "payload_body.hpp"
+
 namespace vt {
 namespace http = boost::beast::http;
 using Request = http::request<http::string_body>;
-using Response = http::response<http::string_body>;
+// Bodies are owned text or views of bytes that outlive the reply (payload_body.hpp).
+using Response = http::response<payload_body>;
 }  // namespace vt

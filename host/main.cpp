@@ -10,6 +10,7 @@
 #include "launcher.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/fd_limit.hpp"
+#include "platform/release_memory.hpp"
 #include "server.hpp"
 #include "settings.hpp"
 #include "upstream.hpp"
@@ -17,6 +18,8 @@
 
 int main() {
     try {
+        // Before any thread exists: how the allocator hands memory back.
+        vt::keep_memory_returnable();
         const vt::Settings settings = vt::Settings::defaults();
         vt::raise_open_file_limit();
 

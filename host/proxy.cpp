@@ -1,6 +1,10 @@
-// The proxy handler: target, cache look-up, fetch, store, answer.
+// The proxy handler: target, cache look-up, shared fetch, store, answer.
 #include "proxy.hpp"
 
+#include <chrono>
+
+#include "answer_types.hpp"
+#include "cache_status.hpp"
 #include "paths.hpp"
 #include "replies.hpp"
 #include "sources.hpp"
@@ -8,14 +12,32 @@
 namespace vt {
 namespace {
 
-constexpr std::string_view default_type = "application/octet-stream";
 constexpr std::string_view no_answer = "The source did not answer. Try again in a minute.";
 
-void answer(Response& res, const entry& e) {
+// The entry's bytes as they are stored; the body keeps the entry alive.
+void answer(Response& res, const std::shared_ptr<const entry>& e) {
     res.result(http::status::ok);
-    res.set(http::field::content_type, e.typ);
-    res.body() = e.body;
+    res.set(http::field::content_type, e->typ);
+    make_inert(res);
+    res.body().refer(e->body, e);
     res.prepare_payload();
+}
+
+std::int64_t whole_seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::seconds>(d).count();
+}
+
+// A stored copy with its age; stale once as old as the freshness time.
+void answer_copy(Response& res, const std::shared_ptr<const entry>& e, const Target& t, const Upstream& up,
+                 int fwd_status = 0) {
+    auto age = up.clocks.mono() - e->at;
+    answer(res, e);
+    copy_headers(res, whole_seconds(age), t.fresh.count(), age >= t.fresh, fwd_status);
+}
+
+void no_source(Response& res) {
+    standard_error_reply(res, http::status::bad_gateway, no_answer);
+    make_inert(res);
 }
 
 Target target_of(const Request& req, const Upstream& up) {
@@ -32,13 +54,45 @@ bool answer_without_fetch(const Target& t, Response& res, const Upstream& up) {
     if (t.address.empty()) {
         // Refused queries touch neither the cache nor the network.
         standard_error_reply(res, http::status::bad_request, "bad request");
+        make_inert(res);
         return true;
     }
     if (auto e = up.cache.find(t.address); e && up.clocks.mono() - e->at < t.fresh) {
-        answer(res, *e);
+        answer_copy(res, e, t, up);
         return true;
     }
     return false;
+}
+
+// The one fetch of an address that every waiting request shares.
+Landing fetch_and_store(Upstream& up, const Target& t) {
+    FetchResult got = up.fetcher->fetch(t.address);
+    Landing out;
+    if (!got.ok()) {
+        out.status = got.status;
+        return out;
+    }
+    auto e = std::make_shared<entry>();
+    e->body = std::move(got.body);
+    e->body.shrink_to_fit();  // kept for long: no room left over from reading it
+    e->typ = served_type(got.typ, t.types);
+    e->at = up.clocks.mono();
+    out.had_copy = up.cache.find(t.address) != nullptr;
+    out.stored = up.cache.store(t.address, e);
+    out.got = std::move(e);
+    return out;
+}
+
+// The answer of a request whose fetch has landed.
+void answer_landing(Response& res, const Landing& l, const Target& t, const Upstream& up) {
+    if (l.got) {
+        answer(res, l.got);
+        fetched_headers(res, l.had_copy, l.stored);
+        return;
+    }
+    // Any stored copy will do, whatever its age; another request may have stored it meanwhile.
+    if (auto e = up.cache.find(t.address)) return answer_copy(res, e, t, up, l.status);
+    no_source(res);
 }
 
 }  // namespace
@@ -47,28 +101,32 @@ bool proxy_without_fetch(const Request& req, Response& res, Upstream& up) {
     return answer_without_fetch(target_of(req, up), res, up);
 }
 
-void proxy(const Request& req, Response& res, Upstream& up) {
+void proxy(const Request& req, Upstream& up, Answer done) {
     Target t = target_of(req, up);
-    if (answer_without_fetch(t, res, up)) return;
+    Response now;
+    if (answer_without_fetch(t, now, up)) return done(std::move(now));
 
-    // No lock is held here: concurrent misses each fetch, the last store wins.
-    FetchResult got = up.fetcher->fetch(t.address);
-    if (!got.ok()) {
-        // Another request may have stored an answer meanwhile; any age will do.
-        if (auto e = up.cache.find(t.address)) {
-            answer(res, *e);
-        } else {
-            standard_error_reply(res, http::status::bad_gateway, no_answer);
-        }
-        return;
+    Answer reply = answer_once(std::move(done));
+    auto copy = up.cache.find(t.address);
+    up.flights.join(
+        t.address, [&up, t] { return fetch_and_store(up, t); },
+        [&up, t, reply](const Landing& l) {
+            Response res;
+            answer_landing(res, l, t, up);
+            reply(std::move(res));
+        });
+    // With a copy at hand, wait for the fetch only so long; it still lands in the cache.
+    if (copy) {
+        up.timers.after(std::chrono::milliseconds(up.settings.stale_wait_milliseconds), [&up, t, copy, reply] {
+            Response res;
+            answer_copy(res, copy, t, up);
+            reply(std::move(res));
+        });
     }
+}
 
-    auto e = std::make_shared<entry>();
-    e->body = std::move(got.body);
-    e->typ = got.typ.empty() ? std::string(default_type) : std::move(got.typ);
-    e->at = up.clocks.mono();
-    up.cache.store(t.address, e);
-    answer(res, *e);
+void proxy(const Request& req, Response& res, Upstream& up) {
+    wait_for_answer([&](Answer done) { proxy(req, up, std::move(done)); }, res);
 }
 
 }  // namespace vt

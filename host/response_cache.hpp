@@ -1,10 +1,13 @@
-// The proxy's response cache: upstream address -> last good answer.
-// Entries are immutable and replaced whole, so a reader holds either the old
-// or the new entry, never a mixture. Nothing is ever removed.
+// The proxy's response cache: upstream address -> last good answer, bounded
+// by bytes. Entries are immutable and replaced whole, so a reader holds
+// either the old or the new entry, never a mixture. When the bound is passed
+// the least recently used entries go first, and their memory goes back to
+// the system; an answer larger than a quarter of the bound is not kept.
 #pragma once
 
-#include <array>
 #include <chrono>
+#include <cstddef>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,19 +24,33 @@ struct entry {
 
 class ResponseCache {
 public:
-    // The entry stored under `address`, or null.
+    explicit ResponseCache(std::size_t limit_bytes = std::size_t{256} << 20);
+
+    // The entry stored under `address`, or null; counts as a use.
     std::shared_ptr<const entry> find(const std::string& address) const;
-    // Replace whatever is stored under `address`; the last store wins.
-    void store(const std::string& address, std::shared_ptr<const entry> e);
+    // Replace whatever is stored under `address`; the last store wins. An
+    // entry too large to keep is not stored and any older one goes: false.
+    bool store(const std::string& address, std::shared_ptr<const entry> e);
+
+    // Bytes held (bodies, types, addresses and bookkeeping), at most the bound.
+    std::size_t bytes() const;
+    std::size_t size() const;
+    std::size_t limit() const { return limit_; }
 
 private:
-    static constexpr std::size_t shard_count = 16;
-    struct Shard {
-        mutable std::mutex lock;  // guards `map`; held only to copy or swap a pointer
-        std::unordered_map<std::string, std::shared_ptr<const entry>> map;
+    struct Slot {
+        std::shared_ptr<const entry> e;
+        std::list<std::string>::iterator used;  // place in used_
+        std::size_t bytes = 0;
     };
-    Shard& shard_for(const std::string& address) const;
-    mutable std::array<Shard, shard_count> shards_;
+    static std::size_t cost(const std::string& address, const entry& e);
+
+    const std::size_t limit_;
+    mutable std::mutex lock_;  // guards everything below; held only for pointer and list moves
+    mutable std::list<std::string> used_;  // addresses, most recently used first
+    std::unordered_map<std::string, Slot> map_;
+    std::size_t bytes_ = 0;
+    std::size_t freed_since_trim_ = 0;  // bytes evicted since memory last went back
 };
 
 }  // namespace vt

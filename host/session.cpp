@@ -12,6 +12,16 @@ namespace vt {
 namespace beast = boost::beast;
 namespace net = boost::asio;
 
+namespace {
+
+void internal_error(const Request& req, Response& res) {
+    res = Response{};
+    res.version(req.version());
+    standard_error_reply(res, http::status::internal_server_error, "internal error");
+}
+
+}  // namespace
+
 bool answer(Gate& gate, const Request& req, Response& res, bool may_wait) {
     res.version(req.version());
     try {
@@ -22,10 +32,14 @@ bool answer(Gate& gate, const Request& req, Response& res, bool may_wait) {
         }
     } catch (...) {
         // Anything escaping a handler still becomes a reply.
-        res = Response{};
-        res.version(req.version());
-        standard_error_reply(res, http::status::internal_server_error, "internal error");
+        internal_error(req, res);
     }
+    finish_reply(req, res);
+    return true;
+}
+
+void finish_reply(const Request& req, Response& res) {
+    res.version(req.version());
     res.keep_alive(req.keep_alive());
     auto code = static_cast<unsigned>(res.result_int());
     if (code < 200 || code == 204 || code == 304) {
@@ -35,7 +49,6 @@ bool answer(Gate& gate, const Request& req, Response& res, bool may_wait) {
         res.content_length(res.body().size());
     }
     if (req.method() == http::verb::head) res.body().clear();
-    return true;
 }
 
 Session::Session(net::ip::tcp::socket socket, Gate& gate, const ServerLimits& limits,
@@ -113,10 +126,21 @@ void Session::on_request(beast::error_code ec) {
 
 void Session::respond() {
     if (answer(gate_, req_, res_, false)) return write();
-    // An upstream fetch blocks; run it off the I/O threads, then write on the connection's thread.
+    // Disk and upstream work runs off the I/O threads; the answer may come
+    // later from another thread and is written on the connection's own.
     net::post(workers_, [self = shared_from_this()] {
-        answer(self->gate_, self->req_, self->res_, true);
-        net::post(self->socket_.get_executor(), [self] { self->write(); });
+        Answer reply = answer_once([self](Response&& res) {
+            self->res_ = std::move(res);
+            finish_reply(self->req_, self->res_);
+            net::post(self->socket_.get_executor(), [self] { self->write(); });
+        });
+        try {
+            self->gate_.handle(self->req_, reply);
+        } catch (...) {
+            Response res;
+            internal_error(self->req_, res);
+            reply(std::move(res));
+        }
     });
 }
 

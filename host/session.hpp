@@ -49,4 +49,7 @@ private:
 // off, returns false (nothing done) when only an upstream fetch can answer.
 bool answer(Gate& gate, const Request& req, Response& res, bool may_wait);
 
+// Version, persistence, Content-Length, and no body for HEAD or statuses that have none.
+void finish_reply(const Request& req, Response& res);
+
 }  // namespace vt

@@ -60,6 +60,9 @@ struct Settings {
     std::int64_t watchdog_period_seconds = VT_WATCHDOG_PERIOD_SECONDS;
     std::int64_t bell_refresh_age_seconds = 604800;  // 7 days
     std::int64_t bell_min_body_bytes = 101;          // 100 bytes or less is discarded
+    std::int64_t cache_limit_bytes = 268435456;      // 256 MiB of response cache
+    // How long a request waits for a refetch when a stale copy exists.
+    std::int64_t stale_wait_milliseconds = 8000;
 
     // Data folder; empty means the platform's rule (LocalAppData joined with "Vantorel").
     std::string data_folder;

@@ -1,6 +1,8 @@
 // The upstream source table, its parameter checks and the query parser.
 #include "sources.hpp"
 
+#include "answer_types.hpp"
+
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -86,7 +88,7 @@ bool member(const std::array<std::string_view, N>& set, std::string_view v) {
 Target refuse() { return Target{}; }
 
 Target make(const std::string& base, std::string rest, long long fresh_seconds) {
-    return Target{base + rest, seconds(fresh_seconds)};
+    return Target{base + rest, seconds(fresh_seconds), {}};
 }
 
 }  // namespace
@@ -135,12 +137,20 @@ bool is_satellite_group(std::string_view g) { return member(satellite_groups, g)
 bool is_rainviewer_path(std::string_view path) {
     constexpr std::string_view prefix = "/v2/radar/";
     if (path.size() <= prefix.size() || path.substr(0, prefix.size()) != prefix) return false;
+    if (path.size() > rainviewer_path_limit) return false;
     for (char c : path.substr(prefix.size())) {
         bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_';
         if (!ok) return false;
     }
     return true;
 }
+
+bool is_radar_picture_size(std::int64_t w, std::int64_t h) {
+    // The box is 62 by 28 degrees; the pages ask for square pixels.
+    return h == (w * 28 + 31) / 62;
+}
+
+bool is_tile_of_zoom(std::int64_t z, std::int64_t x, std::int64_t y) { return (x >> z) == 0 && (y >> z) == 0; }
 
 std::string utc_date(std::chrono::system_clock::time_point now) {
     using namespace std::chrono;
@@ -176,7 +186,9 @@ std::optional<std::int64_t> iem_time(const Query& q, std::chrono::system_clock::
     return r;
 }
 
-Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock::time_point now) {
+namespace {
+
+Target address_of(const Query& q, const UpstreamBases& b, std::chrono::system_clock::time_point now) {
     std::string_view k = first(q, "k");
     auto num = [](std::int64_t v) { return std::to_string(v); };
 
@@ -184,6 +196,7 @@ Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock:
     if (k == "iem") {
         Bounded w = n(q, "w", 100, 4096), h = n(q, "h", 100, 4096);
         if (!w.ok || !h.ok) return refuse();
+        if (!is_radar_picture_size(w.value, h.value)) return refuse();
         std::string size = "&WIDTH=" + num(w.value) + "&HEIGHT=" + num(h.value) + "&FORMAT=image/png&TRANSPARENT=true";
         // A past composite: `time` in Unix seconds, on a 5-minute step, within the last 24 hours.
         if (!first(q, "time").empty()) {
@@ -229,6 +242,7 @@ Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock:
         if (!is_rainviewer_path(path)) return refuse();
         Bounded z = n(q, "z", 0, 7), x = n(q, "x", 0, 127), y = n(q, "y", 0, 127);
         if (!z.ok || !x.ok || !y.ok) return refuse();
+        if (!is_tile_of_zoom(z.value, x.value, y.value)) return refuse();
         return make(b.rvtile,
                     std::string(path) + "/256/" + num(z.value) + "/" + num(x.value) + "/" +
                         num(y.value) + "/2/1_1.png",
@@ -243,6 +257,14 @@ Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock:
         return make(b.celestrak, "/NORAD/elements/gp.php?GROUP=" + std::string(g) + "&FORMAT=tle", 7200);
     }
     return refuse();
+}
+
+}  // namespace
+
+Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock::time_point now) {
+    Target t = address_of(q, b, now);
+    if (!t.address.empty()) t.types = answer_types(first(q, "k"));
+    return t;
 }
 
 }  // namespace vt

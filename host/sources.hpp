@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,7 @@ Bounded n(const Query& q, std::string_view name, std::int64_t lowest, std::int64
 struct Target {
     std::string address;           // empty: refused
     std::chrono::seconds fresh{0}; // freshness time of the source
+    std::span<const std::string_view> types;  // media types the source may answer with
 };
 
 // Check the query against the source table and build the address. `now`
@@ -46,7 +48,11 @@ Target target(const Query& q, const UpstreamBases& bases, std::chrono::system_cl
 // Members of the fixed lists, exposed for tests.
 bool is_earthquake_feed(std::string_view f);
 bool is_satellite_group(std::string_view g);
-bool is_rainviewer_path(std::string_view path);  // ^/v2/radar/[A-Za-z0-9_]+$
+bool is_rainviewer_path(std::string_view path);  // ^/v2/radar/[A-Za-z0-9_]+$, at most the limit long
+// Bounds on what a page can mint as new cache keys, to what the pages ask:
+constexpr std::size_t rainviewer_path_limit = 64;  // a frame name is a time or a short hash
+bool is_radar_picture_size(std::int64_t w, std::int64_t h);          // h = w * 28 / 62, rounded
+bool is_tile_of_zoom(std::int64_t z, std::int64_t x, std::int64_t y);  // x and y below 2^z
 std::string utc_date(std::chrono::system_clock::time_point now);  // YYYY-MM-DD
 std::string utc_instant(std::int64_t unix_seconds);                // YYYY-MM-DDTHH:MM:SSZ
 

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "fetch.hpp"
+#include "flights.hpp"
 #include "response_cache.hpp"
 #include "settings.hpp"
+#include "timers.hpp"
 
 namespace vt {
 
@@ -19,6 +21,14 @@ namespace vt {
 struct Clocks {
     std::function<std::chrono::steady_clock::time_point()> mono = [] { return std::chrono::steady_clock::now(); };
     std::function<std::chrono::system_clock::time_point()> wall = [] { return std::chrono::system_clock::now(); };
+};
+
+// What one upstream fetch left behind, for every request that waited on it.
+struct Landing {
+    std::shared_ptr<const entry> got;  // the answer; null when the fetch failed
+    int status = 0;                    // the source's status when it answered another than 200
+    bool had_copy = false;             // an older copy existed when it was stored
+    bool stored = false;               // kept (in the cache, or the bell file written)
 };
 
 struct Upstream {
@@ -35,6 +45,8 @@ struct Upstream {
     const Clocks clocks;
     const std::string data_folder;           // holds bells.json
     ResponseCache cache;                     // internally locked
+    Timers timers;                           // deadlines of requests waiting on a stale copy
+    Flights<Landing> flights;                // fetches under way, by address; ended first
 };
 
 }  // namespace vt

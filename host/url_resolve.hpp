@@ -1,6 +1,6 @@
 // Resolving a redirect's Location against the address that sent it, by the
-// reference resolution rules of URIs (the Windows client follows redirects
-// itself, so it needs this; the Linux client does it inside libcurl).
+// reference resolution rules of URIs (both clients follow redirects
+// themselves, so that each new address is checked before it is asked).
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 # Generates the embedded asset tree: one assembler file that pulls every file
-# of the www folder in with .incbin, and one C++ file with the table of names.
+# of the www folder in with .incbin, and one C++ file with the table of names
+# and of each file's strong entity tag (from its SHA-256).
 # Run by the build: cmake -DWWW=<folder> -DOUT_ASM=<file.S> -DOUT_TABLE=<file.cpp>
 #                         -DTARGET_WINDOWS=<0|1> -P tools/embed-assets.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -34,7 +35,9 @@ foreach(rel IN LISTS files)
   string(APPEND decls "extern \"C\" const unsigned char ${sym}[];\nextern \"C\" const unsigned char ${sym}_end[];\n")
   string(REPLACE "\\" "\\\\" rel_escaped "${rel}")
   string(REPLACE "\"" "\\\"" rel_escaped "${rel_escaped}")
-  string(APPEND rows "    {\"${rel_escaped}\", ${sym}, ${sym}_end},\n")
+  file(SHA256 "${abs}" digest)
+  string(SUBSTRING "${digest}" 0 32 tag)
+  string(APPEND rows "    {\"${rel_escaped}\", ${sym}, ${sym}_end, \"\\\"${tag}\\\"\"},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 if(NOT TARGET_WINDOWS)
@@ -49,7 +52,7 @@ namespace vt {
 
 const EmbeddedFile* embedded_files(std::size_t& count) {
     static const EmbeddedFile files[] = {
-${rows}        {nullptr, nullptr, nullptr},
+${rows}        {nullptr, nullptr, nullptr, nullptr},
     };
     count = ${index};
     return files;

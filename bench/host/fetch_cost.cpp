@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
         }
     }).detach();
 
+    // The loop's address is the source base, the one loopback address the fetcher may reach.
     vt::Settings settings;
+    settings.upstream = vt::UpstreamBases::all("http://127.0.0.1:" + std::to_string(port));
     auto fetcher = vt::make_fetcher(settings);
     fetch_loop(*fetcher, port, 200);  // warm-up: connect once
     raw_loop(port, 200);

@@ -2,8 +2,11 @@
 # Host benchmark: the host's release build against nginx and Go's net/http
 # FileServer over the same www/ tree on loopback, measured interleaved with wrk
 # (64 keep-alive connections): requests per second and p99 latency for
-# index.html, style.css, the globe bundle and cached proxy answers; idle
-# resident memory; and one outbound fetch against a raw-socket loop.
+# index.html, style.css, the globe bundle and cached proxy answers (the
+# peers serve the host's proxy answer as a static file of the same bytes);
+# idle resident memory; and one outbound fetch against a raw-socket loop.
+# nginx keeps its open files cached; a first warm-up round is discarded;
+# each row gives min, median and max over the rounds.
 # Run by hand (not by CI):  bash bench/host/run.sh
 # Knobs: DURATION (seconds per run, 5), ROUNDS (3), THREADS (server threads, 4),
 #        PORT_BASE (27841), BUILD_DIR (build/release via the release preset).
@@ -30,17 +33,9 @@ NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 [ -f www/lib/globe-bundle.min.js ] || node tools/build-lib.js
 
 # ---- Builds ------------------------------------------------------------------
-if [ -z "${BUILD_DIR:-}" ]; then
-  BUILD_DIR=build/release
-  cmake --preset release >/dev/null
-fi
-cmake --build "$BUILD_DIR" --target vt_core vt_assets -j4 >/dev/null
-OUT=$ROOT/build/bench
-mkdir -p "$OUT"
-CXXFLAGS=(-std=c++20 -O3 -DNDEBUG -DBOOST_BEAST_USE_STD_STRING_VIEW -DBOOST_ASIO_NO_DEPRECATED -Ihost)
-LIBS=("$BUILD_DIR/libvt_core.a" "$BUILD_DIR/libvt_assets.a" -lcurl -pthread)
-g++ "${CXXFLAGS[@]}" bench/host/bench_host.cpp host/settings.cpp "${LIBS[@]}" -o "$OUT/vantorel-bench"
-g++ "${CXXFLAGS[@]}" bench/host/fetch_cost.cpp host/settings.cpp "${LIBS[@]}" -o "$OUT/fetch-cost"
+source bench/host/build.sh
+bench_program bench/host/bench_host.cpp vantorel-bench
+bench_program bench/host/fetch_cost.cpp fetch-cost
 TMP=$(mktemp -d)
 GOCACHE=$TMP/gocache GOPATH=$TMP/gopath GO111MODULE=off go build -o "$OUT/go-peer" bench/host/go/peer.go
 
@@ -67,6 +62,10 @@ UPSTREAM="http://127.0.0.1:$(sed -E 's/.*"port":([0-9]+).*/\1/' "$TMP/fixture.ou
 
 $SERVER_CPUS "$OUT/vantorel-bench" "$HOST_PORT" "$UPSTREAM" "$THREADS" &
 HOST_PID=$!; pids+=($HOST_PID)
+# The bytes the host answers for the proxy row, for the peers to serve as a file.
+for _ in $(seq 100); do
+  curl -sf -o "$TMP/proxy-kp.json" "http://127.0.0.1:$HOST_PORT/vantorel/proxy.php?k=kp" && break; sleep 0.1
+done
 
 mkdir -p "$TMP/nginx"
 # Workers run as this user, so they can write the cache under the private temp folder.
@@ -85,14 +84,12 @@ http {
   keepalive_requests 1000000000; keepalive_timeout 600s;
   client_body_temp_path $TMP/nginx/body; proxy_temp_path $TMP/nginx/proxy;
   fastcgi_temp_path $TMP/nginx/fastcgi; uwsgi_temp_path $TMP/nginx/uwsgi; scgi_temp_path $TMP/nginx/scgi;
-  proxy_cache_path $TMP/nginx/cache levels=1 keys_zone=vt:1m;
+  open_file_cache max=1000 inactive=600s; open_file_cache_valid 600s; open_file_cache_errors on;
   server {
     listen 127.0.0.1:$NGINX_PORT;
     location /vantorel/ { alias $ROOT/www/; add_header Cache-Control no-cache; }
-    location = /vantorel/proxy.php {
-      proxy_pass $UPSTREAM/products/noaa-planetary-k-index.json;
-      proxy_cache vt; proxy_cache_valid 200 600s; proxy_http_version 1.1;
-    }
+    # The host's cached proxy answer, as a static file of the same bytes.
+    location = /vantorel/proxy.php { alias $TMP/proxy-kp.json; default_type application/json; }
   }
 }
 CONF
@@ -137,9 +134,12 @@ done
 active_opens() { awk '/^Tcp:/ && ++n == 2 {print $6}' /proc/net/snmp; }
 to_ms() { awk -v v="$1" 'BEGIN { if (v ~ /us$/) print v * 0.001; else if (v ~ /ms$/) print v + 0; else if (v ~ /s$/) print v * 1000; else print v }'; }
 median() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+lowest() { tr ' ' '\n' | sed '/^$/d' | sort -g | head -1; }
+highest() { tr ' ' '\n' | sed '/^$/d' | sort -g | tail -1; }
 
 declare -A RPS P99 OPENS ERRS
-for round in $(seq "$ROUNDS"); do
+# Round 0 warms caches and connections up and is not counted.
+for round in $(seq 0 "$ROUNDS"); do
   for ti in "${!targets[@]}"; do
     for i in 0 1 2; do
       before=$(active_opens)
@@ -148,6 +148,7 @@ for round in $(seq "$ROUNDS"); do
       rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
       p99=$(to_ms "$(awk '$1 == "99%" {print $2}' <<<"$out")")
       errs=$(awk '/Non-2xx/ {n += $NF} /Socket errors/ {gsub(",", ""); n += $4 + $6 + $8 + $10} END {print n + 0}' <<<"$out")
+      [ "$round" -eq 0 ] && continue
       k="$ti,$i"
       RPS[$k]="${RPS[$k]:-} $rps"; P99[$k]="${P99[$k]:-} $p99"
       OPENS[$k]=$(( ${OPENS[$k]:-0} + opens )); ERRS[$k]=$(( ${ERRS[$k]:-0} + errs ))
@@ -157,17 +158,20 @@ done
 
 # ---- Report --------------------------------------------------------------------
 echo
-echo "wrk -t$THREADS -c64 -d${DURATION}s, $ROUNDS interleaved rounds, medians; $THREADS server threads / nginx workers / GOMAXPROCS"
-printf '%-14s %-6s %12s %10s %10s %8s\n' target server req/s p99-ms opened errors
+echo "wrk -t$THREADS -c64 -d${DURATION}s, $ROUNDS interleaved rounds after one warm-up; $THREADS server threads / nginx workers / GOMAXPROCS"
+printf '%-14s %-6s %10s %10s %10s %9s %9s %9s %7s %7s\n' target server req/s-min req/s-med req/s-max \
+  p99-min p99-med p99-max opened errors
 for ti in "${!targets[@]}"; do
   for i in 0 1 2; do
     k="$ti,$i"
-    printf '%-14s %-6s %12.0f %10.3f %10d %8d\n' "${labels[$ti]}" "${names[$i]}" \
-      "$(median <<<"${RPS[$k]}")" "$(median <<<"${P99[$k]}")" "$(( OPENS[$k] / ROUNDS ))" "${ERRS[$k]}"
+    printf '%-14s %-6s %10.0f %10.0f %10.0f %9.3f %9.3f %9.3f %7d %7d\n' "${labels[$ti]}" "${names[$i]}" \
+      "$(lowest <<<"${RPS[$k]}")" "$(median <<<"${RPS[$k]}")" "$(highest <<<"${RPS[$k]}")" \
+      "$(lowest <<<"${P99[$k]}")" "$(median <<<"${P99[$k]}")" "$(highest <<<"${P99[$k]}")" \
+      "$(( OPENS[$k] / ROUNDS ))" "${ERRS[$k]}"
   done
 done
 echo
-echo "ratios (goal: host/nginx >= 1.0, host/go >= 1.5, p99 host/nginx <= 1.0)"
+echo "ratios of the medians (goal: host/nginx >= 1.0, host/go >= 1.5, p99 host/nginx <= 1.0)"
 printf '%-14s %12s %12s %16s\n' target host/nginx host/go p99-host/nginx
 for ti in "${!targets[@]}"; do
   h=$(median <<<"${RPS[$ti,0]}") n=$(median <<<"${RPS[$ti,1]}") g=$(median <<<"${RPS[$ti,2]}")

@@ -1,9 +1,13 @@
 // The outbound client on Linux: libcurl with one share handle (connections,
 // DNS and TLS sessions) and a pool of easy handles, so every request thread
-// reuses the same kept-alive connections.
+// reuses the same kept-alive connections. Redirects are followed here, one
+// hop at a time, so each new address is checked before it is asked; every
+// socket is checked against the address rule before it connects.
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -11,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "../address_rule.hpp"
 #include "../fetch.hpp"
 #include "../proxy_value.hpp"
+#include "../url_resolve.hpp"
 
 namespace vt {
 namespace {
@@ -87,10 +93,29 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return len;
 }
 
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// What one hop may connect to: where the rule allows, or the outgoing proxy
+// the environment names (every socket of a proxied hop goes to it).
+struct SocketCheck {
+    const AddressRule* rule;
+    bool proxied;
+};
+
+// Refuse, before it connects, a socket to an address the rule does not allow.
+curl_socket_t open_checked(void* user, curlsocktype, curl_sockaddr* address) {
+    const auto* check = static_cast<const SocketCheck*>(user);
+    if (!check->proxied && !check->rule->allows(&address->addr)) return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 class CurlFetcher final : public Fetcher {
 public:
     explicit CurlFetcher(const Settings& s)
-        : user_agent_(s.user_agent()),
+        : rule_(s),
+          user_agent_(s.user_agent()),
           timeout_ms_(s.fetch_timeout_seconds * 1000),
           redirect_limit_(s.fetch_redirect_limit),
           body_limit_(static_cast<std::size_t>(s.body_limit_bytes)),
@@ -117,7 +142,19 @@ public:
     FetchResult fetch(const std::string& address) override {
         CURL* h = acquire();
         if (!h) return {{}, {}, "no outbound client"};
-        FetchResult result = run(h, address);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
+        std::string current = address;
+        FetchResult result;
+        for (std::int64_t hops = 0;; ++hops) {
+            std::string next;
+            result = run(h, current, deadline, next);
+            if (next.empty()) break;
+            if (hops >= redirect_limit_) {
+                result = {{}, {}, "too many redirects"};
+                break;
+            }
+            current = std::move(next);
+        }
         release(h);
         return result;
     }
@@ -132,7 +169,11 @@ private:
         ca_bundle_ = system + "\n" + extra;
     }
 
-    FetchResult run(CURL* h, const std::string& address) {
+    // One hop. A redirect to an address that may be asked sets `next` to it.
+    FetchResult run(CURL* h, const std::string& address, std::chrono::steady_clock::time_point deadline,
+                    std::string& next) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return {{}, {}, "timed out"};
         Sink sink;
         sink.handle = h;
         sink.limit = body_limit_;
@@ -143,10 +184,9 @@ private:
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent_.c_str());
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(redirect_limit_));
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ms_));
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &open_checked);
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
         curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
@@ -179,14 +219,31 @@ private:
         }
         curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
         curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+        SocketCheck check{&rule_, !proxy.empty()};
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &check);
 
         CURLcode rc = curl_easy_perform(h);
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
 
         FetchResult out;
+        if (is_redirect(status) && (rc == CURLE_OK || sink.refused_status != 0)) {
+            curl_header* location = nullptr;
+            if (curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK && location &&
+                location->value && *location->value) {
+                std::string to_address = resolve_reference(address, location->value);
+                // Through a proxy the connected address is the proxy's: the
+                // new address itself must not name a non-public host.
+                UrlParts to = url_parts(to_address);
+                if (to.scheme != "http" && to.scheme != "https") return {{}, {}, "redirect to another scheme"};
+                if (!proxy.empty() && is_refused_host(to.host)) return {{}, {}, "redirect to a refused host"};
+                next = std::move(to_address);
+                return out;
+            }
+        }
         if (sink.refused_status != 0 || rc == CURLE_HTTP_RETURNED_ERROR) {
-            out.error = "status " + std::to_string(sink.refused_status ? sink.refused_status : status);
+            out.status = static_cast<int>(sink.refused_status ? sink.refused_status : status);
+            out.error = "status " + std::to_string(out.status);
             return out;
         }
         if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.cut)) {
@@ -195,6 +252,7 @@ private:
             return out;
         }
         if (status != 200) {  // an empty answer never reaches the body check
+            out.status = static_cast<int>(status);
             out.error = "status " + std::to_string(status);
             return out;
         }
@@ -241,6 +299,7 @@ private:
 
     static constexpr std::size_t lock_count = CURL_LOCK_DATA_LAST;
 
+    const AddressRule rule_;
     const std::string user_agent_;
     const std::int64_t timeout_ms_;
     const std::int64_t redirect_limit_;

@@ -3,6 +3,8 @@
 // system's trust store). Redirects are followed here rather than inside
 // WinHTTP, so the count, the proxy of each hop and the whole-exchange limit
 // are ours on every Windows version alike.
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../address_rule.hpp"
 #include "../fetch.hpp"
 #include "../proxy_value.hpp"
 #include "../url_resolve.hpp"
@@ -114,7 +117,8 @@ void set_dword(HINTERNET h, DWORD option, DWORD value) { WinHttpSetOption(h, opt
 class WinHttpFetcher final : public Fetcher {
 public:
     explicit WinHttpFetcher(const Settings& s)
-        : user_agent_(widen(s.user_agent())),
+        : rule_(s),
+          user_agent_(widen(s.user_agent())),
           timeout_(std::chrono::seconds(s.fetch_timeout_seconds)),
           redirect_limit_(s.fetch_redirect_limit),
           body_limit_(static_cast<std::size_t>(s.body_limit_bytes)),
@@ -140,11 +144,15 @@ public:
                 if (auto location = header(ex.request.get(), WINHTTP_QUERY_LOCATION)) {
                     if (hops >= redirect_limit_) return {{}, {}, "too many redirects"};
                     current = resolve_reference(current, narrow(*location));
+                    // Through a proxy only the new address itself can be checked.
+                    auto next = crack(current);
+                    if (ex.proxied && next && is_refused_host(narrow(next->host)))
+                        return {{}, {}, "redirect to a refused host"};
                     continue;
                 }
             }
             // Anything but 200 is a failure; its body is never read.
-            if (status != 200) return {{}, {}, "status " + std::to_string(status)};
+            if (status != 200) return {{}, {}, "status " + std::to_string(status), static_cast<int>(status)};
             return finish(ex, deadline);
         }
     }
@@ -152,7 +160,33 @@ public:
 private:
     struct Exchange {
         Handle connection, request;
+        bool proxied = false;
     };
+
+    // Before connecting: every address the host resolves to must be allowed
+    // (the check after connecting then catches an answer that changed meanwhile).
+    bool resolves_allowed(const Address& a) const {
+        std::string name = narrow(a.host);
+        if (name.size() > 2 && name.front() == '[') name = name.substr(1, name.size() - 2);
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(name.c_str(), std::to_string(a.port).c_str(), &hints, &found) != 0) return true;
+        bool allowed = true;
+        for (addrinfo* i = found; i; i = i->ai_next)
+            if (!rule_.allows(i->ai_addr)) allowed = false;
+        freeaddrinfo(found);
+        return allowed;
+    }
+
+    // The server this request is connected to must be one the rule allows.
+    bool connected_allowed(HINTERNET request) const {
+        WINHTTP_CONNECTION_INFO info{};
+        info.cbSize = sizeof info;
+        DWORD size = sizeof info;
+        if (!WinHttpQueryOption(request, WINHTTP_OPTION_CONNECTION_INFO, &info, &size)) return false;
+        return rule_.allows(reinterpret_cast<const sockaddr*>(&info.RemoteAddress));
+    }
 
     // Milliseconds left before the deadline; 0 once it has passed.
     static DWORD remaining_ms(Clock::time_point deadline) {
@@ -184,6 +218,7 @@ private:
             if (!proxy || proxy->scheme != "http")
                 return "proxy scheme " + (proxy ? proxy->scheme : std::string("?")) + " not supported";
         }
+        if (!proxy && !resolves_allowed(*a)) return "refused address";
         HINTERNET session = proxy ? session_via(proxy->host_port) : direct_->get();
         if (!session) return "no session for proxy " + proxy->host_port;
         ex.connection.reset(WinHttpConnect(session, a->host.c_str(), a->port, 0));
@@ -206,6 +241,8 @@ private:
         DWORD extra_length = decompression_ ? 0 : static_cast<DWORD>(-1L);
         if (!WinHttpSendRequest(r, extra, extra_length, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             return describe("send", GetLastError());
+        ex.proxied = proxy.has_value();
+        if (!ex.proxied && !connected_allowed(r)) return "connected to a refused address";
         if (!bound_waits(r, deadline)) return "timed out";
         if (!WinHttpReceiveResponse(r, nullptr)) return describe("receive", GetLastError());
         return {};
@@ -277,6 +314,7 @@ private:
         return out;
     }
 
+    const AddressRule rule_;
     const std::wstring user_agent_;
     const std::chrono::seconds timeout_;
     const std::int64_t redirect_limit_;

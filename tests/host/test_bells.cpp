@@ -229,7 +229,7 @@ ReadStats readers_during(vt::Upstream& up, const std::string& file, int count,
             while (!done) {
                 vt::Response res = ask(up);
                 ++reads;
-                if (res.result_int() != 200 || !whole(res.body())) ++partial;
+                if (res.result_int() != 200 || !whole(std::string(res.body().view()))) ++partial;
             }
         });
     }

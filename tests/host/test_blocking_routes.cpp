@@ -9,39 +9,14 @@
 #include <vector>
 
 #include "fixture_tree.hpp"
+#include "held_fetcher.hpp"
 #include "http_client.hpp"
 #include "test_server.hpp"
 #include "upstream.hpp"
 
 namespace {
 
-// A fetcher that holds every call until the test opens the gate.
-class HeldFetcher : public vt::Fetcher {
-public:
-    vt::FetchResult fetch(const std::string&) override {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ++waiting_;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return open_; });
-        return {"held answer", "text/plain", ""};
-    }
-    // False when fewer than n calls arrive within the (generous) wait.
-    bool wait_for(int n) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return waiting_ >= n; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int waiting_ = 0;
-    bool open_ = false;
-};
+using vt::testing::HeldFetcher;
 
 TEST(BlockingRoutes, StuckUpstreamFetchesDoNotStopTheRest) {
     vt::Settings settings = vt::Settings::defaults();
@@ -74,8 +49,35 @@ TEST(BlockingRoutes, StuckUpstreamFetchesDoNotStopTheRest) {
     for (auto& r : replies) {
         auto reply = r.get();
         EXPECT_EQ(reply.status, 200u);
-        EXPECT_EQ(reply.body, "held answer");
+        EXPECT_EQ(reply.body.rfind("answer ", 0), 0u) << reply.body;
     }
+}
+
+TEST(BlockingRoutes, StalledSourcesBeyondAnyThreadCountLeaveOthersAnswering) {
+    vt::Settings settings = vt::Settings::defaults();
+    auto fetcher = std::make_unique<HeldFetcher>("/v2/lat/");
+    HeldFetcher& held = *fetcher;
+    vt::Upstream upstream(settings, std::move(fetcher), vt::Clocks{});
+    vt::testing::TestServer server(vt::testing::fixture_tree(), &upstream, settings);
+
+    // More stalled fetches of distinct addresses than the server has worker threads.
+    constexpr int stalled = 80;
+    std::vector<std::unique_ptr<vt::testing::Connection>> waiting;
+    for (int i = 0; i < stalled; ++i) {
+        waiting.push_back(std::make_unique<vt::testing::Connection>(server.port()));
+        std::string target = "/vantorel/proxy.php?k=adsb&lat=" + std::to_string(i - 40) + "&lon=1";
+        waiting.back()->send(vt::testing::request_text("GET", target, server.host()));
+    }
+    if (!held.wait_for(stalled)) {
+        held.open();
+        FAIL() << "the stalled fetches did not all start";
+    }
+    // An uncached healthy source answers while every stalled one still waits.
+    auto healthy = vt::testing::get(server.port(), "/vantorel/proxy.php?k=kp", server.host());
+    EXPECT_EQ(healthy.status, 200u);
+    EXPECT_EQ(healthy.body.rfind("answer ", 0), 0u);
+    held.open();
+    for (auto& c : waiting) EXPECT_EQ(c->read().status, 200u);
 }
 
 }  // namespace

@@ -14,9 +14,12 @@ namespace {
 using vt::testing::FixtureUpstream;
 using vt::testing::fixture_body;
 
-vt::Settings test_settings() {
+// Settings that name the fixture as every source base: the one loopback
+// address the fetcher may connect to.
+vt::Settings test_settings(const std::string& base) {
     vt::Settings s;
-    s.site_base_address = "http://127.0.0.1:1";
+    s.upstream = vt::UpstreamBases::all(base);
+    s.site_base_address = base;
     return s;
 }
 
@@ -26,7 +29,7 @@ protected:
     vt::FetchResult get(const std::string& path) { return fetcher->fetch(up.base() + path); }
 
     FixtureUpstream up;
-    vt::Settings settings = test_settings();
+    vt::Settings settings = test_settings(up.base());
     std::unique_ptr<vt::Fetcher> fetcher = vt::make_fetcher(settings);
 };
 
@@ -245,7 +248,8 @@ TEST(FetchTls, TestCaIsTrustedAndSelfSignedIsRefused) {
     FixtureUpstream self_up(certs.self_cert, certs.self_key);
     ASSERT_TRUE(signed_up.running() && self_up.running());
 
-    vt::Settings s = test_settings();
+    vt::Settings s = test_settings(signed_up.tls_base());
+    s.upstream.iem = self_up.tls_base();
     auto plain = vt::make_fetcher(s);
     EXPECT_FALSE(plain->fetch(signed_up.tls_base() + "/kiwisdr_com.js").ok());
 

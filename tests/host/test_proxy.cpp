@@ -123,11 +123,50 @@ TEST_F(Proxy, SourceThatGoesDownIsAnsweredFromTheLastEntry) {
         EXPECT_EQ(stale.body(), good.body()) << failing;
         EXPECT_EQ(type_of(stale), "text/xml") << failing;
     }
-    // Back up with something new: the entry is replaced.
+    // Back up with something new: the entry is replaced (and sent as the row's type).
     fixture.mode("path=/activestations.xml&body=<stations/>");
     vt::Response fresh = ask(up, "/vantorel/proxy.php?k=ndbc");
     EXPECT_EQ(fresh.body(), "<stations/>");
-    EXPECT_EQ(type_of(fresh), "text/plain");
+    EXPECT_EQ(type_of(fresh), "text/xml");
+}
+
+TEST_F(Proxy, ForgedAnswersAreSentAsTheRowsTypesAndInert) {
+    struct Case { const char* query; const char* path; const char* sent; const char* served; };
+    const Case cases[] = {
+        {"k=rvmaps", "/public/weather-maps.json", "text/html", "application/json"},
+        {"k=kiwi", "/kiwisdr_com.js", "text/html; charset=utf-8", "text/plain"},
+        {"k=kiwi", "/kiwisdr_com.js", "application/javascript", "text/plain"},
+        {"k=schumann", "/new/shm.jpg", "image/svg+xml", "image/jpeg"},
+        {"k=ndbc", "/activestations.xml", "application/xhtml+xml", "text/xml"},
+        {"k=ndbc", "/activestations.xml", "application/xml; charset=utf-8", "application/xml; charset=utf-8"},
+        {"k=usgs&f=all_day", "/earthquakes/feed/v1.0/summary/all_day.geojson", "application/geo+json",
+         "application/geo+json"},
+        {"k=iem&w=800&h=361", "/cgi-bin/wms/nexrad/n0q.cgi", "text/html", "image/png"},
+        {"k=celestrak&g=noaa", "/NORAD/elements/gp.php", "TEXT/PLAIN", "TEXT/PLAIN"},
+        {"k=radio", "/json/stations/search", "multipart/x-mixed-replace; boundary=x", "application/json"},
+    };
+    const std::string script = "<script>fetch('api.php').then(r=>r.text()).then(t=>top.postMessage(t,'*'))</script>";
+    for (const auto& c : cases) {
+        std::string sent;
+        for (char ch : std::string(c.sent)) sent += ch == '+' ? "%2B" : ch == ' ' ? "%20" : std::string(1, ch);
+        fixture.mode(std::string("path=") + c.path + "&body=" + script + "&type=" + sent);
+        time.advance(8 * 86400s);  // every row's copy is stale again
+        vt::Response res = ask(up, std::string("/vantorel/proxy.php?") + c.query);
+        ASSERT_EQ(res.result_int(), 200) << c.query;
+        EXPECT_EQ(type_of(res), c.served) << c.query << " sent as " << c.sent;
+        EXPECT_EQ(res["X-Content-Type-Options"], "nosniff") << c.query;
+        EXPECT_EQ(res["Content-Security-Policy"], "sandbox; default-src 'none'") << c.query;
+        // The cached copy keeps the same type and headers.
+        vt::Response again = ask(up, std::string("/vantorel/proxy.php?") + c.query);
+        EXPECT_EQ(type_of(again), c.served) << c.query;
+        EXPECT_EQ(again["Content-Security-Policy"], "sandbox; default-src 'none'") << c.query;
+        EXPECT_EQ(again["Cache-Status"].substr(0, 19), "vantorel; hit; ttl=") << c.query;
+    }
+    for (std::string refused : {"/vantorel/proxy.php?k=nope", "/vantorel/proxy.php?k=kp"}) {
+        fixture.mode("path=/products/noaa-planetary-k-index.json&status=500");
+        vt::Response res = ask(up, refused);
+        EXPECT_EQ(res["Content-Security-Policy"], "sandbox; default-src 'none'") << refused;
+    }
 }
 
 TEST_F(Proxy, SourceNeverReachedAnswers502) {
@@ -197,7 +236,7 @@ TEST_F(Proxy, AbsoluteFormTargetsCarryTheirQuery) {
 TEST_F(Proxy, EveryKeyReachesItsFixtureBody) {
     const std::pair<const char*, const char*> rows[] = {
         {"k=kp", "products/noaa-planetary-k-index.json"},
-        {"k=iem&w=800&h=400", "cgi-bin/wms/nexrad/n0q.png"},
+        {"k=iem&w=800&h=361", "cgi-bin/wms/nexrad/n0q.png"},
         {"k=iris", "fdsnws/station/1/query.txt"},
         {"k=adsb&lat=0&lon=0", "v2/point.json"},
         {"k=kiwi", "kiwisdr_com.js"},
@@ -252,7 +291,7 @@ public:
     vt::FetchResult fetch(const std::string&) override {
         int n = ++calls;
         std::this_thread::yield();
-        return {body(n), "text/x-" + std::to_string(n), {}};
+        return {body(n), "application/json; n=" + std::to_string(n), {}};
     }
     static std::string body(int n) { return std::string(1000 + n % 97, static_cast<char>('a' + n % 26)); }
     std::atomic<int> calls{0};
@@ -272,8 +311,9 @@ TEST(ProxyConcurrency, ReadersSeeWholeEntriesWhileTheyAreReplaced) {
                 time.advance(5s);  // adsbmil is fresh for 30 s: a mix of hits and refetches
                 vt::Response res = ask(up, "/vantorel/proxy.php?k=adsbmil");
                 std::string typ = type_of(res);
-                int n = std::atoi(typ.c_str() + 7);
-                if (res.result_int() != 200 || typ.rfind("text/x-", 0) != 0 || res.body() != NumberedFetcher::body(n))
+                int n = std::atoi(typ.c_str() + 20);
+                if (res.result_int() != 200 || typ.rfind("application/json; n=", 0) != 0 ||
+                    res.body() != NumberedFetcher::body(n))
                     torn = true;
             }
         });

@@ -106,24 +106,31 @@ TEST(ParameterReader, FirstValueCountsAndMissingIsEmpty) {
 }
 
 // Query text -> expected address (empty: refused) and freshness.
-struct TargetCase { const char* query; std::string address; long long fresh; };
+struct TargetCase { std::string query; std::string address; long long fresh; };
 
 TEST(Target, BuildsEveryRowAndRefusesTheRest) {
     const std::string B = "http://up.test";
     const TargetCase cases[] = {
         {"k=kp", B + "/products/noaa-planetary-k-index.json", 600},
         {"k=kp&w=5&_=123", B + "/products/noaa-planetary-k-index.json", 600},
-        {"k=iem&w=800&h=400",
+        {"k=iem&w=2400&h=1084",
          B + "/cgi-bin/wms/nexrad/n0q.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1&LAYERS=nexrad-n0q-900913"
-             "&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=800&HEIGHT=400&FORMAT=image/png&TRANSPARENT=true",
+             "&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=2400&HEIGHT=1084&FORMAT=image/png&TRANSPARENT=true",
          240},
-        {"k=iem&w=99.5&h=1e3",
+        {"k=iem&w=1199.5&h=5.42e2",
          B + "/cgi-bin/wms/nexrad/n0q.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1&LAYERS=nexrad-n0q-900913"
-             "&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=100&HEIGHT=1000&FORMAT=image/png&TRANSPARENT=true",
+             "&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=1200&HEIGHT=542&FORMAT=image/png&TRANSPARENT=true",
          240},
+        {"k=iem&w=221&h=100", B + "/cgi-bin/wms/nexrad/n0q.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1"
+             "&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=221&HEIGHT=100"
+             "&FORMAT=image/png&TRANSPARENT=true", 240},
         {"k=iem&w=99.4&h=400", "", 0},
         {"k=iem&w=4096.5&h=400", "", 0},
         {"k=iem&w=800", "", 0},
+        // Only pictures of square pixels, as the pages ask: no width x height key minting.
+        {"k=iem&w=800&h=400", "", 0},
+        {"k=iem&w=2400&h=1085", "", 0},
+        {"k=iem&w=220&h=99", "", 0},
         {"k=iris",
          B + "/fdsnws/station/1/query?net=IU,II,IC,CU,GT,G,GE,IM,US&level=station&format=text&nodata=404"
              "&endafter=2026-12-21",
@@ -149,8 +156,15 @@ TEST(Target, BuildsEveryRowAndRefusesTheRest) {
         {"k=nexrad", B + "/access/homr/file/nexrad-stations.txt", 1209600},
         {"k=rvmaps", B + "/public/weather-maps.json", 240},
         {"k=rvtile&path=/v2/radar/1700000000&z=3&x=4&y=5", B + "/v2/radar/1700000000/256/3/4/5/2/1_1.png", 900},
-        {"k=rvtile&path=%2Fv2%2Fradar%2Fnowcast_ab12&z=0&x=127&y=127",
-         B + "/v2/radar/nowcast_ab12/256/0/127/127/2/1_1.png", 900},
+        {"k=rvtile&path=%2Fv2%2Fradar%2Fnowcast_ab12&z=7&x=127&y=127",
+         B + "/v2/radar/nowcast_ab12/256/7/127/127/2/1_1.png", 900},
+        // Only tiles that exist at their zoom, and frame names of a bounded length.
+        {"k=rvtile&path=/v2/radar/abc&z=0&x=127&y=0", "", 0},
+        {"k=rvtile&path=/v2/radar/abc&z=3&x=8&y=0", "", 0},
+        {"k=rvtile&path=/v2/radar/abc&z=3&x=7&y=8", "", 0},
+        {"k=rvtile&path=/v2/radar/" + std::string(54, 'a') + "&z=0&x=0&y=0",
+         B + "/v2/radar/" + std::string(54, 'a') + "/256/0/0/0/2/1_1.png", 900},
+        {"k=rvtile&path=/v2/radar/" + std::string(55, 'a') + "&z=0&x=0&y=0", "", 0},
         {"k=rvtile&path=/v2/radar/abc&z=6.6&x=-0.4&y=0", B + "/v2/radar/abc/256/7/0/0/2/1_1.png", 900},
         {"k=rvtile&path=/v2/radar/abc&z=8&x=0&y=0", "", 0},
         {"k=rvtile&path=/v2/radar/abc&z=0&x=128&y=0", "", 0},
@@ -200,7 +214,7 @@ TEST(Target, BuildsEveryRowAndRefusesTheRest) {
 TEST(Target, EachSourceUsesItsOwnBase) {
     vt::UpstreamBases b;
     const std::pair<const char*, std::string vt::UpstreamBases::*> rows[] = {
-        {"k=kp", &vt::UpstreamBases::kp},           {"k=iem&w=100&h=100", &vt::UpstreamBases::iem},
+        {"k=kp", &vt::UpstreamBases::kp},           {"k=iem&w=1200&h=542", &vt::UpstreamBases::iem},
         {"k=iris", &vt::UpstreamBases::iris},       {"k=adsb&lat=0&lon=0", &vt::UpstreamBases::adsb},
         {"k=kiwi", &vt::UpstreamBases::kiwi},       {"k=ndbc", &vt::UpstreamBases::ndbc},
         {"k=usgs&f=all_day", &vt::UpstreamBases::usgs}, {"k=radio", &vt::UpstreamBases::radio},

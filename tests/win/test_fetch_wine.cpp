@@ -11,6 +11,7 @@
 
 #include "fixture_upstream.hpp"
 #include "http_client.hpp"
+#include "listener.hpp"
 #include "wine.hpp"
 
 namespace {
@@ -110,6 +111,22 @@ TEST_F(WinHttpFetch, FollowsTenRedirectsButNotEleven) {
     ASSERT_TRUE(eleven.ok) << eleven.error;
     EXPECT_EQ(eleven.status, 502u);
     EXPECT_EQ(fixture->count("/public/weather-maps.json"), 11) << "the eleventh redirect is not followed";
+}
+
+TEST_F(WinHttpFetch, RedirectsToOtherLoopbackPortsAreNeverConnected) {
+    vt::testing::Listener other("127.0.0.1");
+    ASSERT_TRUE(other.ok());
+    for (std::string to : {other.url("127.0.0.1"), other.url("localhost"), other.url("127.1")}) {
+        mode("path=/v2/mil&location=" + to);
+        auto r = get("/vantorel/proxy.php?k=adsbmil");
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.status, 502u) << to;
+        EXPECT_FALSE(other.reached()) << to;
+    }
+    // The program's own listening port is no source base either.
+    mode("path=/v2/mil&location=http://127.0.0.1:27833/vantorel/api.php");
+    auto own = get("/vantorel/proxy.php?k=adsbmil");
+    EXPECT_EQ(own.status, 502u);
 }
 
 TEST_F(WinHttpFetch, CutsTheBodyAt60MiB) {

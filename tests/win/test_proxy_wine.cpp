@@ -50,6 +50,13 @@ TEST(WinHttpProxy, TakesTheProxyFromEitherCaseAndHonoursNoProxy) {
             EXPECT_EQ(r.status, 200u);
             EXPECT_NE(fixture.last_headers(path).find(R"("host":"upstream.invalid")"), std::string::npos)
                 << fixture.last_headers(path);
+            // Through the proxy, a redirect naming a local host is not followed.
+            for (std::string to : {"http://localhost:9/x", "http://127.0.0.1:9/x", "http://[::1]:9/x"}) {
+                fixture.control("/__ctl/mode?path=/json/ovation_aurora_latest.json&location=" + to);
+                auto redirected = vt::testing::get(port, "/vantorel/proxy.php?k=ovation", host);
+                EXPECT_EQ(redirected.status, 502u) << to;
+                EXPECT_EQ(fixture.count("/x"), 0) << to;
+            }
         } else {
             EXPECT_EQ(r.status, 502u);
             EXPECT_EQ(fixture.count(path), 0);

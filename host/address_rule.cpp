@@ -1,0 +1,91 @@
+// The connection rule: public addresses, and the settings' own source bases.
+#include "address_rule.hpp"
+
+#include <cstring>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
+namespace vt {
+
+bool split_base(std::string_view address, HostPort& out) {
+    auto scheme_end = address.find("://");
+    if (scheme_end == std::string_view::npos) return false;
+    std::string_view scheme = address.substr(0, scheme_end);
+    std::string_view rest = address.substr(scheme_end + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+    std::string_view host = rest, port;
+    if (!rest.empty() && rest.front() == '[') {
+        auto close = rest.find(']');
+        if (close == std::string_view::npos) return false;
+        host = rest.substr(0, close + 1);
+        if (close + 1 < rest.size()) {
+            if (rest[close + 1] != ':') return false;
+            port = rest.substr(close + 2);
+        }
+    } else if (auto colon = rest.rfind(':'); colon != std::string_view::npos) {
+        host = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
+    }
+    if (host.empty()) return false;
+    unsigned value = scheme == "https" ? 443 : scheme == "http" ? 80 : 0;
+    if (!port.empty()) {
+        value = 0;
+        for (char c : port) {
+            if (c < '0' || c > '9' || value > 65535) return false;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+    }
+    if (value == 0 || value > 65535) return false;
+    out.host = std::string(host);
+    out.port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+AddressRule::AddressRule(const Settings& s) {
+    const UpstreamBases& b = s.upstream;
+    for (const std::string* base : {&b.kp, &b.iem, &b.iris, &b.adsb, &b.kiwi, &b.ndbc, &b.usgs, &b.radio,
+                                    &b.nexrad, &b.rvmaps, &b.rvtile, &b.adsbmil, &b.ovation, &b.schumann,
+                                    &b.celestrak, &s.site_base_address}) {
+        HostPort hp;
+        if (!split_base(*base, hp)) continue;
+        if (auto literal = address_literal(hp.host)) exceptions_.push_back({*literal, hp.port});
+    }
+}
+
+bool AddressRule::allows(const AddressLiteral& a, std::uint16_t port) const {
+    for (const Exception& e : exceptions_) {
+        if (e.port != port || e.address.v6 != a.v6) continue;
+        if (a.v6 ? e.address.v6_bytes == a.v6_bytes : e.address.v4_bytes == a.v4_bytes) return true;
+    }
+    return a.v6 ? is_public(a.v6_bytes) : is_public(a.v4_bytes);
+}
+
+bool AddressRule::allows(const sockaddr* address) const {
+    if (!address) return false;
+    AddressLiteral a;
+    std::uint16_t port = 0;
+    if (address->sa_family == AF_INET) {
+        sockaddr_in in4;
+        std::memcpy(&in4, address, sizeof in4);
+        std::memcpy(a.v4_bytes.data(), &in4.sin_addr, 4);
+        port = ntohs(in4.sin_port);
+    } else if (address->sa_family == AF_INET6) {
+        sockaddr_in6 in6;
+        std::memcpy(&in6, address, sizeof in6);
+        a.v6 = true;
+        std::memcpy(a.v6_bytes.data(), &in6.sin6_addr, 16);
+        port = ntohs(in6.sin6_port);
+    } else {
+        return false;
+    }
+    return allows(a, port);
+}
+
+}  // namespace vt

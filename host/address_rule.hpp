@@ -1,0 +1,42 @@
+// The rule every outbound connection follows: the address actually connected
+// must be public, or exactly the host and port that the settings name as a
+// source base or the site base (the test builds' fixture on loopback).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "public_address.hpp"
+#include "settings.hpp"
+
+struct sockaddr;
+
+namespace vt {
+
+class AddressRule {
+public:
+    explicit AddressRule(const Settings& settings);
+
+    // A connected (or about to be connected) socket address, IPv4 or IPv6.
+    bool allows(const sockaddr* address) const;
+    bool allows(const AddressLiteral& address, std::uint16_t port) const;
+
+private:
+    struct Exception {
+        AddressLiteral address;
+        std::uint16_t port;
+    };
+    std::vector<Exception> exceptions_;  // read-only after construction
+};
+
+// Host and port of "scheme://host[:port]..." (the scheme's port when none
+// is written); nothing when the text is not such an address.
+struct HostPort {
+    std::string host;  // IPv6 in brackets
+    std::uint16_t port = 0;
+};
+bool split_base(std::string_view address, HostPort& out);
+
+}  // namespace vt

@@ -1,0 +1,79 @@
+// The answer types of the source rows and the inert-answer headers.
+#include "answer_types.hpp"
+
+#include <array>
+#include <utility>
+
+namespace vt {
+namespace {
+
+using Types = std::span<const std::string_view>;
+
+constexpr std::array<std::string_view, 1> json = {"application/json"};
+constexpr std::array<std::string_view, 2> geojson = {"application/json", "application/geo+json"};
+constexpr std::array<std::string_view, 1> text = {"text/plain"};
+constexpr std::array<std::string_view, 2> xml = {"text/xml", "application/xml"};
+constexpr std::array<std::string_view, 1> png = {"image/png"};
+constexpr std::array<std::string_view, 1> jpeg = {"image/jpeg"};
+
+// One line per source key. The KiwiSDR list is a script upstream but the
+// pages read it as text, so it is sent as text.
+constexpr std::array<std::pair<std::string_view, Types>, 15> rows{{
+    {"kp", json},
+    {"iem", png},
+    {"iris", text},
+    {"adsb", json},
+    {"kiwi", text},
+    {"ndbc", xml},
+    {"usgs", geojson},
+    {"radio", json},
+    {"nexrad", text},
+    {"rvmaps", json},
+    {"rvtile", png},
+    {"adsbmil", json},
+    {"ovation", json},
+    {"schumann", jpeg},
+    {"celestrak", text},
+}};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The media type of a Content-Type value: before any ";", trimmed, lower case.
+std::string media_type(std::string_view value) {
+    value = value.substr(0, value.find(';'));
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    std::string out;
+    for (char c : value) out.push_back(lower(c));
+    return out;
+}
+
+// A value that could end a header line or smuggle another one is never sent as it is.
+bool plain_header_text(std::string_view value) {
+    for (char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+}  // namespace
+
+std::span<const std::string_view> answer_types(std::string_view key) {
+    for (const auto& [k, types] : rows)
+        if (k == key) return types;
+    return {};
+}
+
+std::string served_type(std::string_view upstream_type, std::span<const std::string_view> allowed) {
+    if (upstream_type.empty()) return "application/octet-stream";
+    std::string media = media_type(upstream_type);
+    for (std::string_view t : allowed)
+        if (media == t) return plain_header_text(upstream_type) ? std::string(upstream_type) : std::string(t);
+    return allowed.empty() ? "application/octet-stream" : std::string(allowed.front());
+}
+
+void make_inert(Response& res) {
+    res.set("X-Content-Type-Options", "nosniff");
+    res.set("Content-Security-Policy", "sandbox; default-src 'none'");
+}
+
+}  // namespace vt
