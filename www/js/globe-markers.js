@@ -317,6 +317,5 @@
 
   VT.globeMarkers = globeMarkers;
   var api = { columnMatrix: columnMatrix, nearest: nearest, behindGlobe: behindGlobe, PICK_PX: PICK_PX, ORDER: ORDER };
-  globeMarkers.parts = api;
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof window !== 'undefined' ? window : globalThis);
