@@ -9,23 +9,12 @@
 const fs = require('fs');
 const path = require('path');
 const { launchChromium } = require('../../tools/chromium');
+const { shellTle } = require('../../tests/fixture/web/globe/sats');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const SATS = 9000;
 const TICKS = Number(process.argv[2]) || 40;
 
-// 9,000 element sets in a Starlink-like shell: planes and phases spread out.
-function starlinkTle(n) {
-  const rows = [];
-  const pad = (v, w, d) => v.toFixed(d).padStart(w, ' ');
-  for (let i = 0; i < n; i++) {
-    const num = String(70000 + i).padStart(5, '0');
-    rows.push(`BENCHSAT ${i}`);
-    rows.push(`1 ${num}U 26001A   26355.50000000  .00001000  00000-0  10000-3 0  9990`);
-    rows.push(`2 ${num}  53.0500 ${pad((i % 72) * 5, 8, 4)} 0001000  90.0000 ${pad((Math.floor(i / 72) * 2.88) % 360, 8, 4)} 15.06000000123450`);
-  }
-  return rows.join('\n') + '\n';
-}
 
 // Runs where VT and satellite are globals: alternate the two loops, keep the medians.
 function measure(tle, ticks) {
@@ -62,7 +51,7 @@ function report(where, r) {
 }
 
 async function main() {
-  const tle = starlinkTle(SATS);
+  const tle = shellTle(SATS);
   globalThis.satellite = require(path.join(ROOT, 'www/lib/satellite.min.js'));
   globalThis.VT = require(path.join(ROOT, 'www/js/core.js'));
   report('node', measure(tle, TICKS));

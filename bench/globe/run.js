@@ -1,34 +1,23 @@
 #!/usr/bin/env node
 // Globe benchmark in headless Chromium (WebGL through SwiftShader), against the host test
-// build and the fixture world: frame time with the default layers, with 9,000 merged
-// markers moving on the satellite tick, and with all twelve raster layers on, each as a
-// ratio to the same globe library drawing an empty globe in the same run; the main-thread
-// time of one satellite tick; the JS heap after the twelve rasters.
-// Run by hand: node bench/globe/run.js (after tools/test.sh has built build/debug).
+// build and the fixture world. Frame time with the default layers, with 9,000 and 30,000
+// satellites moving on the satellite tick, and with all twelve raster layers on, each as a
+// ratio to an empty globe in the same run; the JS heap of each; the main-thread time of one
+// satellite tick (moving the records and drawing them) against the bare propagation loop
+// over the same element sets, measured the same way in the same page.
+// Run by hand: node bench/globe/run.js [rounds] (host test build from VT_HOST_BIN, else
+// build/debug; the release build's vantorel-test gives steadier figures).
 'use strict';
 const { startWorld } = require('../../tests/browser/harness');
 const { PICTURES, solid } = require('../../tests/fixture/web/flat/pictures');
+const { shellTle } = require('../../tests/fixture/web/globe/sats');
 
 const CORS = { 'Access-Control-Allow-Origin': '*' };
 const TILE = solid([40, 70, 120, 255]);
-const SATS = 9000;
+const ROUNDS = Number(process.argv[2]) || 4;
+const WINDOW_MS = 2000;
 
-// 9,000 element sets in a Starlink-like shell: one template, planes and phases spread out.
-function starlinkTle(n) {
-  const rows = [];
-  const pad = (v, w, d) => v.toFixed(d).padStart(w, ' ');
-  for (let i = 0; i < n; i++) {
-    const num = String(70000 + i).padStart(5, '0');
-    const raan = (i % 72) * 5;
-    const anomaly = (Math.floor(i / 72) * 2.88) % 360;
-    rows.push(`BENCHSAT ${i}`);
-    rows.push(`1 ${num}U 26001A   26355.50000000  .00001000  00000-0  10000-3 0  9990`);
-    rows.push(`2 ${num}  53.0500 ${pad(raan, 8, 4)} 0001000  90.0000 ${pad(anomaly, 8, 4)} 15.06000000123450`);
-  }
-  return rows.join('\n') + '\n';
-}
-
-async function openGlobe(world, on) {
+async function openGlobe(world, on, sats) {
   const page = await world.page({ viewport: { width: 1400, height: 900 } });
   const ctx = page.context();
   await ctx.route(/^https:\/\/gibs\.earthdata\.nasa\.gov\//, (route) => {
@@ -38,7 +27,7 @@ async function openGlobe(world, on) {
   });
   await ctx.route(/^https:\/\/server\.arcgisonline\.com\//, (route) =>
     route.fulfill({ status: 200, contentType: 'image/png', headers: CORS, body: TILE }));
-  const tle = starlinkTle(SATS);
+  const tle = shellTle(sats || 1);
   await ctx.route(/^https:\/\/celestrak\.org\//, (route) =>
     route.fulfill({ status: 200, contentType: 'text/plain', headers: CORS, body: tle }));
   await page.addInitScript((layers) => {
@@ -51,7 +40,7 @@ async function openGlobe(world, on) {
   await page.waitForFunction((layers) => layers.every((id) => {
     const el = document.querySelector(`[data-st="${id}"]`);
     return el && /\b(ok|err)\b/.test(el.className);
-  }), on, { timeout: 120000 });
+  }), on, { timeout: 180000 });
   await page.waitForTimeout(2000);
   return page;
 }
@@ -70,52 +59,65 @@ function frameTime(page, ms) {
   }), ms);
 }
 
-async function taskMs(cdp) {
-  const { metrics } = await cdp.send('Performance.getMetrics');
-  const m = Object.fromEntries(metrics.map((x) => [x.name, x.value]));
+async function metrics(cdp) {
+  const { metrics: list } = await cdp.send('Performance.getMetrics');
+  const m = Object.fromEntries(list.map((x) => [x.name, x.value]));
   return { task: m.TaskDuration * 1000, heap: m.JSHeapUsedSize };
 }
 
-// Main-thread time of one satellite tick: the engine's own work (propagation and the
-// hand-over, timed directly) plus the long tasks of the 2 s after it (the 30 ms redraw
-// and the library's rebuild of the merged object in its next frames), less the long
-// tasks of an equal window without a tick.
-async function tickMs(page, rounds) {
-  return page.evaluate(async (n) => {
+// Main-thread milliseconds of one window: the page runs `what` (none, the bare loop or a
+// tick), then waits WINDOW_MS so that what follows from it (the redraw, the library's
+// rebuild, the upload in the next frames) falls in the window too.
+async function windowMs(page, cdp, what) {
+  const a = await metrics(cdp);
+  await page.evaluate(([kind, ms]) => {
     const list = VT.globe.engine.data.starlink;
-    const tasks = [];
-    new PerformanceObserver((l) => { for (const e of l.getEntries()) tasks.push([e.startTime, e.duration]); })
-      .observe({ type: 'longtask', buffered: false });
-    const sum = (a, b) => tasks.filter(([t]) => t >= a && t < b).reduce((x, [, d]) => x + d, 0);
-    const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-    const out = [];
-    for (let i = 0; i < n; i++) {
-      const i0 = performance.now();
-      await wait(2000);
-      const i1 = performance.now();
+    if (kind === 'bare') {
+      // The bare propagation loop: SGP4 and the geodetic conversion, nothing else.
+      const now = new Date(), gmst = satellite.gstime(now), out = window.benchOut || (window.benchOut = list.map(() => [0, 0, 0]));
+      for (let i = 0; i < list.length; i++) {
+        const pv = satellite.propagate(list[i].satrec, now);
+        const geo = satellite.eciToGeodetic(pv.position, gmst);
+        const o = out[i];
+        o[0] = geo.latitude; o[1] = geo.longitude; o[2] = geo.height;
+      }
+    } else if (kind === 'tick') {
+      // What the engine's satellite tick does for the layer.
       VT.satMove(list);
       VT.view.points('starlink', list, true);
-      const move = performance.now() - i1;
-      await wait(2000);
-      const i2 = performance.now();
-      await wait(50);
-      const idle = sum(i0, i1);
-      // The hand-over itself may show as a long task: count it once.
-      out.push({ move, rebuild: Math.max(0, sum(i1, i2) - idle - (move > 50 ? move : 0)) });
     }
-    return out;
-  }, rounds);
+    return new Promise((r) => setTimeout(r, ms));
+  }, [what, WINDOW_MS]);
+  const b = await metrics(cdp);
+  return b.task - a.task;
 }
 
-async function scenario(world, name, on, extra) {
-  const page = await openGlobe(world, on);
+// Tick and bare loop, each less an idle window of the same round; medians over the rounds.
+async function tickFigures(page, cdp) {
+  // The engine's own tick stays out of the windows: this bench drives the ticks.
+  await page.evaluate(() => { VT.byId.starlink.sats = false; });
+  const tick = [], bare = [];
+  for (let i = 0; i < ROUNDS; i++) {
+    const idle = await windowMs(page, cdp, 'idle');
+    bare.push(await windowMs(page, cdp, 'bare') - idle);
+    tick.push(await windowMs(page, cdp, 'tick') - idle);
+  }
+  const median = (a) => a.slice().sort((x, y) => x - y)[a.length >> 1];
+  return { tickMs: median(tick), bareMs: median(bare) };
+}
+
+async function scenario(world, name, on, sats) {
+  const page = await openGlobe(world, on, sats);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
-  const a = await taskMs(cdp);
+  const a = await metrics(cdp);
   const frame = await frameTime(page, 5000);
-  const b = await taskMs(cdp);
+  const b = await metrics(cdp);
   const out = { name, frame, mainPerSec: (b.task - a.task) / 5, heapMB: b.heap / 1048576 };
-  if (extra) Object.assign(out, await extra(page, cdp));
+  if (sats) {
+    out.drawn = await page.evaluate(() => VT.globe.engine.data.starlink.length);
+    Object.assign(out, await tickFigures(page, cdp));
+  }
   await page.close();
   return out;
 }
@@ -123,26 +125,27 @@ async function scenario(world, name, on, extra) {
 (async () => {
   const world = await startWorld();
   try {
-    const results = [];
-    results.push(await scenario(world, 'empty globe', []));
-    results.push(await scenario(world, 'default layers', ['rain', 'term', 'quakeday', 'bigradar']));
-    results.push(await scenario(world, '9,000 merged markers', ['starlink'], async (page) => {
-      const parts = await tickMs(page, 4);
-      const mean = (k) => parts.reduce((sum, p) => sum + p[k], 0) / parts.length;
-      return { tickMs: mean('move') + mean('rebuild'), moveMs: mean('move') };
-    }));
     const rasters = ['rain', 'nexrad', 'imerg', 'term', 'aurora', 'goese', 'goesw', 'hima', 'viirs', 'night', 'fires', 'sst'];
-    results.push(await scenario(world, 'twelve raster layers', rasters));
-
+    const results = [
+      await scenario(world, 'empty globe', []),
+      await scenario(world, 'default layers', ['rain', 'term', 'quakeday', 'bigradar']),
+      await scenario(world, '9,000 moving markers', ['starlink'], 9000),
+      await scenario(world, '30,000 moving markers', ['starlink'], 30000),
+      await scenario(world, 'twelve raster layers', rasters),
+    ];
     const base = results[0].frame;
-    console.log('scenario                 ms/frame  ratio to empty  main-thread ms/s  JS heap MB  tick ms');
+    console.log('scenario                 ms/frame  ratio to empty  main-thread ms/s  JS heap MB  tick ms  bare loop ms  tick / bare');
     for (const r of results) {
       console.log(`${r.name.padEnd(24)} ${r.frame.toFixed(1).padStart(8)}  ${(r.frame / base).toFixed(2).padStart(14)}x` +
         `  ${r.mainPerSec.toFixed(0).padStart(16)}  ${r.heapMB.toFixed(1).padStart(10)}` +
-        (r.tickMs !== undefined ? `  ${r.tickMs.toFixed(1)} (propagation and hand-over ${r.moveMs.toFixed(1)})` : ''));
+        (r.tickMs !== undefined ? `  ${r.tickMs.toFixed(1).padStart(7)}  ${r.bareMs.toFixed(1).padStart(12)}  ${(r.tickMs / r.bareMs).toFixed(2).padStart(10)}x` : ''));
     }
-    const tick = results[2].tickMs;
-    console.log(`satellite tick with ${SATS} merged markers: ${tick.toFixed(1)} ms of main-thread time (goal at most 100 ms): ${tick <= 100 ? 'met' : 'NOT met'}`);
+    const [, , m9, m30] = results;
+    const goal = (ok) => (ok ? 'met' : 'NOT met');
+    console.log(`tick with 9,000 moving markers: ${(m9.tickMs / m9.bareMs).toFixed(2)}x the bare loop (goal at most 1.5x): ${goal(m9.tickMs <= 1.5 * m9.bareMs)}`);
+    console.log(`tick with 30,000 moving markers: ${m30.tickMs.toFixed(1)} ms (goal at most 100 ms): ${goal(m30.tickMs <= 100)}`);
+    console.log(`frame time with 9,000 moving markers: ${(m9.frame / base).toFixed(2)}x the empty globe (goal at most 1.3x): ${goal(m9.frame <= 1.3 * base)}`);
+    console.log(`JS heap with 9,000 markers: ${m9.heapMB.toFixed(1)} MB (goal at most 40 MB): ${goal(m9.heapMB <= 40)}`);
   } finally {
     await world.close();
   }

@@ -5,75 +5,9 @@ const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { startWorld, eventually, panelStill, ROOT } = require('./harness');
-const { PICTURES, solid } = require('../fixture/web/flat/pictures');
+const { openGlobe, pov, statusOf, settle, waitStatus, frames, pixelsAround, NONE } = require('./globe-page');
 
-const CORS = { 'Access-Control-Allow-Origin': '*' };
-const TILE = solid([40, 70, 120, 255]);
 const OUT = path.join(ROOT, 'tests', 'out');
-
-// Options: store (localStorage entries before any script runs), hash, viewport, context.
-async function openGlobe(world, opts = {}) {
-  const page = await world.page({ viewport: opts.viewport, context: opts.context });
-  const tiles = [];
-  const geocoder = [];
-  const ctx = page.context();
-  await ctx.route(/^https:\/\/gibs\.earthdata\.nasa\.gov\//, (route) => {
-    const url = new URL(route.request().url());
-    if (url.pathname.startsWith('/wmts/')) {
-      tiles.push(url.pathname);
-      return route.fulfill({ status: 200, contentType: 'image/png', headers: CORS, body: TILE });
-    }
-    const pic = PICTURES[url.searchParams.get('LAYERS')];
-    if (!pic) return route.fulfill({ status: 404, headers: CORS, body: 'no such layer' });
-    return route.fulfill({ status: 200, contentType: 'image/png', headers: CORS, body: pic });
-  });
-  await ctx.route(/^https:\/\/server\.arcgisonline\.com\//, (route) => {
-    tiles.push(new URL(route.request().url()).pathname);
-    return route.fulfill({ status: 200, contentType: 'image/png', headers: CORS, body: TILE });
-  });
-  await ctx.route(/^https:\/\/nominatim\.openstreetmap\.org\//, (route) => {
-    geocoder.push(route.request().url());
-    return route.fulfill({ status: 200, contentType: 'application/json', headers: CORS,
-      body: JSON.stringify([{ lat: '48.85', lon: '2.35', display_name: 'Paris' }]) });
-  });
-  if (opts.store) {
-    await page.addInitScript((entries) => {
-      if (sessionStorage.getItem('globe-test-init')) return;
-      sessionStorage.setItem('globe-test-init', '1');
-      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-    }, opts.store);
-  }
-  await page.goto(world.base + 'globe.html' + (opts.hash || ''));
-  await page.waitForFunction(() => !!(window.VT && VT.globe && VT.globe.engine));
-  return { page, tiles, geocoder };
-}
-
-const NONE = { 'vt.layers.v1': JSON.stringify({ on: [], op: {} }) };
-
-function pov(page) {
-  return page.evaluate(() => VT.globe.globe.pointOfView());
-}
-
-function statusOf(page, id) {
-  return page.evaluate((i) => {
-    const el = document.querySelector(`[data-st="${i}"]`);
-    return el ? { text: el.textContent, cls: el.className } : null;
-  }, id);
-}
-
-// Wait until a condition holds in the page; a timeout is left to the assertion after it.
-function settle(page, fn, arg) {
-  return page.waitForFunction(fn, arg, { timeout: 30000 }).catch(() => {});
-}
-
-async function waitStatus(page, id, re) {
-  await settle(page, ([i, src]) => {
-    const el = document.querySelector(`[data-st="${i}"]`);
-    return el && new RegExp(src).test(el.textContent);
-  }, [id, re.source]);
-  const st = await statusOf(page, id);
-  assert.match(st ? st.text : '(no status line)', re, `status line of ${id}`);
-}
 
 describe('globe page', () => {
   let world;
@@ -99,12 +33,20 @@ describe('globe page', () => {
     await page.close();
   });
 
-  it('on a phone starts with the panel closed, and the Layers button toggles it', async () => {
+  it('on a phone starts with the panel closed and the whole globe in view; the Layers button toggles the panel', async () => {
     const { page } = await openGlobe(world, { viewport: { width: 390, height: 844 } });
     const closed = () => page.$eval('#lp', (lp) => lp.classList.contains('closed'));
     assert.strictEqual(await closed(), true);
     await page.waitForTimeout(1500);
-    await page.screenshot({ path: path.join(OUT, 'globe-phone.png') });
+    const shot = await page.screenshot({ path: path.join(OUT, 'globe-phone.png') });
+    // The globe (the fixture's blue tiles) stands clear of both sides of the view.
+    const box = await page.$eval('#view', (el) => { const r = el.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
+    const row = box.y + box.h / 2;
+    const [left, mid, right] = await pixelsAround(page, shot,
+      [{ x: box.x + 3, y: row }, { x: box.x + box.w / 2, y: row }, { x: box.x + box.w - 4, y: row }], 1);
+    const blue = (px) => px.some(([r, g, b]) => b > 80 && b > r + 40);
+    assert.ok(blue(mid), 'the globe at the centre');
+    assert.ok(!blue(left) && !blue(right), 'no globe at the edges');
     await page.click('#lpbtn');
     assert.strictEqual(await closed(), false);
     await panelStill(page);
@@ -148,8 +90,9 @@ describe('globe page', () => {
         return out;
       });
       const { R } = spheres;
-      assert.ok(Math.abs(spheres.term.r - R * (1.003 + 0.0012 * 3)) < 1e-9, `term radius (${order})`);
-      assert.ok(Math.abs(spheres.goese.r - R * (1.003 + 0.0012 * 5)) < 1e-9, `goese radius (${order})`);
+      // On the ground, both: render order alone stacks them.
+      assert.strictEqual(spheres.term.r, R, `term radius (${order})`);
+      assert.strictEqual(spheres.goese.r, R, `goese radius (${order})`);
       assert.strictEqual(spheres.term.order, 13);
       assert.strictEqual(spheres.goese.order, 15);
       assert.deepStrictEqual(spheres.goese.seg, [160, 80]);
@@ -226,6 +169,7 @@ describe('globe page', () => {
       ['#10', { lat: 38, lng: -40, altitude: 2.4 }],
       ['#x,20', { lat: 38, lng: -40, altitude: 2.4 }],
       ['#10,x', { lat: 38, lng: -40, altitude: 2.4 }],
+      ['#10,20,-2', { lat: 10, lng: 20, altitude: 0.001 }],
     ];
     for (const [hash, want] of cases) {
       const { page } = await openGlobe(world, { store: NONE, hash });
@@ -295,7 +239,7 @@ describe('globe page', () => {
     }
   });
 
-  it('opens the card on a marker click, and merges more than 7,000 markers without clicks', async () => {
+  it('shows a marker\'s name on hover and opens its card on a click; a click beside every marker changes nothing', async () => {
     const { page } = await openGlobe(world, { store: NONE });
     const box = await page.$eval('#view', (el) => { const r = el.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
     const centre = { x: box.x + box.w / 2, y: box.y + box.h / 2 };
@@ -306,8 +250,8 @@ describe('globe page', () => {
     assert.strictEqual(await page.$eval('#card', (c) => c.hidden), true);
 
     await page.evaluate(() => VT.view.points('probe', [{ lat: 38, lng: -40, name: 'Probe <b>', color: '#ff3030', size: 6 }]));
-    await settle(page, () => VT.globe.globe.pointsData().length === 1);
-    assert.strictEqual(await page.evaluate(() => VT.globe.globe.pointsMerge()), false);
+    await settle(page, () => VT.globe.markers.drawn().length === 1);
+    await frames(page);
     // The hover label: a box of class gl-tip holding the name as text.
     const label = () => page.evaluate(() => {
       const tip = document.querySelector('#view .gl-tip');
@@ -317,25 +261,12 @@ describe('globe page', () => {
     await page.mouse.move(centre.x, centre.y);
     await settle(page, () => { const tip = document.querySelector('#view .gl-tip'); return tip && tip.offsetParent !== null; });
     assert.strictEqual(await label(), 'Probe <b>');
+    await page.mouse.move(box.x + 5, box.y + 5);
+    await settle(page, () => { const tip = document.querySelector('#view .gl-tip'); return !tip || tip.offsetParent === null; });
+    assert.strictEqual(await label(), null, 'the label goes with the pointer');
     await page.mouse.click(centre.x, centre.y);
     await page.waitForFunction(() => !document.getElementById('card').hidden);
     assert.match(await page.$eval('#card', (c) => c.textContent), /Probe <b>/);
-    await page.evaluate(() => VT.card());
-
-    await page.evaluate(() => {
-      const many = [];
-      for (let i = 0; i < 7001; i++) many.push({ lat: 38 + (i % 70) * 0.01, lng: -40 + Math.floor(i / 70) * 0.01, name: 'm' + i, color: '#ff3030', size: 6 });
-      VT.view.points('probe', many);
-    });
-    await settle(page, () => VT.globe.globe.pointsMerge() && VT.globe.globe.pointsData().length === 7001);
-    assert.strictEqual(await page.evaluate(() => VT.globe.globe.pointsMerge()), true);
-    await page.mouse.move(centre.x + 3, centre.y + 3);
-    await page.mouse.move(centre.x, centre.y);
-    await page.waitForTimeout(1000);
-    assert.strictEqual(await label(), null, 'merged markers show no hover label');
-    await page.mouse.click(centre.x, centre.y);
-    await page.waitForTimeout(1000);
-    assert.strictEqual(await page.$eval('#card', (c) => c.hidden), true, 'merged markers take no clicks');
     assert.deepStrictEqual(page.errors, []);
     await page.close();
   });
@@ -348,7 +279,7 @@ describe('globe page', () => {
         else VT.view.clear(id);
       }
       await new Promise((r) => setTimeout(r, 200));
-      return VT.globe.globe.pointsData().map((d) => d.name);
+      return VT.globe.markers.drawn().map((d) => d.name);
     }, steps);
     assert.deepStrictEqual(await drawn([['points', 'a', ['a1']], ['points', 'b', ['b1']]]), ['a1', 'b1']);
     // A refresh keeps the layer's place.
@@ -384,7 +315,7 @@ describe('globe page', () => {
     await page.close();
   });
 
-  it('draws one orbit from the card; a second replaces it and switching the layer off keeps it', async () => {
+  it('draws one orbit from the card; a second replaces it, one that cannot be worked out draws none, switching the layer off keeps it', async () => {
     const { page } = await openGlobe(world, { store: NONE });
     await page.evaluate(() => VT.globe.engine.toggle('stations', true));
     await waitStatus(page, 'stations', /^[\d,]+ shown$/);
@@ -407,6 +338,15 @@ describe('globe page', () => {
     await page.evaluate(() => VT.globe.engine.toggle('stations', false));
     await page.waitForTimeout(200);
     assert.strictEqual(await page.evaluate(() => VT.globe.globe.pathsData().length), 1, 'the orbit outlives its layer');
+    // A decayed satellite: no position for any minute of the next 100.
+    const decayed = await page.evaluate(async () => {
+      const [sat] = VT._.readTle('GONE\n1 90009U 20001A   20001.50000000  .50000000  00000-0  10000-1 0  9990\n' +
+        '2 90009  51.6400  10.0000 0004000  90.0000   5.0000 16.20000000123453\n', '#ffffff', satellite);
+      VT.onTrack(sat);
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      return { track: VT.track(sat, 100).length, paths: VT.globe.globe.pathsData().length };
+    });
+    assert.deepStrictEqual(decayed, { track: 0, paths: 0 });
     assert.deepStrictEqual(page.errors, []);
     await page.close();
   });
@@ -449,9 +389,9 @@ describe('globe page', () => {
       }
       VT.view.points('starlink', many);
     });
-    await settle(page, () => VT.globe.globe.pointsMerge());
+    await settle(page, () => VT.globe.markers.drawn().length === 9000);
     await page.waitForTimeout(1500);
-    assert.strictEqual(await page.evaluate(() => VT.globe.globe.pointsMerge()), true);
+    assert.strictEqual(await page.evaluate(() => VT.globe.markers.drawn().length), 9000);
     await page.screenshot({ path: path.join(OUT, 'globe-starlink.png') });
     assert.deepStrictEqual(page.errors, []);
     await page.close();

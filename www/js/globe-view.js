@@ -1,13 +1,15 @@
 // Globe view: the 3-D globe under a chosen base imagery, raster layers as
-// transparent spheres just above the surface, point layers as columns, and one
-// satellite orbit as a white path. Implements the layer engine's view interface.
+// transparent spheres laid on the surface, point layers as columns (the instanced
+// marker layer), and one satellite orbit as a white path. Implements the layer
+// engine's view interface.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
 
   var START = { lat: 38, lng: -40, altitude: 2.4 };
   var DAY_MS = 86400000;
-  var MERGE_ABOVE = 7000;
+  // Camera altitudes the globe's controls allow (globe radii).
+  var MIN_ALT = 0.001, MAX_ALT = 99;
 
   function host(name) { return (VT.HOSTS && VT.HOSTS[name]) || ''; }
 
@@ -73,23 +75,30 @@
     if (parts.length < 2 || parts[0].trim() === '' || parts[1].trim() === '') return null;
     var lat = Number(parts[0]), lng = Number(parts[1]);
     if (!isFinite(lat) || !isFinite(lng)) return null;
-    var alt = (parts.length > 2 ? Number(parts[2]) : 0) || 0.6;
-    // An address may be shared: only places on the Earth and heights up to 40 radii.
-    if (Math.abs(lat) > 90 || Math.abs(lng) > 180 || !(alt > 0 && alt <= 40)) return null;
-    return { lat: lat, lng: lng, altitude: alt };
+    var alt = parts.length > 2 ? Number(parts[2]) : 0;
+    // An address may be shared: only places on the Earth; below the surface or
+    // beyond the controls' reach the camera would be lost, so the height is clamped.
+    if (Math.abs(lat) > 90 || Math.abs(lng) > 180) return null;
+    return { lat: lat, lng: lng, altitude: Math.min(MAX_ALT, Math.max(MIN_ALT, alt || 0.6)) };
   }
 
-  // The point records of every layer, joined in id order, without those that cannot be placed.
-  function joinPoints(pts) {
-    var all = [];
-    pts.forEach(function (list) {
-      for (var i = 0; i < list.length; i++) if (Number.isFinite(list[i].lat)) all.push(list[i]);
-    });
-    return all;
+  // Start altitude for a view of width × height: the start altitude where the height is the
+  // narrower side; else far enough that the globe takes the same share of the width as it
+  // takes of the height at the start altitude (the tangent of the globe's apparent radius
+  // scales with the view's width to height).
+  function startAltitude(width, height) {
+    if (!(width > 0 && height > 0) || width >= height) return START.altitude;
+    var tanR = Math.tan(Math.asin(1 / (1 + START.altitude))) * width / height;
+    return 1 / Math.sin(Math.atan(tanR)) - 1;
+  }
+
+  // The orbit path data of a track: nothing when fewer than two samples could be worked out.
+  function orbitPaths(samples) {
+    return samples && samples.length >= 2 ? [{ p: samples }] : [];
   }
 
   var api = { BASES: BASES, baseByKey: baseByKey, tileFunction: tileFunction, bounds: bounds,
-    readFragment: readFragment, joinPoints: joinPoints, yesterdayUTC: yesterdayUTC };
+    readFragment: readFragment, startAltitude: startAltitude, orbitPaths: orbitPaths, yesterdayUTC: yesterdayUTC };
   VT.globe = api;
 
   function storedBase() {
@@ -105,12 +114,10 @@
     globe.width(el.clientWidth).height(el.clientHeight);
     globe.backgroundColor('#02060c').showAtmosphere(true).atmosphereColor('#4fb3ff').atmosphereAltitude(0.18);
 
-    globe.pointLat('lat').pointLng('lng')
-      .pointAltitude(function (d) { return 0.004 + (d.alt || 0); })
-      .pointRadius(function (d) { return (d.size || 0.3) * 0.45; })
-      .pointColor('color').pointResolution(6).pointsTransitionDuration(0)
-      .pointLabel(function (d) { return '<div class="gl-tip">' + VT.esc(d.name) + '</div>'; })
-      .onPointClick(function (d) { if (VT.card) VT.card(d); });
+    var markers = VT.globeMarkers(globe, {
+      label: function (d) { return '<div class="gl-tip">' + VT.esc(d.name) + '</div>'; },
+      onClick: function (d) { if (VT.card) VT.card(d); },
+    });
 
     globe.pathPoints('p')
       .pathPointLat(function (s) { return s[0]; })
@@ -120,14 +127,13 @@
       .pathStroke(1.2).pathTransitionDuration(0);
 
     var R = globe.getGlobeRadius();
-    globe.pointOfView(START, 0);
+    globe.pointOfView({ lat: START.lat, lng: START.lng,
+      altitude: startAltitude(el.clientWidth, el.clientHeight) }, 0);
     globe.controls().autoRotate = false;
 
     var meshes = new Map();
-    var pts = new Map();
     var order = VT.LAYERS.filter(function (l) { return l.kind === 'raster'; }).map(function (l) { return l.id; });
     var baseKey = 'esri';
-    var redrawTimer = null;
     var engine = null;
     var link = null;
     var trackPoint = null;
@@ -155,45 +161,25 @@
       if (link) link.changed();
     }
 
-    function redrawSoon() {
-      clearTimeout(redrawTimer);
-      redrawTimer = setTimeout(function () {
-        var all = joinPoints(pts);
-        globe.pointsMerge(all.length > MERGE_ABOVE);
-        globe.pointsData(all);
-      }, 30);
-    }
-
     function clear(id) {
       var mesh = meshes.get(id);
       if (mesh) {
         globe.scene().remove(mesh);
-        mesh.geometry.dispose();
-        if (mesh.material.map) mesh.material.map.dispose();
-        mesh.material.dispose();
+        VT.disposeSphere(mesh);
         meshes.delete(id);
       }
-      if (pts.has(id)) { pts.delete(id); redrawSoon(); }
+      markers.clear(id);
     }
 
     function raster(id, canvas, opacity) {
       clear(id);
-      var i = Math.max(0, order.indexOf(id));
-      var tex = new THREE.CanvasTexture(canvas);
-      tex.colorSpace = THREE.SRGBColorSpace;
-      tex.anisotropy = 4;
-      var geo = new THREE.SphereGeometry(R * (1.003 + 0.0012 * i), 160, 80);
-      var mat = new THREE.MeshBasicMaterial({ map: tex, transparent: true, opacity: opacity, depthWrite: false });
-      var mesh = new THREE.Mesh(geo, mat);
-      mesh.rotation.y = -Math.PI / 2;
-      mesh.renderOrder = 10 + i;
+      var mesh = VT.pictureSphere(THREE, R, canvas, opacity, Math.max(0, order.indexOf(id)));
       meshes.set(id, mesh);
       globe.scene().add(mesh);
     }
 
-    function points(id, list) {
-      pts.set(id, list);
-      redrawSoon();
+    function points(id, list, moving) {
+      markers.set(id, list, moving);
     }
 
     function moveLater() {
@@ -217,7 +203,7 @@
 
     VT.onTrack = function (point) {
       trackPoint = point;
-      globe.pathsData([{ p: VT.track(point, 100, engine && engine.at) }]);
+      globe.pathsData(orbitPaths(VT.track(point, 100, engine && engine.at)));
     };
     VT.view = { raster: raster, clear: clear, points: points };
 
@@ -298,6 +284,7 @@
     api.meshes = meshes;
     api.bar = bar;
     api.link = link;
+    api.markers = markers;
   }
 
   if (typeof module === 'object' && module.exports) module.exports = api;

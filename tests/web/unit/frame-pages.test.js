@@ -16,7 +16,7 @@ const TABLE = {
   'index.html': ['Vantorel · every radar, satellite, signal and bell tower on Earth, live',
     ['data/facilities.js', 'data/feeds.js', 'lib/satellite.min.js', 'js/core.js?v=1', 'inline']],
   'globe.html': ['Vantorel Globe · every radar, satellite and signal on a live Earth',
-    ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', ...CLOCK, 'js/globe-view.js?v=1']],
+    ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', ...CLOCK, 'js/globe-markers.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1']],
   'flat.html': ['Vantorel Flat Map · azimuthal equidistant live map',
     ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', ...CLOCK, 'js/flat-view.js?v=1']],
   'feeds.html': ['Vantorel Live Wall · every live radar, satellite, aircraft, ship and signal map',

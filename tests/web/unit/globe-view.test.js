@@ -24,6 +24,9 @@ describe('globe view helpers', () => {
       ['#10,20', { lat: 10, lng: 20, altitude: 0.6 }],
       ['#48.85,2.35,1.5', { lat: 48.85, lng: 2.35, altitude: 1.5 }],
       ['#10,20,0', { lat: 10, lng: 20, altitude: 0.6 }],
+      // A camera below the surface or beyond the controls' reach is brought back.
+      ['#10,20,-1', { lat: 10, lng: 20, altitude: 0.001 }],
+      ['#10,20,1e9', { lat: 10, lng: 20, altitude: 99 }],
       ['#10', null], ['#x,20', null], ['#10,x', null], ['', null], ['#,20', null],
       // A shared address is outside input: places off the Earth and absurd heights are ignored.
       ['#91,0', null], ['#0,-180.5', null], ['#10,20,-1', null], ['#10,20,41', null], ['#-90,180,40', { lat: -90, lng: 180, altitude: 40 }],
@@ -52,12 +55,18 @@ describe('globe view helpers', () => {
     assert.strictEqual(globe.yesterdayUTC(Date.UTC(2026, 0, 1, 0, 30)), '2025-12-31');
   });
 
-  it('joins point lists in id order and drops records without a finite latitude', () => {
-    const pts = new Map([['a', [{ lat: 1 }, { lat: NaN }]], ['b', [{ lat: 2 }, { lat: undefined }, { lat: 3 }]]]);
-    assert.deepStrictEqual(globe.joinPoints(pts).map((p) => p.lat), [1, 2, 3]);
-    // Values that are not numbers at all, which the library would place at latitude 0.
-    for (const lat of [null, '', ' ', '12', Infinity, -Infinity]) {
-      assert.deepStrictEqual(globe.joinPoints(new Map([['a', [{ lat }]]])), [], `lat ${JSON.stringify(lat)}`);
-    }
+  it('starts at 2.4 where the height is the narrower side, and fits a portrait view\'s width', () => {
+    for (const [w, h] of [[1400, 900], [844, 390], [800, 800], [0, 0]]) assert.strictEqual(globe.startAltitude(w, h), 2.4, `${w}×${h}`);
+    // 390 wide: the globe's apparent radius shrinks by 390 / 844 in tangent (6.10 radii away).
+    assert.ok(Math.abs(globe.startAltitude(390, 844) - 6.1028) < 1e-3, String(globe.startAltitude(390, 844)));
+    assert.ok(globe.startAltitude(390, 700) < globe.startAltitude(390, 844));
+  });
+
+  it('draws an orbit only from two samples up', () => {
+    assert.deepStrictEqual(globe.orbitPaths([]), []);
+    assert.deepStrictEqual(globe.orbitPaths([[1, 2, 0.1]]), []);
+    assert.deepStrictEqual(globe.orbitPaths(undefined), []);
+    const track = [[1, 2, 0.1], [3, 4, 0.1]];
+    assert.deepStrictEqual(globe.orbitPaths(track), [{ p: track }]);
   });
 });

@@ -1,0 +1,321 @@
+// Instanced marker layer of the globe: each point layer is one instanced mesh of the
+// six-sided column, with a position, scale and colour per record written straight into
+// its instance buffers. A satellite tick rewrites positions in place; a refresh reuses
+// the buffers when its records fit. Markers are picked in screen space, nearest first,
+// within a few pixels however thin they are drawn.
+(function (root) {
+  'use strict';
+  var VT = root.VT = root.VT || {};
+
+  var SIDES = 6;
+  var BASE_ALT = 0.004;      // globe radii, added to a record's alt
+  var DEG_PER_SIZE = 0.45;   // degrees of arc of column radius per unit of size
+  var DEFAULT_SIZE = 0.3;
+  var MAX_RADIUS_DEG = 30;
+  var MIN_HEIGHT = 0.1;      // scene units: keeps the matrix invertible
+  var PICK_PX = 6;           // CSS pixels around a marker that still hit it
+  var CLICK_SLOP_PX = 5;     // a press that moves further is a drag
+  var ORDER = 100;           // render order: after every picture sphere (10 + index)
+  var REDRAW_MS = 30;
+  var NOWHERE = { lat: NaN, lng: NaN };
+
+  // Write the matrix of a record's column at offset o of te (column-major 4 × 4), as the
+  // column mesh stood on the surface, turned to face the centre and scaled: x and y by the
+  // radius, z by the height. Returns false, leaving a zero-size matrix, when the record
+  // has no finite position.
+  function columnMatrix(te, o, d, R) {
+    var lat = d.lat, lng = d.lng;
+    if (!Number.isFinite(lat) || !Number.isFinite(lng)) {
+      for (var k = 0; k < 15; k++) te[o + k] = 0;
+      te[o + 15] = 1;
+      return false;
+    }
+    var phi = (90 - lat) * Math.PI / 180, theta = (90 - lng) * Math.PI / 180;
+    var sp = Math.sin(phi);
+    var nx = sp * Math.cos(theta), ny = Math.cos(phi), nz = sp * Math.sin(theta);
+    var sx = Math.min(MAX_RADIUS_DEG, (d.size || DEFAULT_SIZE) * DEG_PER_SIZE) * (2 * Math.PI * R / 360);
+    var sz = Math.max((BASE_ALT + (d.alt || 0)) * R, MIN_HEIGHT);
+    // z axis towards the centre; x = up × z with up = +y (x = +x at the poles); y = z × x.
+    var zx = -nx, zy = -ny, zz = -nz;
+    var xl = Math.sqrt(zz * zz + zx * zx);
+    var xx = 1, xz = 0;
+    if (xl > 0) { xx = zz / xl; xz = -zx / xl; }
+    var yx = zy * xz, yy = zz * xx - zx * xz, yz = -zy * xx;
+    te[o] = xx * sx; te[o + 1] = 0; te[o + 2] = xz * sx; te[o + 3] = 0;
+    te[o + 4] = yx * sx; te[o + 5] = yy * sx; te[o + 6] = yz * sx; te[o + 7] = 0;
+    te[o + 8] = zx * sz; te[o + 9] = zy * sz; te[o + 10] = zz * sz; te[o + 11] = 0;
+    te[o + 12] = nx * R; te[o + 13] = ny * R; te[o + 14] = nz * R; te[o + 15] = 1;
+    return true;
+  }
+
+  // Screen position in CSS pixels of a scene point under the view-projection matrix m,
+  // into out [x, y, w]; w <= 0 means behind the camera.
+  function project(m, x, y, z, w, h, out) {
+    var cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+    out[0] = ((m[0] * x + m[4] * y + m[8] * z + m[12]) / cw + 1) * w / 2;
+    out[1] = (1 - (m[1] * x + m[5] * y + m[9] * z + m[13]) / cw) * h / 2;
+    out[2] = cw;
+  }
+
+  // Whether the globe (radius r) stands between the camera at c and the point p.
+  function behindGlobe(c, px, py, pz, r) {
+    var dx = px - c[0], dy = py - c[1], dz = pz - c[2];
+    var a = dx * dx + dy * dy + dz * dz;
+    var b = 2 * (c[0] * dx + c[1] * dy + c[2] * dz);
+    var cc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2] - r * r;
+    var disc = b * b - 4 * a * cc;
+    if (disc <= 0) return false;
+    var t = (-b - Math.sqrt(disc)) / (2 * a);
+    return t > 0 && t < 1;
+  }
+
+  // The marker nearest to the pointer (x, y in CSS pixels) among the layers' columns, or
+  // null when none lies within its pick radius: the drawn radius, at least PICK_PX.
+  // view: {m: view-projection elements, cam: camera position, w, h (CSS pixels), R,
+  // focal: pixels per scene unit at distance 1}.
+  function nearest(layers, view, x, y) {
+    var best = null, bestD = Infinity, bestDepth = Infinity;
+    var a = [0, 0, 0], b = [0, 0, 0];
+    var hideR = view.R * 0.999;
+    for (var l = 0; l < layers.length; l++) {
+      var L = layers[l], te = L.te, shown = L.shown;
+      for (var i = 0; i < L.count; i++) {
+        if (!shown[i]) continue;
+        var o = i * 16;
+        var bx = te[o + 12], by = te[o + 13], bz = te[o + 14];
+        var tx = bx - te[o + 8], ty = by - te[o + 9], tz = bz - te[o + 10];
+        project(view.m, bx, by, bz, view.w, view.h, a);
+        project(view.m, tx, ty, tz, view.w, view.h, b);
+        if (a[2] <= 0 || b[2] <= 0) continue;
+        // Distance from the pointer to the column's axis on screen.
+        var ex = b[0] - a[0], ey = b[1] - a[1], len2 = ex * ex + ey * ey;
+        var s = len2 > 0 ? Math.max(0, Math.min(1, ((x - a[0]) * ex + (y - a[1]) * ey) / len2)) : 0;
+        var qx = a[0] + s * ex - x, qy = a[1] + s * ey - y;
+        var dist = Math.sqrt(qx * qx + qy * qy);
+        var depth = a[2] + s * (b[2] - a[2]);
+        var radius = Math.max(PICK_PX, Math.sqrt(te[o] * te[o] + te[o + 2] * te[o + 2]) * view.focal / depth);
+        if (dist > radius || dist > bestD || (dist === bestD && depth >= bestDepth)) continue;
+        if (behindGlobe(view.cam, bx + s * (tx - bx), by + s * (ty - by), bz + s * (tz - bz), hideR)) continue;
+        best = L.list[i]; bestD = dist; bestDepth = depth;
+      }
+    }
+    return best;
+  }
+
+  // Linear RGB of a colour text, memoised; null for no colour (such a record is not drawn).
+  function colourCache(THREE) {
+    var memo = new Map();
+    return function (text) {
+      if (!text) return null;
+      var c = memo.get(text);
+      if (!c) {
+        var col = new THREE.Color(text);
+        c = [col.r, col.g, col.b];
+        memo.set(text, c);
+      }
+      return c;
+    };
+  }
+
+  // The marker layer of one globe. opts.onClick(record) for a click on a marker;
+  // opts.label(record) gives the hover label's HTML.
+  function globeMarkers(globe, opts) {
+    var THREE = root.THREE;
+    var R = globe.getGlobeRadius();
+    var scene = globe.scene();
+    var geometry = new THREE.CylinderGeometry(1, 1, 1, SIDES);
+    geometry.applyMatrix4(new THREE.Matrix4().makeRotationX(Math.PI / 2));
+    geometry.applyMatrix4(new THREE.Matrix4().makeTranslation(0, 0, -0.5));
+    // Transparent only to be drawn with the picture spheres' pass, after them, so none of
+    // them covers a marker; at full opacity it looks as an opaque column.
+    var material = new THREE.MeshLambertMaterial({ color: 0xffffff, transparent: true, opacity: 1 });
+    var colourOf = colourCache(THREE);
+    // id → {list, drawnList (the records the buffers hold), mesh, cap, te, shown, coloured,
+    // dirty, moving}; insertion order is the join order.
+    var layers = new Map();
+    var timer = null;
+
+    function release(L) {
+      if (!L.mesh) return;
+      scene.remove(L.mesh);
+      L.mesh.dispose();
+      L.mesh = null;
+    }
+
+    // Room for n records: the current buffers when they fit and are not far too big.
+    function ensure(L, n) {
+      if (L.mesh && n <= L.cap && (n * 4 >= L.cap || L.cap <= 64)) return false;
+      release(L);
+      var cap = Math.max(16, Math.ceil(n * 1.25));
+      var mesh = new THREE.InstancedMesh(geometry, material, cap);
+      mesh.instanceMatrix.setUsage(THREE.DynamicDrawUsage);
+      mesh.instanceColor = new THREE.InstancedBufferAttribute(new Float32Array(cap * 3), 3);
+      mesh.instanceColor.setUsage(THREE.DynamicDrawUsage);
+      mesh.frustumCulled = false; // the columns span the globe; no bounds to keep up to date
+      L.mesh = mesh; L.cap = cap;
+      L.te = mesh.instanceMatrix.array;
+      L.shown = new Uint8Array(cap);
+      L.coloured = new Uint8Array(cap);
+      scene.add(mesh);
+      return true;
+    }
+
+    function write(L) {
+      var list = L.list, n = list.length;
+      var fresh = ensure(L, n);
+      var te = L.te, shown = L.shown, coloured = L.coloured, rgb = L.mesh.instanceColor.array;
+      var colours = fresh || !L.moving;
+      for (var i = 0; i < n; i++) {
+        var d = list[i];
+        if (colours) {
+          var c = colourOf(d.color);
+          coloured[i] = c ? 1 : 0;
+          if (c) { rgb[i * 3] = c[0]; rgb[i * 3 + 1] = c[1]; rgb[i * 3 + 2] = c[2]; }
+        }
+        shown[i] = columnMatrix(te, i * 16, coloured[i] ? d : NOWHERE, R) ? 1 : 0;
+      }
+      L.mesh.count = n;
+      L.drawnList = list;
+      var m = L.mesh.instanceMatrix;
+      m.clearUpdateRanges(); m.addUpdateRange(0, n * 16); m.needsUpdate = true;
+      if (colours) {
+        var ic = L.mesh.instanceColor;
+        ic.clearUpdateRanges(); ic.addUpdateRange(0, n * 3); ic.needsUpdate = true;
+      }
+      L.dirty = false;
+    }
+
+    function redraw() {
+      timer = null;
+      var k = 0;
+      layers.forEach(function (L) {
+        if (L.dirty) write(L);
+        L.mesh.renderOrder = ORDER + k++;
+      });
+      if (hover.at) hover.update();
+    }
+
+    function redrawSoon() {
+      clearTimeout(timer);
+      timer = setTimeout(redraw, REDRAW_MS);
+    }
+
+    // Store a layer's records (moving: the same records, moved by the satellite tick).
+    function set(id, list, moving) {
+      var L = layers.get(id);
+      if (!L) { L = { list: list, drawnList: null, mesh: null, cap: 0, moving: false, dirty: false }; layers.set(id, L); }
+      L.moving = !!moving && L.drawnList === list && !L.dirty;
+      L.list = list;
+      L.dirty = true;
+      redrawSoon();
+    }
+
+    // Remove a layer's markers and free its buffers.
+    function clear(id) {
+      var L = layers.get(id);
+      if (!L) return;
+      release(L);
+      layers.delete(id);
+      redrawSoon();
+    }
+
+    function drawnLayers() {
+      var out = [];
+      layers.forEach(function (L) {
+        if (L.drawnList) out.push({ list: L.drawnList, te: L.te, shown: L.shown, count: L.mesh.count });
+      });
+      return out;
+    }
+
+    // The marker under CSS pixel (x, y) of the globe's canvas, or null.
+    function pick(x, y) {
+      var cam = globe.camera();
+      var canvas = globe.renderer().domElement;
+      var w = canvas.clientWidth, h = canvas.clientHeight;
+      if (!w || !h) return null;
+      cam.updateMatrixWorld();
+      var m = new THREE.Matrix4().multiplyMatrices(cam.projectionMatrix, cam.matrixWorldInverse).elements;
+      var focal = h / 2 / Math.tan(cam.fov * Math.PI / 360);
+      return nearest(drawnLayers(), { m: m, cam: [cam.position.x, cam.position.y, cam.position.z], w: w, h: h, R: R, focal: focal }, x, y);
+    }
+
+    // Records in drawing order, shown ones only: what the scene holds.
+    function drawn() {
+      var out = [];
+      drawnLayers().forEach(function (L) {
+        for (var i = 0; i < L.count; i++) if (L.shown[i]) out.push(L.list[i]);
+      });
+      return out;
+    }
+
+    var hover = pointerHandling(globe, pick, opts);
+    return { set: set, clear: clear, pick: pick, drawn: drawn, layers: layers };
+  }
+
+  // Hover label and click of the markers on the globe's canvas.
+  function pointerHandling(globe, pick, opts) {
+    var canvas = globe.renderer().domElement;
+    var box = canvas.parentNode;
+    if (root.getComputedStyle(box).position === 'static') box.style.position = 'relative';
+    var tip = root.document.createElement('div');
+    tip.style.cssText = 'position:absolute;display:none;pointer-events:none;width:max-content;' +
+      'max-width:max(50%,150px);padding:3px 5px;border-radius:3px;font:12px sans-serif;color:#eee;' +
+      'background:rgba(0,0,0,.6);left:-10000px;top:0';
+    box.appendChild(tip);
+    var state = { at: null, record: null, frame: 0, down: null, update: update };
+
+    function local(ev) {
+      var r = canvas.getBoundingClientRect();
+      return [ev.clientX - r.left, ev.clientY - r.top];
+    }
+
+    function update() {
+      state.frame = 0;
+      var p = state.at;
+      var d = p ? pick(p[0], p[1]) : null;
+      if (d !== state.record) {
+        state.record = d;
+        if (d) tip.innerHTML = opts.label(d);
+        canvas.style.cursor = d ? 'pointer' : '';
+      }
+      if (!d) { tip.style.display = 'none'; return; }
+      var w = canvas.clientWidth, h = canvas.clientHeight;
+      tip.style.left = p[0] + 'px';
+      tip.style.top = p[1] + 'px';
+      tip.style.transform = 'translate(-' + (p[0] / w * 100) + '%,' + (h > 130 && h - p[1] < 100 ? 'calc(-100% - 6px)' : '21px') + ')';
+      tip.style.display = 'inline';
+    }
+
+    function later() {
+      if (!state.frame) state.frame = root.requestAnimationFrame(update);
+    }
+
+    function away() {
+      state.at = null;
+      later();
+    }
+
+    canvas.addEventListener('pointermove', function (ev) {
+      // Touch has no hover, and a drag turns the globe.
+      if (ev.pointerType === 'touch' || ev.buttons) { away(); return; }
+      state.at = local(ev);
+      later();
+    });
+    canvas.addEventListener('pointerleave', away);
+    canvas.addEventListener('pointerdown', function (ev) { state.down = local(ev); });
+    canvas.addEventListener('pointerup', function (ev) {
+      var from = state.down;
+      state.down = null;
+      if (!from || ev.button !== 0) return;
+      var p = local(ev);
+      if (Math.abs(p[0] - from[0]) > CLICK_SLOP_PX || Math.abs(p[1] - from[1]) > CLICK_SLOP_PX) return;
+      var d = pick(p[0], p[1]);
+      if (d) opts.onClick(d);
+    });
+    return state;
+  }
+
+  VT.globeMarkers = globeMarkers;
+  var api = { columnMatrix: columnMatrix, nearest: nearest, behindGlobe: behindGlobe, PICK_PX: PICK_PX, ORDER: ORDER };
+  if (typeof module === 'object' && module.exports) module.exports = api;
+})(typeof window !== 'undefined' ? window : globalThis);
