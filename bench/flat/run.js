@@ -12,6 +12,7 @@
 const fs = require('fs');
 const path = require('path');
 const { launchChromium } = require('../../tools/chromium');
+const { measurePage, reportPage } = require('./page');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const RUNS = Number(process.argv[2]) || 7;
@@ -155,6 +156,7 @@ async function main() {
   } finally {
     await browser.close();
   }
+  reportPage(await measurePage(RUNS));
 }
 
 main().catch((e) => { console.error(e); process.exit(1); });
