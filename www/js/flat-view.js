@@ -157,6 +157,7 @@
   // rounds up exactly where Math.round does (x + 0.5 would also round 0.49999999999999994
   // up), and truncation is several times faster than the call.
   var HALF = 0.49999999999999994;
+  function round(x) { return (x + HALF) | 0; }
 
   // Blend cells i … end − 1 of the table into out (one pixel word per cell), reading the
   // pictures at level l: base and px[j] are then the copies of that level (see
@@ -178,9 +179,9 @@
         var a = (p >>> 24) / 255 * op[j];
         if (a <= 0.01) continue;
         var b = 1 - a;
-        var r = ((p & 255) * a + (c & 255) * b + HALF) | 0;
-        var g = ((p >>> 8 & 255) * a + (c >>> 8 & 255) * b + HALF) | 0;
-        var bl = ((p >>> 16 & 255) * a + (c >>> 16 & 255) * b + HALF) | 0;
+        var r = round((p & 255) * a + (c & 255) * b);
+        var g = round((p >>> 8 & 255) * a + (c >>> 8 & 255) * b);
+        var bl = round((p >>> 16 & 255) * a + (c >>> 16 & 255) * b);
         c = 0xff000000 | bl << 16 | g << 8 | r;
       }
       out[i] = lastC = c;
@@ -414,7 +415,7 @@
 
   var api = {
     defaultView: defaultView, capDpr: capDpr, steps: steps, derive: derive,
-    fwd: fwd, inv: inv, fold: fold, lutKey: lutKey, makeLUT: makeLUT, blend: blend, compose: compose,
+    fwd: fwd, inv: inv, fold: fold, lutKey: lutKey, makeLUT: makeLUT, round: round, blend: blend, compose: compose,
     createMap: createMap, pixels: pixels, picture: picture, poly: poly, tracePath: tracePath, GRID: GRID,
     drawGrid: drawGrid, landRings: landRings, markerRadius: markerRadius,
     placeMarkers: placeMarkers, hit: hit, hoverCursor: hoverCursor, zoomAt: zoomAt,
