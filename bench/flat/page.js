@@ -2,7 +2,8 @@
 // the fixture world: 1600 × 900, the Blue Marble base and three raster layers on (4096 ×
 // 2048 each). Times one drag frame, one fast pass and one full pass on the page itself, then
 // drives a scripted two-second drag and a two-second wheel zoom and reports the frames
-// seen by requestAnimationFrame: the longest, and how many took over 50 ms.
+// seen by requestAnimationFrame (the longest, and how many took over 50 ms) and the page's
+// long tasks.
 'use strict';
 const { startWorld } = require('../../tests/browser/harness');
 const { openFlat } = require('../../tests/browser/flat-world');
@@ -29,8 +30,8 @@ async function openBusyMap(world) {
 }
 
 // Medians of the page's own passes, each flushed to the canvas by reading one pixel back:
-// a full pass and a fast pass at a view not seen before (so with a new table), and one
-// drag frame (a pointer move of a running drag, dispatched in the page).
+// a full pass and a fast pass at a view not seen before (so with a new table), and a drag
+// frame (the mean of ten pointer moves of a running drag, dispatched in the page).
 function passTimes(page, runs) {
   return page.evaluate(async (n) => {
     const p = VT.flat.page, m = p.map, cv = document.getElementById('flat');
@@ -51,8 +52,8 @@ function passTimes(page, runs) {
       await rest();
       cv.dispatchEvent(ev('pointerdown', 800, 450));
       cv.dispatchEvent(ev('pointermove', 820, 450));
-      const d = timed(() => cv.dispatchEvent(ev('pointermove', 830, 455)));
-      cv.dispatchEvent(ev('pointerup', 830, 455));
+      const d = timed(() => { for (let j = 1; j <= 10; j++) cv.dispatchEvent(ev('pointermove', 820 + j, 450 + j)); }) / 10;
+      cv.dispatchEvent(ev('pointerup', 830, 460));
       await rest();
       if (keep) { full.push(a); fast.push(c); drag.push(d); }
     }
@@ -62,11 +63,15 @@ function passTimes(page, runs) {
   }, runs);
 }
 
-// Start recording animation frames in the page; stop() answers their durations in ms.
+// Start recording animation frames and long tasks (main-thread tasks over 50 ms) in the
+// page; stop() answers the frames' durations and the tasks' durations in ms.
 function startFrames(page) {
   return page.evaluate(() => {
     window.__frames = [];
+    window.__tasks = [];
     window.__framesOn = true;
+    window.__taskWatch = new PerformanceObserver((l) => { for (const e of l.getEntries()) window.__tasks.push(e.duration); });
+    window.__taskWatch.observe({ type: 'longtask' });
     let last = performance.now();
     const step = (t) => {
       window.__frames.push(t - last);
@@ -77,11 +82,16 @@ function startFrames(page) {
   });
 }
 function stopFrames(page) {
-  return page.evaluate(() => { window.__framesOn = false; return window.__frames; });
+  return page.evaluate(() => {
+    window.__framesOn = false;
+    window.__taskWatch.disconnect();
+    return { frames: window.__frames, tasks: window.__tasks };
+  });
 }
 
-function frameSummary(frames) {
-  return { frames: frames.length, longest: Math.max(...frames), over50: frames.filter((f) => f > 50).length };
+function frameSummary({ frames, tasks }) {
+  return { frames: frames.length, longest: Math.max(...frames), over50: frames.filter((f) => f > 50).length,
+    tasks: tasks.length, longestTask: tasks.length ? Math.max(...tasks) : 0 };
 }
 
 // Drag from the middle of the view along a loop of 240 × 160 pixels for two seconds,
@@ -151,7 +161,8 @@ function reportPage(r) {
   console.log(`  fast / full pass        ${(p.fast / p.full).toFixed(3)}   (≤ 0.3: ${goal(p.fast / p.full <= 0.3)})`);
   for (const [name, s] of [['two-second drag', r.drag], ['two-second wheel', r.wheel]]) {
     console.log(`  ${name.padEnd(17)} ${String(s.moves).padStart(4)} events, ${String(s.frames).padStart(4)} frames, longest ${f(s.longest)} ms, ` +
-      `${s.over50} over 50 ms   (none: ${goal(s.over50 === 0)})`);
+      `${s.over50} over 50 ms   (none: ${goal(s.over50 === 0)}); ${s.tasks} long tasks` +
+      (s.tasks ? `, longest ${s.longestTask.toFixed(0)} ms` : ''));
   }
   if (r.errors.length) console.log(`  page errors: ${r.errors.join('; ')}`);
 }

@@ -101,9 +101,9 @@ function measure(flat, reduced, d3, runs, quality) {
       rec('table' + k, time(() => flat.makeLUT(m, step)));
       const n = m.lw * m.lh;
       // Rotate which of the three blends runs first.
-      const three = [() => rec('blend' + k, time(() => flat.compose(m))),
+      const three = [() => rec('blend' + k, time(() => flat.compose(m, step === 2 ? 'fast' : ''))),
         () => rec('plain' + k, time(() => plain(m.lut, n, m.base, layers(), plainOut))),
-        () => { rec('exact' + k, time(() => flat.compose(m, true))); exactOut.set(m.out); }];
+        () => { rec('exact' + k, time(() => flat.compose(m, 'full'))); exactOut.set(m.out); }];
       for (let j = 0; j < 3; j++) three[(r + j) % 3]();
       for (let i = 0; i < n; i++) if (plainOut[i] !== exactOut[i]) { plainSame = false; break; }
       if (step === 1) {
@@ -184,7 +184,7 @@ function measure(flat, reduced, d3, runs, quality) {
       for (const step of [1, 2]) {
         q.V.k = k;
         flat.makeLUT(q, step);
-        const n = q.lw * q.lh, exact = flat.compose(q, true).slice(), approx = flat.compose(q);
+        const n = q.lw * q.lh, exact = flat.compose(q, 'full').slice(), approx = flat.compose(q, step === 2 ? 'fast' : '');
         let worst = 0, sq = 0, count = 0;
         const levels = [0, 0, 0, 0, 0];
         for (let t2 = 0; t2 < q.level.level.length; t2++) levels[q.level.level[t2]]++;

@@ -64,9 +64,11 @@
   // largest whose pixel covers no more picture than the cell does, so l is the largest with
   // 2^l at most the geometric mean of the two spans. Across the stretch near the rim that
   // can average up to twice the cell's narrow side; beyond the rim the level is 0.
-  function levelAt(step, rho, max) {
+  // `radial` takes the radial span alone: the fast pass, a soft preview that the full pass
+  // replaces 220 ms later, reads one level for the whole disc.
+  function levelAt(step, rho, max, radial) {
     if (!(rho < Math.PI)) return 0;
-    var span = step * (rho < 1e-9 ? 1 : Math.sqrt(Math.sin(rho) / rho));
+    var span = radial ? step : step * (rho < 1e-9 ? 1 : Math.sqrt(Math.sin(rho) / rho));
     var l = 0;
     while (l < max && span >= 2 << l) l++;
     return l;
@@ -80,8 +82,9 @@
   }
 
   // One level per tile of the w × h table (cells s CSS pixels wide, frame F), from the
-  // tile's corner farthest from the centre, where the cell covers least; at most `max`.
-  function plan(F, w, h, s, EW, EH, max) {
+  // tile's corner nearest the rim, where the cell covers least; at most `max`. With
+  // `radial` (the fast pass), from the radial span alone, so one level inside the rim.
+  function plan(F, w, h, s, EW, EH, max, radial) {
     var TILE = api.TILE;
     var tw = Math.ceil(w / TILE), th = Math.ceil(h / TILE), out = new Uint8Array(tw * th);
     if (max <= 0) return { tile: TILE, tw: tw, th: th, level: out };
@@ -92,7 +95,7 @@
       for (var tx = 0; tx < tw; tx++, t++) {
         var x0 = tx * TILE * s - F.cx, x1 = Math.min(w, (tx + 1) * TILE) * s - F.cx;
         var dx = Math.max(Math.abs(x0), Math.abs(x1));
-        out[t] = levelAt(step, Math.sqrt(dx * dx + dy * dy) / F.S, max);
+        out[t] = levelAt(step, radial ? 0 : Math.sqrt(dx * dx + dy * dy) / F.S, max, radial);
       }
     }
     return { tile: TILE, tw: tw, th: th, level: out };

@@ -199,13 +199,15 @@
   function log2(v) { var b = 0; while ((1 << b) < v) b++; return b; }
 
   // Blend the map's base and rasters through its current table, tile by tile, each tile
-  // from the reduced copies its scale allows (flat-reduced.js); with full = true, or when
-  // a picture has no copies, every tile reads the full pictures.
-  function compose(m, full) {
+  // from the reduced copies its scale allows (flat-reduced.js). `how` is 'full' to read
+  // the full pictures everywhere, 'fast' for a fast pass (one level inside the rim, by the
+  // cells' radial span), else the full pass's rule. A picture without copies means the
+  // full pictures everywhere.
+  function compose(m, how) {
     var w = m.lw, h = m.lh, n = w * h;
     if (!m.out || m.out.length !== n) m.out = new Uint32Array(n);
     var R = VT.flatReduced, layers = visibleLayers(m), sets = [], ops = [];
-    var max = full || (m.EW & (m.EW - 1)) ? 0 : R.MAX_LEVEL;
+    var max = how === 'full' || (m.EW & (m.EW - 1)) ? 0 : R.MAX_LEVEL;
     var base = m.base ? R.of(m.base) : null;
     if (base) max = Math.min(max, base.length - 1);
     for (var j = 0; j < layers.length; j++) {
@@ -213,7 +215,7 @@
       ops.push(layers[j].op);
       max = Math.min(max, sets[j].length - 1);
     }
-    var pl = R.plan(m.lutF, w, h, m.step / m.dpr, m.EW, m.EH, max), T = pl.tile;
+    var pl = R.plan(m.lutF, w, h, m.step / m.dpr, m.EW, m.EH, max, how === 'fast'), T = pl.tile;
     var ewb = log2(m.EW), byLevel = [];
     for (var ty = 0, t = 0; ty < pl.th; ty++) {
       for (var tx = 0; tx < pl.tw; tx++, t++) {
@@ -515,7 +517,7 @@
         img = og.createImageData(m.lw, m.lh);
         m.out = new Uint32Array(img.data.buffer, img.data.byteOffset, m.lw * m.lh);
       }
-      compose(m);
+      compose(m, full ? '' : 'fast');
       if (off.width !== m.lw || off.height !== m.lh) { off.width = m.lw; off.height = m.lh; }
       og.putImageData(img, 0, 0);
       shown = G.snapshot(V, m.W, m.H, m.dpr);

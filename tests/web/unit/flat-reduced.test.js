@@ -61,22 +61,27 @@ describe('flat map reduced copies', () => {
     const m = flat.createMap({ dpr: 1, EW: 4096, EH: 2048 });
     m.W = 1600; m.H = 900;
     const cases = [
-      // [k, step, level of the tile at the centre]
+      // [k, step, level of the full pass's tile at the centre, level of the fast pass]
       [0.6, 1, 2], [1, 1, 2], [2, 1, 1], [3, 1, 0], [4, 1, 0], [400, 1, 0],
-      [0.6, 2, 3], [1, 2, 3], [2, 2, 2], [4, 2, 1], [8, 2, 0],
+      [0.6, 2, 3, 3], [1, 2, 3, 3], [2, 2, 2, 2], [4, 2, 1, 1], [5, 2, 0, 0], [8, 2, 0, 0],
     ];
-    for (const [k, step, want] of cases) {
+    for (const [k, step, want, fast] of cases) {
       m.V.k = k;
       flat.makeLUT(m, step);
       const F = flat.derive(m.V, m.W, m.H);
       const p = reduced.plan(F, m.lw, m.lh, step, m.EW, m.EH, reduced.MAX_LEVEL);
-      const at = (x, y) => p.level[Math.floor(y / step / p.tile) * p.tw + Math.floor(x / step / p.tile)];
-      assert.strictEqual(at(810, 460), want, `k ${k}, step ${step}`);
+      const at = (q, x, y) => q.level[Math.floor(y / step / q.tile) * q.tw + Math.floor(x / step / q.tile)];
+      assert.strictEqual(at(p, 810, 460), want, `k ${k}, step ${step}`);
       // Outwards along the equator of the view the level never rises, and the tiles on the
       // rim (where the disc stretches around it) and beyond read the full picture.
       let last = Infinity;
-      for (let x = 810; x < 1600; x += 10) { assert.ok(at(x, 460) <= last, `k ${k}: rises at x ${x}`); last = at(x, 460); }
-      if (k <= 1) assert.strictEqual(at(800 + 432 / k, 460), 0, `k ${k}: rim`);
+      for (let x = 810; x < 1600; x += 10) { assert.ok(at(p, x, 460) <= last, `k ${k}: rises at x ${x}`); last = at(p, x, 460); }
+      if (k <= 1) assert.strictEqual(at(p, 800 + 432 / k, 460), 0, `k ${k}: rim`);
+      // The fast pass reads one level everywhere, from the cells' radial span.
+      if (fast !== undefined) {
+        const q = reduced.plan(F, m.lw, m.lh, step, m.EW, m.EH, reduced.MAX_LEVEL, true);
+        assert.deepStrictEqual([...new Set(q.level)], [fast], `fast pass at k ${k}`);
+      }
     }
     assert.strictEqual(reduced.levelAt(100, Math.PI, 4), 0, 'on the rim');
     assert.strictEqual(reduced.levelAt(100, 0, 2), 2, 'capped');
@@ -94,7 +99,7 @@ describe('flat map reduced copies', () => {
     flat.makeLUT(m, 1);
     const n = m.lw * m.lh;
     const full = flat.blend(m.lut, n, m.base, [m.rasters.a, m.rasters.b], new Uint32Array(n));
-    assert.deepStrictEqual(Array.from(flat.compose(m, true)), Array.from(full), 'asked for the full pictures');
+    assert.deepStrictEqual(Array.from(flat.compose(m, 'full')), Array.from(full), 'asked for the full pictures');
 
     const out = Array.from(flat.compose(m));
     const p = m.level;
