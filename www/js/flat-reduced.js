@@ -23,7 +23,8 @@
         var p0 = src[r0 + 2 * x], p1 = src[r0 + 2 * x + 1], p2 = src[r1 + 2 * x], p3 = src[r1 + 2 * x + 1];
         var a0 = p0 >>> 24, a1 = p1 >>> 24, a2 = p2 >>> 24, a3 = p3 >>> 24, A = a0 + a1 + a2 + a3;
         var R, G, B;
-        if (A === 0) {
+        // All four opaque or all four clear: the plain mean (the weighted one is then the same).
+        if (A === 1020 || A === 0) {
           R = ((p0 & 255) + (p1 & 255) + (p2 & 255) + (p3 & 255) + 2) >> 2;
           G = ((p0 >>> 8 & 255) + (p1 >>> 8 & 255) + (p2 >>> 8 & 255) + (p3 >>> 8 & 255) + 2) >> 2;
           B = ((p0 >>> 16 & 255) + (p1 >>> 16 & 255) + (p2 >>> 16 & 255) + (p3 >>> 16 & 255) + 2) >> 2;
