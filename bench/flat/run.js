@@ -186,8 +186,8 @@ function measure(flat, reduced, d3, runs, quality) {
         flat.makeLUT(q, step);
         const n = q.lw * q.lh, exact = flat.compose(q, 'full').slice(), approx = flat.compose(q, step === 2 ? 'fast' : '');
         let worst = 0, sq = 0, count = 0;
-        const levels = [0, 0, 0, 0, 0];
-        for (let t2 = 0; t2 < q.level.level.length; t2++) levels[q.level.level[t2]]++;
+        const levels = [0, 0, 0, 0, 0], beyond = q.level.level.filter((l) => l === reduced.OUTSIDE).length;
+        for (const l of q.level.level) if (l !== reduced.OUTSIDE) levels[l]++;
         // The copies' own averaging at the cells: each picture's pixel against the pixel of
         // the copy the cell reads, where the picture is not see-through.
         let own = 0;
@@ -214,7 +214,7 @@ function measure(flat, reduced, d3, runs, quality) {
           count += 3;
         }
         const psnr = sq ? 10 * Math.log10(255 * 255 / (sq / count)) : Infinity;
-        rows.push({ k, step, worst, own, psnr, levels });
+        rows.push({ k, step, worst, own, psnr, levels, beyond });
       }
     }
     return rows;
@@ -242,7 +242,7 @@ function report(where, r) {
     for (const q of r.quality) {
       console.log(`    k = ${String(q.k).padEnd(3)} ${q.step === 1 ? 'full' : 'fast'} pass: largest channel difference ${String(q.worst).padStart(3)}, ` +
         `PSNR ${Number.isFinite(q.psnr) ? q.psnr.toFixed(1) + ' dB' : 'infinite (identical)'}; the copies' own averaging there ${q.own}; ` +
-        `tiles per level 0–4: ${q.levels.join(' ')}`);
+        `tiles per level 0–4: ${q.levels.join(' ')}, beyond the rim ${q.beyond}`);
     }
   }
 }

@@ -8,6 +8,7 @@
   var VT = root.VT = root.VT || {};
 
   var MAX_LEVEL = 4;   // down to 1/16 of the picture's side
+  var OUTSIDE = 255;   // plan entry of a tile wholly beyond the rim
 
   var copies = typeof WeakMap === 'function' ? new WeakMap() : null;
 
@@ -88,21 +89,24 @@
   function plan(F, w, h, s, EW, EH, max, radial) {
     var TILE = api.TILE;
     var tw = Math.ceil(w / TILE), th = Math.ceil(h / TILE), out = new Uint8Array(tw * th);
-    if (max <= 0) return { tile: TILE, tw: tw, th: th, level: out };
-    var step = cellStep(F, s, EW, EH);
+
+    var step = cellStep(F, s, EW, EH), rim = Math.PI * F.S + 2 * s;
     for (var ty = 0, t = 0; ty < th; ty++) {
       var y0 = ty * TILE * s - F.cy, y1 = Math.min(h, (ty + 1) * TILE) * s - F.cy;
       var dy = Math.max(Math.abs(y0), Math.abs(y1));
       for (var tx = 0; tx < tw; tx++, t++) {
         var x0 = tx * TILE * s - F.cx, x1 = Math.min(w, (tx + 1) * TILE) * s - F.cx;
         var dx = Math.max(Math.abs(x0), Math.abs(x1));
+        // Nearest point of the tile to the centre; a tile wholly beyond the rim is OUTSIDE.
+        var nx = x0 > 0 ? x0 : x1 < 0 ? -x1 : 0, ny = y0 > 0 ? y0 : y1 < 0 ? -y1 : 0;
+        if (Math.sqrt(nx * nx + ny * ny) > rim) { out[t] = OUTSIDE; continue; }
         out[t] = levelAt(step, radial ? 0 : Math.sqrt(dx * dx + dy * dy) / F.S, max, radial);
       }
     }
     return { tile: TILE, tw: tw, th: th, level: out };
   }
 
-  var api = VT.flatReduced = { MAX_LEVEL: MAX_LEVEL, TILE: 32, halve: halve, make: make, of: of,
+  var api = VT.flatReduced = { MAX_LEVEL: MAX_LEVEL, OUTSIDE: OUTSIDE, TILE: 32, halve: halve, make: make, of: of,
     levelAt: levelAt, cellStep: cellStep, plan: plan };
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -219,12 +219,14 @@
     var ewb = log2(m.EW), byLevel = [];
     for (var ty = 0, t = 0; ty < pl.th; ty++) {
       for (var tx = 0; tx < pl.tw; tx++, t++) {
-        var l = pl.level[t];
-        var at = byLevel[l] || (byLevel[l] = sets.map(function (s) { return s[l]; }));
-        var x0 = tx * T, x1 = Math.min(w, x0 + T), b = base ? base[l] : null;
-        for (var y = ty * T, yEnd = Math.min(h, y + T); y < yEnd; y++) {
-          blendRun(m.lut, y * w + x0, y * w + x1, b, at, ops, m.out, l, ewb);
+        var l = pl.level[t], x0 = tx * T, x1 = Math.min(w, x0 + T), y = ty * T, yEnd = Math.min(h, y + T);
+        if (l === R.OUTSIDE) {
+          for (; y < yEnd; y++) m.out.fill(0, y * w + x0, y * w + x1);
+          continue;
         }
+        var at = byLevel[l] || (byLevel[l] = sets.map(function (s) { return s[l]; }));
+        var b = base ? base[l] : null;
+        for (; y < yEnd; y++) blendRun(m.lut, y * w + x0, y * w + x1, b, at, ops, m.out, l, ewb);
       }
     }
     m.level = pl;

@@ -57,7 +57,7 @@ describe('flat map reduced copies', () => {
 
   it('chooses the level by zoom: the largest whose pixel covers no more than a cell', () => {
     // 1600 × 900 at ratio 1, 4096 × 2048 pictures: a cell spans 4.74 / k picture pixels
-    // (full pass) or twice that (fast pass) at the centre; the disc's rim is at 432 / k.
+    // (full pass) or twice that (fast pass) at the centre; the disc's rim is 432 · k from it.
     const m = flat.createMap({ dpr: 1, EW: 4096, EH: 2048 });
     m.W = 1600; m.H = 900;
     const cases = [
@@ -72,15 +72,25 @@ describe('flat map reduced copies', () => {
       const p = reduced.plan(F, m.lw, m.lh, step, m.EW, m.EH, reduced.MAX_LEVEL);
       const at = (q, x, y) => q.level[Math.floor(y / step / q.tile) * q.tw + Math.floor(x / step / q.tile)];
       assert.strictEqual(at(p, 810, 460), want, `k ${k}, step ${step}`);
-      // Outwards along the equator of the view the level never rises, and the tiles on the
-      // rim (where the disc stretches around it) and beyond read the full picture.
+      // Outwards along the equator of the view the level never rises, the tiles on the rim
+      // (where the disc stretches around it) read the full picture, and tiles wholly beyond
+      // it read nothing.
       let last = Infinity;
-      for (let x = 810; x < 1600; x += 10) { assert.ok(at(p, x, 460) <= last, `k ${k}: rises at x ${x}`); last = at(p, x, 460); }
-      if (k <= 1) assert.strictEqual(at(p, 800 + 432 / k, 460), 0, `k ${k}: rim`);
-      // The fast pass reads one level everywhere, from the cells' radial span.
+      for (let x = 810; x < 1600; x += 10) {
+        const l = at(p, x, 460);
+        const rim = 800 + 432 * k;
+        if (l === reduced.OUTSIDE) assert.ok(x > rim, `k ${k}: nothing read inside the rim at x ${x}`);
+        else {
+          assert.ok(x < rim + step * 32, `k ${k}: a tile past the rim read at x ${x}`);
+          assert.ok(l <= last, `k ${k}: rises at x ${x}`);
+          last = l;
+        }
+      }
+      if (k <= 1) assert.strictEqual(at(p, 800 + 432 * k - 1, 460), 0, `k ${k}: rim`);
+      // The fast pass reads one level everywhere inside the rim, from the cells' radial span.
       if (fast !== undefined) {
         const q = reduced.plan(F, m.lw, m.lh, step, m.EW, m.EH, reduced.MAX_LEVEL, true);
-        assert.deepStrictEqual([...new Set(q.level)], [fast], `fast pass at k ${k}`);
+        assert.deepStrictEqual([...new Set(q.level)].filter((l) => l !== reduced.OUTSIDE), [fast], `fast pass at k ${k}`);
       }
     }
     assert.strictEqual(reduced.levelAt(100, Math.PI, 4), 0, 'on the rim');
@@ -103,7 +113,8 @@ describe('flat map reduced copies', () => {
 
     const out = Array.from(flat.compose(m));
     const p = m.level;
-    assert.deepStrictEqual([...new Set(p.level)].sort(), [0, 1, 2, 3], 'tiles of four levels here');
+    assert.deepStrictEqual([...new Set(p.level)].sort((a, b) => a - b), [0, 1, 2, 3, reduced.OUTSIDE],
+      'tiles of four levels and tiles beyond the rim here');
     // Cell by cell: the blend of the copies' pixels that hold the cell's picture pixel.
     const want = [];
     for (let i = 0; i < n; i++) {
@@ -125,7 +136,7 @@ describe('flat map reduced copies', () => {
     const n8 = m.lw * m.lh;
     const full8 = flat.blend(m.lut, n8, m.base, [m.rasters.a, m.rasters.b], new Uint32Array(n8));
     assert.deepStrictEqual(Array.from(flat.compose(m)), Array.from(full8));
-    assert.ok(m.level.level.every((l) => l === 0));
+    assert.ok(m.level.level.every((l) => l === 0), 'every tile at level 0, none beyond the rim');
   });
 
   it('reads the full pictures when one of them has no copies', () => {
