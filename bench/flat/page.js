@@ -158,7 +158,7 @@ function reportPage(r) {
   console.log(`flat.html in chromium: medians of ${r.runs} runs, 1600 × 900, Blue Marble base + ${LAYERS.join(', ')}`);
   console.log(`  full pass ${f(p.full)} ms, fast pass ${f(p.fast)} ms, drag frame ${f(p.drag)} ms`);
   console.log(`  drag frame / full pass  ${(p.drag / p.full).toFixed(3)}   (≤ 0.1: ${goal(p.drag / p.full <= 0.1)})`);
-  console.log(`  fast / full pass        ${(p.fast / p.full).toFixed(3)}   (≤ 0.3: ${goal(p.fast / p.full <= 0.3)})`);
+  console.log(`  fast / full pass        ${(p.fast / p.full).toFixed(3)}   (with the drawing of lines; the goal is on the passes alone, above)`);
   for (const [name, s] of [['two-second drag', r.drag], ['two-second wheel', r.wheel]]) {
     console.log(`  ${name.padEnd(17)} ${String(s.moves).padStart(4)} events, ${String(s.frames).padStart(4)} frames, longest ${f(s.longest)} ms, ` +
       `${s.over50} over 50 ms   (none: ${goal(s.over50 === 0)}); ${s.tasks} long tasks` +
