@@ -159,6 +159,42 @@ describe('flat map pictures', () => {
     await page.context().close();
   });
 
+  it('at 1600 × 900 passes clicks on the toolbar between its controls to the disc under it', async () => {
+    const { page } = await openFlat(world, { store: { 'vt.fbase': 'dark' }, viewport: { width: 1600, height: 900 } });
+    // Points of the toolbar's box, inside the rim and on no control: the gaps over the disc.
+    const gaps = await page.evaluate(() => {
+      const m = VT.flat.page.map, F = VT.flat.derive(m.V, m.W, m.H);
+      const cv = document.getElementById('flat').getBoundingClientRect();
+      const bar = document.querySelector('.tools'), t = bar.getBoundingClientRect();
+      const controls = [...bar.children].map((c) => c.getBoundingClientRect()).filter((r) => r.width);
+      const out = [];
+      for (let y = Math.ceil(t.top); y < t.bottom; y += 2) {
+        for (let x = Math.ceil(t.left); x < t.right; x += 2) {
+          const inRim = Math.hypot(x - cv.left - F.cx, y - cv.top - F.cy) < Math.PI * F.S - 2;
+          const onControl = controls.some((r) => x >= r.left - 1 && x <= r.right + 1 && y >= r.top - 1 && y <= r.bottom + 1);
+          if (inRim && !onControl) out.push([x, y, document.elementFromPoint(x, y).id]);
+        }
+      }
+      return { out, discTop: cv.top + F.cy - Math.PI * F.S, barBottom: t.bottom };
+    });
+    assert.ok(gaps.discTop < gaps.barBottom, 'the disc reaches under the toolbar here');
+    assert.ok(gaps.out.length > 0, 'gaps over the disc');
+    assert.deepStrictEqual([...new Set(gaps.out.map((g) => g[2]))], ['flat'], 'every gap reaches the map');
+    const [x, y] = gaps.out[Math.floor(gaps.out.length / 2)];
+    await page.mouse.click(x, y);
+    const want = await page.evaluate(([px, py]) => {
+      const m = VT.flat.page.map, cv = document.getElementById('flat').getBoundingClientRect();
+      return VT.flat.coordText(VT.flat.inv(VT.flat.derive(m.V, m.W, m.H), px - cv.left, py - cv.top));
+    }, [x, y]);
+    assert.notStrictEqual(want, 'beyond the rim');
+    assert.strictEqual(await page.locator('#coord').textContent(), want, 'the click reached the map');
+    // The controls themselves still take their clicks.
+    await page.click('#grid');
+    assert.strictEqual((await flatState(page)).showGrid, false);
+    assert.deepStrictEqual(page.errors, []);
+    await page.context().close();
+  });
+
   it('starts in a window too short for any map and draws once the window grows', async () => {
     const { page } = await openFlat(world, { store: { 'vt.fbase': 'dark' }, viewport: { width: 900, height: 40 } });
     const s = await flatState(page);

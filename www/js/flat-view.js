@@ -6,6 +6,8 @@
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
+  // In node (tests, benchmark) the reduced copies come in by require; pages load them first.
+  if (!VT.flatReduced && typeof module === 'object' && typeof require === 'function') require('./flat-reduced.js');
 
   var PI = Math.PI;
   var D2R = PI / 180;
@@ -52,7 +54,8 @@
     var cc = F.sp0 * sp + F.cp0 * cp * cdl;
     if (cc > 1) cc = 1; else if (cc < -1) cc = -1;
     var c = Math.acos(cc);
-    if (c > CUT) return null;
+    // Also none for a non-finite position (c is then NaN).
+    if (!(c <= CUT)) return null;
     var kk = c < 1e-9 ? 1 : c / Math.sin(c);
     var x = kk * cp * Math.sin(dl);
     var y = kk * (F.cp0 * sp - F.sp0 * cp * cdl);
@@ -135,7 +138,7 @@
     var F = derive(m.V, m.W, m.H);
     var lut = m.lut && m.lut.length === w * h ? m.lut : new Int32Array(w * h);
     fillLUT(lut, F, w, h, step / m.dpr, m.EW, m.EH);
-    m.lut = lut; m.lutKey = key; m.lw = w; m.lh = h; m.step = step;
+    m.lut = lut; m.lutKey = key; m.lw = w; m.lh = h; m.step = step; m.lutF = F;
     m.builds++;
     return lut;
   }
@@ -150,35 +153,83 @@
     return list;
   }
 
-  // Blend base and rasters through the table into out (one pixel word per cell).
+  // Math.round(x) for 0 ≤ x < 2^31, bit for bit: adding the largest number below one half
+  // rounds up exactly where Math.round does (x + 0.5 would also round 0.49999999999999994
+  // up), and truncation is several times faster than the call.
+  var HALF = 0.49999999999999994;
+  function round(x) { return (x + HALF) | 0; }
+
+  // Blend cells i … end − 1 of the table into out (one pixel word per cell), reading the
+  // pictures at level l: base and px[j] are then the copies of that level (see
+  // flat-reduced.js), and a full-resolution entry row × 2^ewb + column becomes
+  // (row >> l) × 2^(ewb − l) + (column >> l). Level 0 reads the entries as they are.
   // Pixel words are little-endian RGBA: red in the low byte, alpha in the high byte.
-  function blend(lut, n, base, layers, out) {
-    var L = layers.length, px = [], op = [];
-    for (var j = 0; j < L; j++) { px.push(layers[j].px); op.push(layers[j].op); }
-    for (var i = 0; i < n; i++) {
+  function blendRun(lut, i, end, base, px, op, out, l, ewb) {
+    var L = px.length, mask = (1 << ewb) - 1, sh = ewb - l, last = -1, lastC = 0;
+    for (; i < end; i++) {
       var idx = lut[i];
       if (idx < 0) { out[i] = 0; continue; }
+      if (l) idx = (idx >>> ewb >>> l << sh) | ((idx & mask) >>> l);
+      // Where the picture is magnified, neighbouring cells read the same pixels.
+      if (idx === last) { out[i] = lastC; continue; }
+      last = idx;
       var c = base ? base[idx] : NAVY;
-      for (j = 0; j < L; j++) {
+      for (var j = 0; j < L; j++) {
         var p = px[j][idx];
         var a = (p >>> 24) / 255 * op[j];
         if (a <= 0.01) continue;
         var b = 1 - a;
-        var r = Math.round((p & 255) * a + (c & 255) * b);
-        var g = Math.round((p >>> 8 & 255) * a + (c >>> 8 & 255) * b);
-        var bl = Math.round((p >>> 16 & 255) * a + (c >>> 16 & 255) * b);
+        var r = round((p & 255) * a + (c & 255) * b);
+        var g = round((p >>> 8 & 255) * a + (c >>> 8 & 255) * b);
+        var bl = round((p >>> 16 & 255) * a + (c >>> 16 & 255) * b);
         c = 0xff000000 | bl << 16 | g << 8 | r;
       }
-      out[i] = c;
+      out[i] = lastC = c;
     }
+  }
+
+  // Blend base and rasters through the table into out, at full resolution, row by row.
+  function blend(lut, n, base, layers, out) {
+    var px = [], op = [];
+    for (var j = 0; j < layers.length; j++) { px.push(layers[j].px); op.push(layers[j].op); }
+    blendRun(lut, 0, n, base, px, op, out, 0, 0);
     return out;
   }
 
-  // Blend the map's base and rasters through its current table.
-  function compose(m) {
-    var n = m.lw * m.lh;
+  function log2(v) { var b = 0; while ((1 << b) < v) b++; return b; }
+
+  // Blend the map's base and rasters through its current table, tile by tile, each tile
+  // from the reduced copies its scale allows (flat-reduced.js). `how` is 'full' to read
+  // the full pictures everywhere, 'fast' for a fast pass (one level inside the rim, by the
+  // cells' radial span), else the full pass's rule. A picture without copies means the
+  // full pictures everywhere.
+  function compose(m, how) {
+    var w = m.lw, h = m.lh, n = w * h;
     if (!m.out || m.out.length !== n) m.out = new Uint32Array(n);
-    blend(m.lut, n, m.base, visibleLayers(m), m.out);
+    var R = VT.flatReduced, layers = visibleLayers(m), sets = [], ops = [];
+    var max = how === 'full' || (m.EW & (m.EW - 1)) ? 0 : R.MAX_LEVEL;
+    var base = m.base ? R.of(m.base) : null;
+    if (base) max = Math.min(max, base.length - 1);
+    for (var j = 0; j < layers.length; j++) {
+      sets.push(R.of(layers[j].px));
+      ops.push(layers[j].op);
+      max = Math.min(max, sets[j].length - 1);
+    }
+    var pl = R.plan(m.lutF, w, h, m.step / m.dpr, m.EW, m.EH, max, how === 'fast'), T = pl.tile;
+    var ewb = log2(m.EW), byLevel = [];
+    for (var ty = 0, t = 0; ty < pl.th; ty++) {
+      for (var tx = 0; tx < pl.tw; tx++, t++) {
+        var l = pl.level[t], x0 = tx * T, x1 = Math.min(w, x0 + T), y = ty * T, yEnd = Math.min(h, y + T);
+        if (l === R.OUTSIDE) {
+          for (; y < yEnd; y++) m.out.fill(0, y * w + x0, y * w + x1);
+          continue;
+        }
+        var at = byLevel[l] || (byLevel[l] = sets.map(function (s) { return s[l]; }));
+        var b = base ? base[l] : null;
+        for (; y < yEnd; y++) blendRun(m.lut, y * w + x0, y * w + x1, b, at, ops, m.out, l, ewb);
+      }
+    }
+    m.level = pl;
     m.blends++;
     return m.out;
   }
@@ -190,7 +241,7 @@
       V: defaultView(), W: 0, H: 0, dpr: capDpr(opts.dpr),
       EW: opts.EW || VT.EW || 4096, EH: opts.EH || VT.EH || 2048,
       rasters: {}, order: [], base: null,
-      lut: null, lutKey: '', lw: 0, lh: 0, step: 1, out: null,
+      lut: null, lutKey: '', lutF: null, lw: 0, lh: 0, step: 1, out: null, level: null,
       builds: 0, blends: 0
     };
   }
@@ -200,6 +251,13 @@
     var g = canvas.getContext('2d');
     var data = g.getImageData(0, 0, canvas.width, canvas.height).data;
     return new Uint32Array(data.buffer, data.byteOffset, data.length >> 2);
+  }
+
+  // A picture as it arrives: its pixel words, with its reduced copies made once, now.
+  function picture(m, canvas) {
+    var px = pixels(canvas);
+    VT.flatReduced.make(px, m.EW, m.EH);
+    return px;
   }
 
   /* ==== Lines ==== */
@@ -361,8 +419,8 @@
 
   var api = {
     defaultView: defaultView, capDpr: capDpr, steps: steps, derive: derive,
-    fwd: fwd, inv: inv, fold: fold, lutKey: lutKey, makeLUT: makeLUT, blend: blend, compose: compose,
-    createMap: createMap, pixels: pixels, poly: poly, tracePath: tracePath, GRID: GRID,
+    fwd: fwd, inv: inv, fold: fold, lutKey: lutKey, makeLUT: makeLUT, round: round, blend: blend, compose: compose,
+    createMap: createMap, pixels: pixels, picture: picture, poly: poly, tracePath: tracePath, GRID: GRID,
     drawGrid: drawGrid, landRings: landRings, markerRadius: markerRadius,
     placeMarkers: placeMarkers, hit: hit, hoverCursor: hoverCursor, zoomAt: zoomAt,
     bounds: bounds, coordText: coordText, pngName: pngName, restoreView: restoreView,
@@ -448,15 +506,23 @@
     var picking = false;
     var fullTimer = null, wheelTimer = null;
     var engine = null;
+    // The gesture side (flat-gesture.js): what the offscreen picture was composed for, its
+    // step, and the timer that draws a fast pass once a gesture rests.
+    var G = VT.flatGesture;
+    var shown = null, shownStep = 1;
+    var rest = G.restTimer(function () { render(false); });
 
     function frame() { return derive(V, m.W, m.H); }
 
     function moved() { if (engine) engine.moved(); }
 
+    // A pass: build or reuse the table for the pass's step, blend into the offscreen
+    // canvas and draw it. During a gesture (the rest timer running) a pass asked for by
+    // new data waits for the gesture to rest, and the frame moves the last picture instead.
     function render(full) {
       // An empty view (no width, or no height in a window shorter than the header) has nothing to draw.
       if (!m.W || !m.H) return;
-      var F = frame();
+      if (rest.running() && gestureFrame(false)) return;
       var st = steps(m.dpr), step = full ? st.full : st.fast;
       makeLUT(m, step);
       // Blend straight into the image data of the offscreen canvas.
@@ -464,17 +530,51 @@
         img = og.createImageData(m.lw, m.lh);
         m.out = new Uint32Array(img.data.buffer, img.data.byteOffset, m.lw * m.lh);
       }
-      compose(m);
-
-      // Picture at device resolution; a fast pass is stretched smoothly.
+      compose(m, full ? '' : 'fast');
       if (off.width !== m.lw || off.height !== m.lh) { off.width = m.lw; off.height = m.lh; }
       og.putImageData(img, 0, 0);
+      shown = G.snapshot(V, m.W, m.H, m.dpr);
+      shownStep = step;
+      paint(G.IDENTITY);
+      if (!full) {
+        clearTimeout(fullTimer);
+        fullTimer = setTimeout(function () { fullTimer = null; render(true); }, 220);
+      }
+    }
+
+    // A gesture frame: the last picture through the screen transform of the gesture, with
+    // rim, lines and markers at the view as it is now. A frame of a move (re)starts the
+    // rest timer, so the fast pass comes once the gesture rests; a pending full pass waits.
+    // False (and nothing drawn) when the picture does not fit the view any more.
+    function gestureFrame(isMove) {
+      var T = G.transform(shown, V, m.W, m.H, m.dpr);
+      if (!T) return false;
+      clearTimeout(fullTimer);
+      fullTimer = null;
+      paint(T);
+      if (isMove) rest.move();
+      return true;
+    }
+
+    // A pan or zoom of a gesture: a gesture frame, or a fast pass when there is no picture
+    // to move yet.
+    function gestureMoved() {
+      if (!m.W || !m.H) return;
+      if (!gestureFrame(true)) render(false);
+    }
+
+    // Draw a frame: the offscreen picture through T (CSS pixels; identity for a pass),
+    // then rim, graticule, land, track and markers at the current view.
+    function paint(T) {
+      var F = frame();
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.fillStyle = '#02060c';
       ctx.fillRect(0, 0, cv.width, cv.height);
+      // Picture at device resolution; a fast pass is stretched smoothly. Each cell is
+      // shownStep device pixels wide; the last row and column may run past the edge.
       ctx.imageSmoothingEnabled = true;
-      // Each cell is step device pixels wide; the last row and column may run past the edge.
-      ctx.drawImage(off, 0, 0, m.lw * step, m.lh * step);
+      ctx.setTransform(T.f, 0, 0, T.f, T.ex * m.dpr, T.ey * m.dpr);
+      ctx.drawImage(off, 0, 0, off.width * shownStep, off.height * shownStep);
 
       // Lines and markers in CSS pixels.
       ctx.setTransform(m.dpr, 0, 0, m.dpr, 0, 0);
@@ -494,11 +594,6 @@
         ctx.fillStyle = rec.color || '#fff';
         ctx.fill();
         if (rec.gone) { ctx.strokeStyle = '#fff'; ctx.lineWidth = 1; ctx.stroke(); }
-      }
-
-      if (!full) {
-        clearTimeout(fullTimer);
-        fullTimer = setTimeout(function () { fullTimer = null; render(true); }, 220);
       }
       var fview = JSON.stringify({ lat0: V.lat0, lon0: V.lon0, rot: V.rot });
       if (fview !== heldView) { heldView = null; storeSet('vt.fview', fview); }
@@ -542,7 +637,7 @@
         ok(b.gibs ? VT.gibs(b.gibs, !!b.daily, 'image/jpeg').then(function (r) { return r.canvas; }) : esriMosaic());
       }).then(function (canvas) {
         if (baseKey !== b.key) return;
-        m.base = pixels(canvas);
+        m.base = picture(m, canvas);
         showLand = b.land;
         render(true);
       }).catch(function () {
@@ -558,7 +653,7 @@
     var view = {
       raster: function (id, canvas, op) {
         var px;
-        try { px = pixels(canvas); } catch (e) { return; }
+        try { px = picture(m, canvas); } catch (e) { return; }
         var isNew = m.order.indexOf(id) < 0;
         m.rasters[id] = { px: px, op: op };
         if (isNew) m.order = rasterOrder(VT.LAYERS || [], m.rasters);
@@ -633,14 +728,14 @@
         var want = Math.min(K_MAX, Math.max(K_MIN, g.k * spread() / g.dist));
         zoomAt(V, m.W, m.H, m.W / 2, m.H / 2, want / V.k);
         g.moved = true;
-        render(false);
+        gestureMoved();
         return;
       }
       var dx = ev.offsetX - g.x, dy = ev.offsetY - g.y;
       if (Math.abs(dx) + Math.abs(dy) > 3) g.moved = true;
       if (g.moved) {
         V.tx = g.tx + dx; V.ty = g.ty + dy;
-        render(false);
+        gestureMoved();
       }
     });
 
@@ -663,7 +758,7 @@
     cv.addEventListener('wheel', function (ev) {
       ev.preventDefault();
       zoomAt(V, m.W, m.H, ev.offsetX, ev.offsetY, Math.exp(-0.0015 * ev.deltaY));
-      render(false);
+      gestureMoved();
       clearTimeout(wheelTimer);
       wheelTimer = setTimeout(moved, 500);
     }, { passive: false });
@@ -673,7 +768,7 @@
       var at = { x: ev.offsetX, y: ev.offsetY };
       if (lastUp && Math.abs(lastUp.x - at.x) <= 1 && Math.abs(lastUp.y - at.y) <= 1) at = lastUp;
       zoomAt(V, m.W, m.H, at.x, at.y, 2);
-      render(false);
+      gestureMoved();
       moved();
     });
 

@@ -26,6 +26,13 @@ describe('flat map polylines', () => {
       ['beginPath', 'moveTo', 'lineTo', 'moveTo', 'moveTo', 'moveTo', 'lineTo', 'stroke']);
   });
 
+  it('lifts the pen at vertices with a non-finite position', () => {
+    const { ctx, calls } = recorder();
+    flat.poly(ctx, F(), [[[0, 10], [NaN, 5], [0, 0], [Infinity, 0], [1, 0], [2, -Infinity], [3, 0]]]);
+    assert.deepStrictEqual(calls.map((c) => c[0]), ['beginPath', 'moveTo', 'moveTo', 'moveTo', 'moveTo', 'stroke']);
+    assert.ok(calls.every((c) => c.slice(1).every(Number.isFinite)), 'only finite points reach the canvas');
+  });
+
   it('joins vertices closer than 1.2·S and jumps over farther ones', () => {
     const f = F();
     const deg = (rad) => rad * 180 / Math.PI;
@@ -109,7 +116,8 @@ describe('flat map markers', () => {
   it('places only drawable records within 10 pixels of the view, layer by layer', () => {
     const f = F({ lat0: 0, lon0: 0, k: 20 }, 400, 300);
     const pts = new Map([
-      ['a', [{ lat: 0, lng: 0, name: 'middle' }, { lat: NaN, lng: 0 }, { lat: '5', lng: 0 }, { lat: 0, lng: 180, name: 'antipode' }]],
+      ['a', [{ lat: 0, lng: 0, name: 'middle' }, { lat: NaN, lng: 0 }, { lat: '5', lng: 0 }, { lat: 0, lng: 180, name: 'antipode' },
+        { lat: 0, lng: NaN }, { lat: 0, lng: Infinity }, { lat: 0 }]],
       ['b', [{ lat: 0, lng: 60, name: 'east, off the view' }, { lat: 1, lng: 1, size: 1, name: 'near' }]],
     ]);
     const drawn = flat.placeMarkers(f, pts, 400, 300, 20);
