@@ -97,7 +97,7 @@
   }
 
   function cardHtml(row) {
-    var note = row.type === 'frame' ? ' <span style="opacity:.7">' + FRAME_NOTE + '</span>' : '';
+    var note = row.type === 'frame' ? ' <span class="fnote">' + FRAME_NOTE + '</span>' : '';
     return '<div class="feed-h"><div><small>' + VT.esc(LABEL[row.cat] || '') + '</small>' +
       '<b>' + VT.esc(row.title) + '</b></div><div class="feed-a">' + controls(row) + '</div></div>' +
       '<div class="feed-v">' + placeholder(row) + '</div>' +

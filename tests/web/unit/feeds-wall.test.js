@@ -89,7 +89,7 @@ describe('drawing the wall', () => {
     assert.strictEqual(c.querySelector('.feed-v .ph').textContent, 'Loading the live view…');
     const note = c.querySelector('p span');
     assert.strictEqual(shown(note), 'If it stays blank, the site blocks embedding: use [open].');
-    assert.strictEqual(note.style.opacity, '0.7');
+    assert.strictEqual(note.className, 'fnote');
   });
 
   it('builds a link card with only the source link and a button to the site, and never watches it', () => {

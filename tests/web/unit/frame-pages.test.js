@@ -59,7 +59,7 @@ describe('page frame', () => {
         const top = d.querySelector('body > header.top');
         assert.ok(top);
         const [brand, nav, home] = top.children;
-        assert.ok(brand.matches('a.brand[href="index.html"][aria-label="Vantorel home"]'));
+        assert.ok(brand.matches('a.brand[href="index.html"][aria-label="Vantorel every wave on Earth (home)"]'));
         assert.strictEqual(brand.querySelector('svg').getAttribute('aria-hidden'), 'true');
         assert.match(brand.textContent, /^Vantorel\s*every wave on Earth$/);
         assert.ok(nav.matches('nav.nav[aria-label="Vantorel"]'));
