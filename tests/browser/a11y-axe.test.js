@@ -3,7 +3,7 @@
 // window and the feed menu): no violation of impact serious or critical, and no text
 // below the contrast the style sheet gives it (7.0 to one decimal for body text). Besides,
 // no control is labelled with a symbol glyph that a machine may lack. Screenshots of every
-// state go to tests/out/axe-*.png.
+// state go to tests/out/axe-*.png. Heading levels go down one at a time.
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
@@ -92,6 +92,14 @@ describe('accessibility pass', () => {
               .filter((el) => re.test(el.textContent)).map((el) => el.outerHTML.slice(0, 120));
           }, GLYPHS.source);
           assert.deepStrictEqual(glyphs, []);
+          // Heading levels never skip one on the way down.
+          const skips = await page.evaluate(() => {
+            let last = 0;
+            return [...document.querySelectorAll('h1, h2, h3, h4, h5, h6')].filter((h) => h.getClientRects().length)
+              .map((h) => { const n = Number(h.tagName[1]), skip = n > last + 1; last = n; return skip ? h.outerHTML.slice(0, 80) : null; })
+              .filter(Boolean);
+          });
+          assert.deepStrictEqual(skips, []);
           assert.deepStrictEqual(page.errors.map((e) => e.message), []);
         } finally {
           await page.context().close();
