@@ -113,6 +113,8 @@ describe('phone traps', () => {
       await page.waitForSelector('html.pseudo-fs');
       await page.keyboard.press('Escape');
       assert.strictEqual(await page.locator('.pseudo-fs, .fs-x').count(), 0);
+      // The full-screen control is folded away again: the focus goes to the menu's button.
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'tmbtn');
       assert.deepStrictEqual(page.errors, []);
     } finally { await done(); }
   });
