@@ -199,7 +199,7 @@ describe('bell atlas with an inventory', () => {
     assert.strictEqual(await page.evaluate(() => location.hash), '#49.40000,0.53000');
     const card = page.locator('#bcard');
     assert.ok(await card.isVisible());
-    assert.strictEqual(await card.locator('h3').textContent(), 'Église Sainte-Ursule');
+    assert.strictEqual(await card.locator('h2').textContent(), 'Église Sainte-Ursule');
     assert.strictEqual(await card.locator('.bbadge').textContent(), 'standing');
     assert.deepStrictEqual(await card.locator('.acts a').allTextContents(),
       ['OpenStreetMap', 'Wikidata', 'Dove’s Guide', 'Wikipedia', 'Google Maps', 'Street View', 'On the Vantorel globe']);
@@ -207,7 +207,8 @@ describe('bell atlas with an inventory', () => {
     assert.match(await card.textContent(), /6 bells · tenor E♭ in 9 cwt/);
     assert.match(await card.textContent(), /49\.40000, 0\.53000 · sources: OpenStreetMap, Wikidata/);
     const ring = card.locator('[data-a="ring"]');
-    assert.strictEqual(await ring.textContent(), '🔔 Ring a bell (tenor note)');
+    assert.strictEqual((await ring.textContent()).trim(), 'Ring a bell (tenor note)');
+    assert.strictEqual(await ring.locator('svg.ic-bell').count(), 1);
     await ring.click();
     await page.screenshot({ path: path.join(OUT, 'bells-card.png') });
     await card.locator('[data-a="x"]').click();
@@ -218,12 +219,12 @@ describe('bell atlas with an inventory', () => {
 
   it('rings the tenor note, or 293.66 Hz without a tenor', async () => {
     const page = await open(world, '', recordAudio);
-    const cases = [['ursule', 155.56, '🔔 Ring a bell (tenor note)'], ['doveonly', 293.66, '🔔 Ring a bell']];
+    const cases = [['ursule', 155.56, 'Ring a bell (tenor note)'], ['doveonly', 293.66, 'Ring a bell']];
     for (const [q, hz, label] of cases) {
       await search(page, q);
       await page.click('#blist button');
       const ring = page.locator('#bcard [data-a="ring"]');
-      assert.strictEqual(await ring.textContent(), label);
+      assert.strictEqual((await ring.textContent()).trim(), label);
       await page.evaluate(() => { window.__hz = []; });
       await ring.click();
       const got = await page.evaluate(() => window.__hz);
@@ -266,7 +267,7 @@ describe('bell atlas with an inventory', () => {
       assert.ok(Math.abs(v.lat - lat) < 1e-6 && Math.abs(v.lng - lng) < 1e-6 && v.z === z, `${hash}: ${JSON.stringify(v)}`);
       assert.strictEqual(await page.locator('#bcard').isVisible(), opens, hash);
       if (opens) {
-        assert.strictEqual(await page.textContent('#bcard h3'), 'Fragment Tower');
+        assert.strictEqual(await page.textContent('#bcard h2'), 'Fragment Tower');
         assert.strictEqual(await page.evaluate(() => location.hash), '#45.12345,7.54321');
       }
       await page.context().close();
@@ -279,7 +280,7 @@ describe('bell atlas with an inventory', () => {
     await settle(page);
     await clickAt(page, -17, -180.1);
     await page.waitForSelector('#bcard:not([hidden])');
-    assert.strictEqual(await page.textContent('#bcard h3'), 'Dateline Tower');
+    assert.strictEqual(await page.textContent('#bcard h2'), 'Dateline Tower');
     await page.context().close();
   });
 
@@ -315,7 +316,7 @@ describe('bell atlas with an inventory', () => {
     await settle(page);
     await clickAt(page, 48.12, 11.55);
     await page.waitForSelector('#bcard:not([hidden])');
-    assert.strictEqual(await page.textContent('#bcard h3'), 'Lost Tower');
+    assert.strictEqual(await page.textContent('#bcard h2'), 'Lost Tower');
     assert.strictEqual(await page.textContent('#bcard .bbadge'), 'gone');
     assert.match(await page.textContent('#bcard .bdim'), /^48\.12000, 11\.55000 · sources: OpenStreetMap$/);
     assert.strictEqual(await page.locator('#bcard .acts a').first().getAttribute('href'),

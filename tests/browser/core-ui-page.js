@@ -13,6 +13,8 @@ function pageHtml(body) {
 <script src="data/facilities.js"></script>
 <script src="data/feeds.js"></script>
 <script src="js/core.js?v=1"></script>
+<script src="js/icons.js?v=1"></script>
+<script src="js/escape.js?v=1"></script>
 </body></html>`;
 }
 

@@ -143,12 +143,14 @@ describe('floating windows in the browser', () => {
       },
     });
     await page.evaluate(() => VT.card({ name: 'Radio Test', audio: 'https://radio.example/live.wav', url: 'mailto:a@b.example' }));
-    assert.deepStrictEqual(await page.$$eval('#card .acts > *', (els) => els.map((e) => e.textContent)), ['▶ Listen']);
+    assert.deepStrictEqual(await page.$$eval('#card .acts > *', (els) => els.map((e) => e.textContent.trim())), ['Listen']);
     const listen = page.locator('#card [data-a="listen"]');
     await listen.click();
-    await page.waitForFunction(() => document.querySelector('#card [data-a="listen"]').textContent === '❚❚ Pause');
+    await page.waitForFunction(() => document.querySelector('#card [data-a="listen"]').textContent.trim() === 'Pause');
+    assert.strictEqual(await listen.locator('svg.ic-pause').count(), 1);
     await listen.click();
-    assert.strictEqual(await listen.textContent(), '▶ Listen');
+    assert.strictEqual((await listen.textContent()).trim(), 'Listen');
+    assert.strictEqual(await listen.locator('svg.ic-play').count(), 1);
 
     await page.evaluate(() => VT.card({ name: 'Broken', audio: 'https://radio.example/gone' }));
     await page.click('#card [data-a="listen"]');

@@ -9,9 +9,11 @@ const DIR = path.join(__dirname, '..', 'fixture', 'web', 'feeds');
 const FRAME = fs.readFileSync(path.join(DIR, 'frame.html'));
 const PIC = fs.readFileSync(path.join(DIR, 'pic.svg'));
 
-// Options: hash (fragment with its '#'), viewport, time (start of a fake clock, ms since 1970).
-async function openWall(world, { hash = '', viewport, time } = {}) {
-  const page = await world.page({ viewport });
+// Options: hash (fragment with its '#'), viewport, context (more browser context options),
+// init (a function run in the page before its scripts), time (start of a fake clock, ms since 1970).
+async function openWall(world, { hash = '', viewport, context, init, time } = {}) {
+  const page = await world.page({ viewport, context });
+  if (init) await page.addInitScript(init);
   const loads = [];     // { kind: 'frame' | 'img', url } asked for by the wall page itself
   const dialogs = [];
   const answers = [];   // { url, status } of every answer the page got

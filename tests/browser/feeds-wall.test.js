@@ -142,9 +142,9 @@ describe('live wall', () => {
       const r = c.getBoundingClientRect();
       const head = document.querySelector(".top").getBoundingClientRect().bottom;
       return { inView: r.top >= head && r.top < innerHeight, scrolled: scrollY > 0, frames: c.querySelectorAll('iframe, img').length,
-        button: c.querySelector('.ph a.btn').textContent, href: c.querySelector('.ph a.btn').href };
+        button: c.querySelector('.ph a.btn').textContent.trim(), icon: !!c.querySelector('.ph a.btn svg.ic-open'), href: c.querySelector('.ph a.btn').href };
     });
-    assert.deepStrictEqual(s, { inView: true, scrolled: true, frames: 0, button: 'Open NOAA Space Weather dashboard ↗',
+    assert.deepStrictEqual(s, { inView: true, scrolled: true, frames: 0, button: 'Open NOAA Space Weather dashboard', icon: true,
       href: 'https://www.swpc.noaa.gov/communities/space-weather-enthusiasts' });
     await page.screenshot({ path: 'tests/out/feeds-swpc.png' });
 

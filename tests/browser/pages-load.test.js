@@ -1,7 +1,7 @@
 // Every page in a real browser at a desktop and a phone size: no script error,
 // the navigation marks the page itself, narrow screens hide the home link and
-// the tagline, the navigation scrolls sideways without wrapping, map pages fill
-// the window exactly.
+// the tagline, the navigation scrolls sideways without wrapping and shows the current
+// page's link, map pages fill the window exactly.
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
@@ -43,6 +43,11 @@ describe('pages in the browser', () => {
               navScrolls: nav.scrollWidth > nav.clientWidth,
               navBar: getComputedStyle(nav).scrollbarWidth,
               navBarHeight: nav.offsetHeight - nav.clientHeight,
+              // The current page's link lies within the navigation's visible part.
+              currentShown: (() => {
+                const n = nav.getBoundingClientRect(), c = nav.querySelector('[aria-current="page"]').getBoundingClientRect();
+                return c.left >= n.left - 0.5 && c.right <= n.right + 0.5;
+              })(),
               homeLink: shown(document.querySelector('.home-link')),
               tagline: shown(document.querySelector('.brand small')),
               year: yr && yr.textContent,
@@ -58,6 +63,7 @@ describe('pages in the browser', () => {
           assert.strictEqual(f.navBar, 'none');
           assert.strictEqual(f.navBarHeight, 0, 'no visible scroll bar');
           assert.strictEqual(f.topSticky, 'sticky');
+          assert.strictEqual(f.currentShown, true, 'the current page shows in the navigation');
           const narrow = viewport.width <= 760;
           assert.strictEqual(f.homeLink, !narrow);
           assert.strictEqual(f.tagline, !narrow);

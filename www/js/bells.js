@@ -369,16 +369,16 @@
   A.RETRY_MS = 60000;
 
   A.filtersHtml = function (status) {
-    var h = '<div class="bf-h">Show</div>';
+    var h = '<fieldset><legend class="bf-h">Show</legend>';
     status.forEach(function (name, i) {
       if (status.indexOf(name) !== i) return;
       h += '<label><input type="checkbox" checked data-st="' + esc(name) + '"> ' + dotSpan(name) + ' ' + esc(name) + '</label>';
     });
-    h += '<div class="bf-h">From</div>';
+    h += '</fieldset><fieldset><legend class="bf-h">From</legend>';
     A.SOURCES.forEach(function (s) {
       h += '<label><input type="checkbox" checked data-src="' + s[0] + '"> ' + esc(s[1]) + '</label>';
     });
-    return h;
+    return h + '</fieldset>';
   };
 
   /* ==== Filters and results ==== */
@@ -449,9 +449,9 @@
 
   A.cardHtml = function (row, st) {
     var c = A.colour(st);
-    var h = '<button type="button" class="x" data-a="x" aria-label="Close">×</button>' +
+    var h = '<button type="button" class="x" data-a="x" aria-label="Close">' + VT.icon('close') + '</button>' +
       '<span class="bbadge"' + (c ? ' style="background:' + c + '"' : '') + '>' + esc(st) + '</span>' +
-      '<h3>' + esc(row[2] || A.TEXT.unnamed) + '</h3>';
+      '<h2>' + esc(row[2] || A.TEXT.unnamed) + '</h2>';
     if (row[7]) h += '<p>' + esc(row[7]) + '</p>';
     if (row[6]) h += '<p>' + esc(row[6]) + '</p>';
     if (A.hasCount(row[8])) {
@@ -467,7 +467,8 @@
     h += '<div class="acts">' + A.links(row).map(function (l) {
       var blank = /^http/.test(l[1]) ? ' target="_blank" rel="noopener"' : '';
       return '<a href="' + esc(l[1]) + '"' + blank + '>' + esc(l[0]) + '</a>';
-    }).join('') + '<button type="button" data-a="ring">🔔 Ring a bell' + (row[9] ? ' (tenor note)' : '') + '</button></div>';
+    }).join('') + '<button type="button" data-a="ring">' + VT.icon('bell') + ' Ring a bell' + (row[9] ? ' (tenor note)' : '') +
+      '</button></div>';
     return h;
   };
 
@@ -559,7 +560,7 @@
   function startPage(L, doc) {
     var $ = function (id) { return doc.getElementById(id); };
     var stat = $('bstat'), bq = $('bq'), bfilt = $('bfilt'), blist = $('blist');
-    var card = $('bcard'), blive = $('blive'), inview = $('inview');
+    var card = $('bcard'), blive = $('blive'), inview = $('inview'), tools = doc.querySelector('.btools');
 
     var S = {
       status: [], rows: [], hay: [], on: [], onName: {}, mask: 15, words: [],
@@ -718,13 +719,40 @@
 
     function statusOf(row, live) { return live ? String(row[3]) : S.status[row[3]]; }
 
+    // The card leaves the tool row free: where it would cover one of its controls (on
+    // narrow screens), it starts below them.
+    function placeCard() {
+      card.style.top = '';
+      card.style.maxHeight = '';
+      var c = card.getBoundingClientRect(), below = 0;
+      Array.prototype.forEach.call(tools.children, function (item) {
+        var r = item.getBoundingClientRect();
+        if (r.width && r.left < c.right && r.right > c.left && r.top < c.bottom && r.bottom > c.top) below = Math.max(below, r.bottom);
+      });
+      if (!below) return;
+      var top = below - card.parentNode.getBoundingClientRect().top + 6;
+      card.style.top = top + 'px';
+      card.style.maxHeight = 'calc(100% - ' + (top + 10) + 'px)';
+    }
+
+    function closeCard() {
+      card.hidden = true;
+      S.sel = null;
+      dots.redraw();
+      VT.released(card);
+    }
+
     function openCard(row, live, fromList) {
       S.sel = { row: row, live: live };
       if (fromList) map.setView([row[0], row[1]], Math.max(map.getZoom(), A.TOWER_ZOOM));
       dots.redraw();
       card.innerHTML = A.cardHtml(row, statusOf(row, live));
+      card.setAttribute('aria-label', String(row[2] || A.TEXT.unnamed));
       card.hidden = false;
       card.scrollTop = 0;
+      placeCard();
+      VT.escapable(card, closeCard);
+      card.focus({ preventScroll: true });
       try { root.history.replaceState(null, '', A.fragment(row[0], row[1])); } catch (e) { /* sandboxed frame */ }
     }
 
@@ -732,13 +760,12 @@
       var b = e.target.closest('[data-a]');
       if (!b || !S.sel) return;
       if (b.getAttribute('data-a') === 'x') {
-        card.hidden = true;
-        S.sel = null;
-        dots.redraw();
+        closeCard();
       } else if (b.getAttribute('data-a') === 'ring') {
         A.strike(A.tenorHz(S.sel.row[9]));
       }
     });
+    map.on('resize', function () { if (!card.hidden) placeCard(); });
 
     /* ---- Filters, search and list ---- */
 
@@ -820,8 +847,8 @@
 
     /* ---- Full screen ---- */
 
-    $('bfs').addEventListener('click', function () {
-      VT.fullscreen($('bwrap'));
+    $('bfs').addEventListener('click', function (e) {
+      VT.fullscreen($('bwrap'), e.currentTarget);
       setTimeout(function () { map.invalidateSize(); }, 50);
     });
     doc.addEventListener('fullscreenchange', function () { map.invalidateSize(); });

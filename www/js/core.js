@@ -1828,12 +1828,13 @@
   };
 
   function panelHtml(state) {
-    var html = '<div class="lp-head"><input type="search" id="lpq" placeholder="Find a layer…">' +
+    var html = '<div class="lp-head"><input type="search" id="lpq" placeholder="Find a layer…" aria-label="Find a layer">' +
       '<button type="button" class="lp-none">Clear all</button></div>';
     VT.GROUPS.forEach(function (group) {
       var rows = VT.LAYERS.filter(function (l) { return l.g === group[0]; });
       if (!rows.length) return;
-      html += '<details class="lp-g" open><summary>' + VT.esc(group[1]) + '</summary>';
+      html += '<details class="lp-g" open><summary>' + VT.esc(group[1]) + '</summary>' +
+        '<fieldset><legend class="sr">' + VT.esc(group[1]) + '</legend>';
       rows.forEach(function (l) {
         html += '<div class="lp-l" data-n="' + VT.esc(l.name.toLowerCase()) + '">' +
           '<label><input type="checkbox" data-id="' + l.id + '"' + (state.on.indexOf(l.id) >= 0 ? ' checked' : '') + '>' +
@@ -1843,10 +1844,10 @@
           html += '<input type="range" min="0" max="1" step="0.05" value="' + v + '" data-op="' + l.id +
             '" aria-label="Opacity of ' + VT.esc(l.name) + '">';
         }
-        html += '<div class="lp-meta"><span class="st" data-st="' + l.id + '"></span>' +
+        html += '<div class="lp-meta"><span class="st" data-st="' + l.id + '" aria-live="polite"></span>' +
           '<span class="cr">' + l.credit + '</span></div></div>';
       });
-      html += '</details>';
+      html += '</fieldset></details>';
     });
     return html;
   }
@@ -1895,8 +1896,7 @@
     var p = cardPoint;
     switch (act.getAttribute('data-a')) {
       case 'x':
-        card.hidden = true;
-        VT.stopAudio();
+        closeCard(card);
         break;
       case 'embed':
         var embed = safeUrl(p.embed);
@@ -1911,23 +1911,39 @@
     }
   }
 
+  // The close button (or Escape) hides the card and stops the audio player.
+  function closeCard(card) {
+    card.hidden = true;
+    VT.stopAudio();
+    VT.released(card);
+  }
+
+  // Icon first, then the text: the label of a card action or a player button.
+  function iconText(icon, text) { return VT.icon(icon) + ' ' + text; }
+
   VT.card = function (point) {
     var card = root.document && root.document.getElementById('card');
     if (!card) return;
-    if (!point) { card.hidden = true; return; }
+    if (!point) { card.hidden = true; VT.released(card); return; }
     if (!card._vtWired) { card.addEventListener('click', cardClick); card._vtWired = true; }
     cardPoint = point;
     var url = safeUrl(point.url), embed = safeUrl(point.embed);
     var audio = safeUrl(point.audio), stream = safeUrl(point.stream);
     var acts = '';
-    if (url) acts += newTab(url, 'Open source ↗');
+    if (url) acts += newTab(url, 'Open source ' + VT.icon('open'));
     if (embed) acts += '<button type="button" data-a="embed">Watch live here</button>';
-    if (audio) acts += '<button type="button" data-a="listen">▶ Listen</button>';
-    else if (stream) acts += newTab(stream, '▶ Open stream');
+    if (audio) acts += '<button type="button" data-a="listen">' + iconText('play', 'Listen') + '</button>';
+    else if (stream) acts += newTab(stream, iconText('play', 'Open stream'));
     if (point.sat) acts += '<button type="button" data-a="orbit">Show its orbit</button>';
-    card.innerHTML = '<button type="button" class="x" data-a="x" aria-label="Close">×</button>' +
+    card.innerHTML = '<button type="button" class="x" data-a="x" aria-label="Close">' + VT.icon('close') + '</button>' +
       (point.info ? point.info : VT.esc(point.name)) + '<div class="acts">' + acts + '</div>';
+    // A card is a small dialog that takes the focus when it opens; Escape closes it.
+    card.setAttribute('role', 'dialog');
+    card.setAttribute('aria-label', String(point.name || 'Details'));
+    card.tabIndex = -1;
     card.hidden = false;
+    VT.escapable(card, function () { closeCard(card); });
+    card.focus({ preventScroll: true });
   };
 
   // At most one audio player per page.
@@ -1938,7 +1954,7 @@
   VT.play = function (address, button) {
     if (player && playerSrc === address && playerStarted && !player.paused) {
       player.pause();
-      button.textContent = '▶ Listen';
+      button.innerHTML = iconText('play', 'Listen');
       return;
     }
     VT.stopAudio();
@@ -1949,7 +1965,7 @@
     new Promise(function (ok) { ok(audio.play()); }).then(function () {
       if (player !== audio) return;
       playerStarted = true;
-      button.textContent = '❚❚ Pause';
+      button.innerHTML = iconText('pause', 'Pause');
     }, function () {
       if (player === audio) button.textContent = 'Could not play';
     });
@@ -1985,14 +2001,37 @@
     doc.addEventListener('pointercancel', end);
   }
 
+  // Where a new window goes: cascaded from 20, 80; below any tool row it would cover
+  // (on phones the tool row spans the screen); inside the viewport, shortened if need be.
+  function placeWindow(fw, n) {
+    var doc = root.document;
+    var vw = doc.documentElement.clientWidth || root.innerWidth, vh = root.innerHeight;
+    var w = fw.offsetWidth, h = fw.offsetHeight;
+    var left = Math.max(0, Math.min(20 + 30 * n, vw - w - 8)), top = 80;
+    // A tool row control under the first window's place moves the whole cascade down
+    // (a wrapper without a box of its own counts by its children).
+    doc.querySelectorAll('.tools > *, .btools > *, .tools > .tools-more > *').forEach(function (item) {
+      var r = item.getBoundingClientRect();
+      if (!r.width || r.left >= left + w || r.right <= left || r.top >= 80 + h || r.bottom <= 80) return;
+      top = Math.max(top, r.bottom + 8);
+    });
+    top += 30 * n;
+    if (top + h > vh - 8) fw.style.height = Math.max(160, vh - 8 - top) + 'px';
+    fw.style.left = left + 'px';
+    fw.style.top = Math.max(0, Math.min(top, vh - fw.offsetHeight)) + 'px';
+  }
+
+  function closeWindow(fw) {
+    fw.remove();
+    VT.released(fw);
+  }
+
   VT.float = function (request) {
     var doc = root.document;
     var n = doc.querySelectorAll('.fw').length;
     var fw = doc.createElement('div');
     fw.className = 'fw';
     fw.style.zIndex = String(++zTop);
-    fw.style.left = (20 + 30 * n) + 'px';
-    fw.style.top = (80 + 30 * n) + 'px';
     var src = safeUrl(request.src);
     var link = safeUrl(request.url) || src;
     var title = VT.esc(request.title);
@@ -2001,13 +2040,19 @@
       : '<iframe src="' + VT.esc(src) + '" title="' + title + '" allow="autoplay; fullscreen; geolocation"' +
         ' referrerpolicy="no-referrer-when-downgrade"></iframe>';
     fw.innerHTML = '<div class="fw-bar"><b>' + title + '</b><span>' +
-      '<button type="button" data-a="fs" title="Full screen">⛶</button>' +
-      newTab(link, '↗', 'Open the source') +
-      '<button type="button" data-a="x" title="Close">×</button></span></div>' +
+      '<button type="button" data-a="fs" title="Full screen">' + VT.icon('fs', 'Full screen') + '</button>' +
+      newTab(link, VT.icon('open', 'Open the source'), 'Open the source') +
+      '<button type="button" data-a="x" title="Close">' + VT.icon('close', 'Close') + '</button></span></div>' +
       body + '<div class="fw-rs"></div>';
+    // A window is a small dialog named by its title; it takes the focus when it opens.
+    fw.setAttribute('role', 'dialog');
+    fw.setAttribute('aria-label', String(request.title || ''));
+    fw.tabIndex = -1;
+    function onTop() { VT.escapable(fw, function () { closeWindow(fw); }); }
 
     fw.addEventListener('pointerdown', function (e) {
       fw.style.zIndex = String(++zTop);
+      onTop();
       var t = e.target;
       if (t.closest('.fw-rs')) {
         var w0 = fw.offsetWidth, h0 = fw.offsetHeight;
@@ -2026,22 +2071,53 @@
     fw.addEventListener('click', function (e) {
       var act = e.target.closest('[data-a]');
       if (!act) return;
-      if (act.getAttribute('data-a') === 'x') fw.remove();
-      else if (act.getAttribute('data-a') === 'fs') VT.fullscreen(fw);
+      if (act.getAttribute('data-a') === 'x') closeWindow(fw);
+      else if (act.getAttribute('data-a') === 'fs') VT.fullscreen(fw, act);
     });
 
     doc.body.appendChild(fw);
+    placeWindow(fw, n);
+    onTop();
+    fw.focus({ preventScroll: true });
     return fw;
   };
 
-  VT.fullscreen = function (el) {
+  // The page's own full-screen view, where the browser has none: Escape leaves it, and
+  // unless the control that opened it stays in sight inside the element, a close control
+  // of its own stays on top in the corner (a control in a folding tool menu goes away).
+  function pseudoFs(el, from) {
+    var doc = root.document;
+    if (el.classList.contains('pseudo-fs')) { leavePseudoFs(el); return; }
+    el.classList.add('pseudo-fs');
+    if (!from || !el.contains(from) || from.closest('[data-menu-of]')) {
+      var x = doc.createElement('button');
+      x.type = 'button';
+      x.className = 'fs-x';
+      x.title = 'Leave full screen';
+      x.innerHTML = VT.icon('close', 'Leave full screen');
+      x.addEventListener('click', function () { leavePseudoFs(el); });
+      el._vtFsX = x;
+      doc.body.appendChild(x);
+    }
+    VT.escapable(el, function () { leavePseudoFs(el); }, from);
+  }
+
+  function leavePseudoFs(el) {
+    el.classList.remove('pseudo-fs');
+    if (el._vtFsX) { el._vtFsX.remove(); el._vtFsX = null; }
+    VT.released(el);
+  }
+
+  // from: the control pressed (default: the focused element).
+  VT.fullscreen = function (el, from) {
     var doc = root.document;
     if (doc.fullscreenElement || doc.webkitFullscreenElement) {
       var leave = doc.exitFullscreen || doc.webkitExitFullscreen;
       try { Promise.resolve(leave.call(doc)).catch(function () {}); } catch (e) { /* stays as it is */ }
       return;
     }
-    function fallback() { el.classList.toggle('pseudo-fs'); }
+    from = from || doc.activeElement;
+    function fallback() { pseudoFs(el, from); }
     var ask = el.requestFullscreen || el.webkitRequestFullscreen;
     if (!ask) { fallback(); return; }
     try {
@@ -2059,21 +2135,27 @@
     var shown = feeds.filter(function (f) { return f.type !== 'link'; });
     var menu = doc.createElement('div');
     menu.className = 'fmenu';
-    menu.innerHTML = '<input type="search" placeholder="Find a live feed…"><div class="fl">' +
+    menu.setAttribute('role', 'dialog');
+    menu.setAttribute('aria-label', 'Live feeds');
+    menu.innerHTML = '<input type="search" placeholder="Find a live feed…" aria-label="Find a live feed"><div class="fl">' +
       shown.map(function (f) {
         return '<button type="button" data-f="' + VT.esc(f.id) + '"><small>' + VT.esc(cats[f.cat]) +
           '</small>' + VT.esc(f.title) + '</button>';
       }).join('') + '</div>';
     doc.body.appendChild(menu);
 
+    // Under the button, right edges aligned, and wholly inside the viewport.
     var r = button.getBoundingClientRect();
     var width = doc.documentElement.clientWidth || root.innerWidth;
-    menu.style.top = (r.bottom + 6) + 'px';
-    menu.style.right = Math.max(8, width - r.right) + 'px';
+    var top = r.bottom + 6;
+    menu.style.top = top + 'px';
+    menu.style.right = Math.max(8, Math.min(width - r.right, width - menu.offsetWidth - 8)) + 'px';
+    menu.style.maxHeight = 'min(60vh, ' + Math.max(120, root.innerHeight - top - 8) + 'px)';
 
     function close() {
       menu.remove();
       doc.removeEventListener('pointerdown', outside, true);
+      VT.released(menu);
     }
     function outside(e) {
       if (!menu.contains(e.target)) close();
@@ -2096,6 +2178,7 @@
     setTimeout(function () {
       if (menu.isConnected) doc.addEventListener('pointerdown', outside, true);
     }, 0);
+    VT.escapable(menu, close, button);
     var field = menu.querySelector('input');
     if (field.focus) field.focus();
     return menu;

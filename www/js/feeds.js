@@ -8,7 +8,7 @@
   var STORE = 'vt.myfeeds';
   var EVERY = 600;              // seconds between picture reloads when a row has no `every`
   var MARGIN = '200px';         // a card starts once it is this close to the viewport
-  var FRAME_NOTE = 'If it stays blank, the site blocks embedding: use ↗.';
+  var FRAME_NOTE = 'If it stays blank, the site blocks embedding: use ' + VT.icon('open', 'Open the source') + '.';
   var ALLOW = 'autoplay; fullscreen; geolocation; encrypted-media';
 
   // Category table: Everything, the catalog's categories in order, then My feeds.
@@ -70,15 +70,20 @@
 
   /* ---- cards ---- */
 
+  // An icon-only control, named by its tooltip.
+  function control(action, icon, title) {
+    return '<button type="button" data-a="' + action + '" title="' + title + '">' + VT.icon(icon, title) + '</button>';
+  }
+
   function controls(row) {
     var h = '';
     if (row.type !== 'link') {
-      h += '<button type="button" data-a="fs" title="Full screen">⛶</button>' +
-        '<button type="button" data-a="pin" title="Float this window over the page">⧉</button>' +
-        '<button type="button" data-a="re" title="Reload">↻</button>';
+      h += control('fs', 'fs', 'Full screen') + control('pin', 'float', 'Float this window over the page') +
+        control('re', 'reload', 'Reload');
     }
-    h += '<a href="' + VT.esc(row.url) + '" target="_blank" rel="noopener" title="Open the source">↗</a>';
-    if (row.mine !== undefined) h += '<button type="button" data-a="del" title="Remove">✕</button>';
+    h += '<a href="' + VT.esc(row.url) + '" target="_blank" rel="noopener" title="Open the source">' +
+      VT.icon('open', 'Open the source') + '</a>';
+    if (row.mine !== undefined) h += control('del', 'close', 'Remove');
     return h;
   }
 
@@ -86,13 +91,13 @@
     if (row.type === 'link') {
       return '<div class="ph"><div>This site does not allow other pages to show it.<br><br>' +
         '<a class="btn" href="' + VT.esc(row.url) + '" target="_blank" rel="noopener">Open ' +
-        VT.esc(row.title) + ' ↗</a></div></div>';
+        VT.esc(row.title) + ' ' + VT.icon('open') + '</a></div></div>';
     }
     return '<div class="ph">Loading the live view…</div>';
   }
 
   function cardHtml(row) {
-    var note = row.type === 'frame' ? ' <span style="opacity:.7">' + FRAME_NOTE + '</span>' : '';
+    var note = row.type === 'frame' ? ' <span class="fnote">' + FRAME_NOTE + '</span>' : '';
     return '<div class="feed-h"><div><small>' + VT.esc(LABEL[row.cat] || '') + '</small>' +
       '<b>' + VT.esc(row.title) + '</b></div><div class="feed-a">' + controls(row) + '</div></div>' +
       '<div class="feed-v">' + placeholder(row) + '</div>' +
@@ -200,7 +205,7 @@
     var card = byEl.get(btn.closest('article.feed'));
     if (!card) return;
     var a = btn.getAttribute('data-a');
-    if (a === 'fs') VT.fullscreen(VT.$('.feed-v', card.el));
+    if (a === 'fs') VT.fullscreen(VT.$('.feed-v', card.el), btn);
     else if (a === 'pin') VT.float(card.row);
     else if (a === 're') reload(card);
     else if (a === 'del') remove(card.row.mine);

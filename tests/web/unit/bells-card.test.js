@@ -5,7 +5,9 @@ const { describe, it } = require('node:test');
 const assert = require('node:assert');
 const { JSDOM } = require('jsdom');
 const VT = require('../../../www/js/core.js');
+require('../../../www/js/icons.js');
 const A = require('../../../www/js/bells.js');
+const { shown } = require('./icon-text');
 
 const H = VT.HOSTS;
 const frag = (html) => JSDOM.fragment(`<div>${html}</div>`).firstChild;
@@ -55,6 +57,9 @@ describe('filter boxes', () => {
   const el = frag(A.filtersHtml(['standing', 'gone', 'a"b']));
   it('offers one ticked box per status, then one per source in bit order', () => {
     assert.deepStrictEqual([...el.querySelectorAll('.bf-h')].map((h) => h.textContent), ['Show', 'From']);
+    // Each block is a fieldset named by its legend, holding its boxes.
+    assert.deepStrictEqual([...el.querySelectorAll('fieldset')].map((f) => [f.querySelector(':scope > legend').textContent,
+      f.querySelectorAll('input[type="checkbox"]').length]), [['Show', 3], ['From', 4]]);
     const st = [...el.querySelectorAll('[data-st]')];
     assert.deepStrictEqual(st.map((b) => b.getAttribute('data-st')), ['standing', 'gone', 'a"b']);
     assert.deepStrictEqual(st.map((b) => b.closest('label').textContent.trim()), ['● standing', '● gone', '● a"b']);
@@ -122,18 +127,18 @@ describe('bell card', () => {
   it('shows badge, heading, place, detail, count with tenor, picture and sources', () => {
     const el = card(row({ 2: 'Église <b>Sainte</b>', 4: 5, 6: 'built 1726', 7: 'Reims', 8: 12, 9: 'D', 10: 'Tower & bells.jpg' }), 'standing');
     assert.strictEqual(el.querySelector('button.x').getAttribute('aria-label'), 'Close');
-    assert.strictEqual(el.querySelector('button.x').textContent, '×');
+    assert.strictEqual(shown(el.querySelector('button.x')), '[close]');
     const badge = el.querySelector('.bbadge');
     assert.strictEqual(badge.textContent, 'standing');
     assert.strictEqual(badge.getAttribute('style'), 'background:#f4d35e');
-    assert.strictEqual(el.querySelector('h3').textContent, 'Église <b>Sainte</b>');
+    assert.strictEqual(el.querySelector('h2').textContent, 'Église <b>Sainte</b>');
     assert.deepStrictEqual([...el.querySelectorAll(':scope > p')].map((p) => p.textContent),
       ['Reims', 'built 1726', '12 bells · tenor D', '51.50735, -0.12776 · sources: OpenStreetMap, Dove’s Guide']);
     const img = el.querySelector('img');
     assert.strictEqual(img.getAttribute('src'), `${H.commons}/wiki/Special:FilePath/Tower%20%26%20bells.jpg?width=480`);
     assert.strictEqual(img.getAttribute('loading'), 'lazy');
     assert.strictEqual(img.getAttribute('alt'), '');
-    assert.strictEqual(el.querySelector('[data-a="ring"]').textContent, '🔔 Ring a bell (tenor note)');
+    assert.strictEqual(shown(el.querySelector('[data-a="ring"]')), '[bell] Ring a bell (tenor note)');
   });
 
   it('reads one bell for 1 and "1", and leaves out what the row lacks', () => {
@@ -146,12 +151,12 @@ describe('bell card', () => {
     ];
     for (const [over, want] of cases) assert.strictEqual(card(row(over), 'gone').querySelector('p b').parentNode.textContent, want);
     const bare = card(row({ 2: '' }), 'moved');
-    assert.strictEqual(bare.querySelector('h3').textContent, 'Bell tower');
+    assert.strictEqual(bare.querySelector('h2').textContent, 'Bell tower');
     assert.strictEqual(bare.querySelector('.bbadge').getAttribute('style'), null);
     assert.strictEqual(bare.querySelector('img'), null);
     assert.deepStrictEqual([...bare.querySelectorAll(':scope > p')].map((p) => p.textContent),
       ['51.50735, -0.12776 · sources: OpenStreetMap, Wikidata, Dove’s Guide']);
-    assert.strictEqual(bare.querySelector('[data-a="ring"]').textContent, '🔔 Ring a bell');
+    assert.strictEqual(shown(bare.querySelector('[data-a="ring"]')), '[bell] Ring a bell');
   });
 
   it('opens outside links in a new tab without an opener and the globe in the same tab', () => {

@@ -3,15 +3,16 @@
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
 const { loadPage } = require('../load');
+const { shown } = require('./icon-text');
 
 function cardPage() {
-  const w = loadPage({ scripts: ['js/core.js'], html: '<!doctype html><body><div id="card" hidden></div></body>' });
+  const w = loadPage({ scripts: ['js/core.js', 'js/icons.js', 'js/escape.js'], html: '<!doctype html><body><div id="card" hidden></div></body>' });
   return { w, VT: w.VT, card: w.document.getElementById('card') };
 }
 
 // The card's actions as [tag, text, href] triples.
 function actions(card) {
-  return [...card.querySelectorAll('.acts > *')].map((a) => [a.tagName, a.textContent, a.getAttribute('href')]);
+  return [...card.querySelectorAll('.acts > *')].map((a) => [a.tagName, shown(a), a.getAttribute('href')]);
 }
 
 describe('details card', () => {
@@ -21,12 +22,12 @@ describe('details card', () => {
       audio: 'https://c.example/s.mp3', stream: 'https://c.example/s.mp3', sat: 1 });
     assert.strictEqual(card.hidden, false);
     const x = card.firstElementChild;
-    assert.deepStrictEqual([x.tagName, x.className, x.getAttribute('aria-label'), x.textContent], ['BUTTON', 'x', 'Close', '×']);
+    assert.deepStrictEqual([x.tagName, x.className, x.getAttribute('aria-label'), shown(x)], ['BUTTON', 'x', 'Close', '[close]']);
     assert.strictEqual(card.querySelector('b').textContent, 'Station');
     assert.deepStrictEqual(actions(card), [
-      ['A', 'Open source ↗', 'https://a.example/p'],
+      ['A', 'Open source [open]', 'https://a.example/p'],
       ['BUTTON', 'Watch live here', null],
-      ['BUTTON', '▶ Listen', null],
+      ['BUTTON', '[play] Listen', null],
       ['BUTTON', 'Show its orbit', null],
     ]);
     const link = card.querySelector('.acts a');
@@ -38,7 +39,7 @@ describe('details card', () => {
     const { VT, card } = cardPage();
     VT.card({ name: '<M4 "Bay">', stream: 'http://radio.example/live' });
     assert.match(card.innerHTML, /&lt;M4 "Bay"&gt;/);
-    assert.deepStrictEqual(actions(card), [['A', '▶ Open stream', 'http://radio.example/live']]);
+    assert.deepStrictEqual(actions(card), [['A', '[play] Open stream', 'http://radio.example/live']]);
     assert.strictEqual(card.querySelector('.acts a').rel, 'noopener');
   });
 
@@ -56,7 +57,7 @@ describe('details card', () => {
       const { VT, card } = cardPage();
       VT.card({ name: 'p', url, embed: url });
       const names = actions(card).map((a) => a[1]);
-      assert.deepStrictEqual(names, offered ? ['Open source ↗', 'Watch live here'] : []);
+      assert.deepStrictEqual(names, offered ? ['Open source [open]', 'Watch live here'] : []);
       if (offered) assert.strictEqual(card.querySelector('.acts a').getAttribute('href'), url);
     });
   }
@@ -75,7 +76,7 @@ describe('details card', () => {
   });
 
   it('does nothing on a page without a card', () => {
-    const w = loadPage({ scripts: ['js/core.js'] });
+    const w = loadPage({ scripts: ['js/core.js', 'js/icons.js', 'js/escape.js'] });
     assert.doesNotThrow(() => w.VT.card({ name: 'a' }));
     assert.doesNotThrow(() => w.VT.card());
   });
@@ -84,7 +85,7 @@ describe('details card', () => {
     const { VT, card } = cardPage();
     const seen = [];
     VT.float = (req) => seen.push(['float', req.title, req.src, req.url]);
-    VT.play = (addr, btn) => seen.push(['play', addr, btn.textContent]);
+    VT.play = (addr, btn) => seen.push(['play', addr, shown(btn)]);
     const sat = { name: 'ISS (ZARYA)', sat: 1 };
     VT.card(sat);
     card.querySelector('[data-a="orbit"]').click();   // no hook yet: nothing happens
@@ -96,7 +97,7 @@ describe('details card', () => {
     assert.deepStrictEqual(seen, [
       ['track', sat],
       ['float', 'KTLX Oklahoma City', 'https://radar.example/station/ktlx/standard', 'https://radar.example/station/ktlx/standard'],
-      ['play', 'https://s.example/a', '▶ Listen'],
+      ['play', 'https://s.example/a', '[play] Listen'],
     ]);
   });
 });
@@ -106,7 +107,7 @@ describe('audio player', () => {
   // refused player stays unpaused, and a pause before playing started rejects
   // the pending play (AbortError).
   function audioPage() {
-    const w = loadPage({ scripts: ['js/core.js'] });
+    const w = loadPage({ scripts: ['js/core.js', 'js/icons.js', 'js/escape.js'] });
     const made = [];
     w.Audio = class {
       constructor(src) {
@@ -124,7 +125,7 @@ describe('audio player', () => {
       }
     };
     const button = w.document.createElement('button');
-    button.textContent = '▶ Listen';
+    button.innerHTML = w.VT.icon('play') + ' Listen';
     return { VT: w.VT, made, button };
   }
   const flush = () => new Promise((r) => setImmediate(r));
@@ -135,10 +136,10 @@ describe('audio player', () => {
     VT.play(live, button);
     made[0].started();
     await flush();
-    assert.strictEqual(button.textContent, '❚❚ Pause');
+    assert.strictEqual(shown(button), '[pause] Pause');
     VT.play(live, button);
     await flush();
-    assert.deepStrictEqual([made.length, made[0].paused, button.textContent], [1, true, '▶ Listen']);
+    assert.deepStrictEqual([made.length, made[0].paused, shown(button)], [1, true, '[play] Listen']);
     VT.play(live, button);
     assert.strictEqual(made.length, 2);
   });
@@ -148,10 +149,10 @@ describe('audio player', () => {
     VT.play(live, button);
     VT.play(live, button);
     await flush();
-    assert.deepStrictEqual([made.length, made[0].paused, button.textContent], [2, true, '▶ Listen']);
+    assert.deepStrictEqual([made.length, made[0].paused, shown(button)], [2, true, '[play] Listen']);
     made[1].started();
     await flush();
-    assert.strictEqual(button.textContent, '❚❚ Pause');
+    assert.strictEqual(shown(button), '[pause] Pause');
   });
 
   it('says "Could not play" on a refusal and tries again on the next press', async () => {
@@ -164,6 +165,6 @@ describe('audio player', () => {
     assert.strictEqual(made.length, 2);
     made[1].started();
     await flush();
-    assert.strictEqual(button.textContent, '❚❚ Pause');
+    assert.strictEqual(shown(button), '[pause] Pause');
   });
 });

@@ -7,6 +7,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { loadPage, WWW } = require('../load');
+const { shown } = require('./icon-text');
 
 const HTML = fs.readFileSync(path.join(WWW, 'feeds.html'), 'utf8');
 const PAGE_JS = fs.readFileSync(path.join(WWW, 'js', 'feeds.js'), 'utf8');
@@ -20,7 +21,7 @@ function openWall({ hash = '', stored, feeds, cats } = {}) {
   const w = loadPage({
     html: HTML,
     url: BASE + hash,
-    scripts: feeds ? ['js/core.js'] : ['data/feeds.js', 'js/core.js'],
+    scripts: feeds ? ['js/core.js', 'js/icons.js', 'js/escape.js'] : ['data/feeds.js', 'js/core.js', 'js/icons.js', 'js/escape.js'],
     before(win) {
       if (feeds) { win.VT_FEEDS = feeds; win.VT_FEED_CATS = cats || {}; }
       if (stored !== undefined) win.localStorage.setItem('vt.myfeeds', stored);
@@ -79,24 +80,24 @@ describe('drawing the wall', () => {
     assert.strictEqual(c.className, 'feed');
     assert.strictEqual(c.querySelector('.feed-h small').textContent, 'Weather radar & sky');
     assert.strictEqual(c.querySelector('.feed-h b').textContent, 'National Weather Service radar');
-    const ctl = [...c.querySelectorAll('.feed-a > *')].map((e) => [e.textContent, e.title, e.dataset.a || null]);
-    assert.deepStrictEqual(ctl, [['⛶', 'Full screen', 'fs'], ['⧉', 'Float this window over the page', 'pin'],
-      ['↻', 'Reload', 're'], ['↗', 'Open the source', null]]);
+    const ctl = [...c.querySelectorAll('.feed-a > *')].map((e) => [shown(e), e.title, e.dataset.a || null]);
+    assert.deepStrictEqual(ctl, [['[fs]', 'Full screen', 'fs'], ['[float]', 'Float this window over the page', 'pin'],
+      ['[reload]', 'Reload', 're'], ['[open]', 'Open the source', null]]);
     const a = c.querySelector('.feed-a a');
     assert.strictEqual(a.target, '_blank');
     assert.strictEqual(a.rel, 'noopener');
     assert.strictEqual(c.querySelector('.feed-v .ph').textContent, 'Loading the live view…');
     const note = c.querySelector('p span');
-    assert.strictEqual(note.textContent, 'If it stays blank, the site blocks embedding: use ↗.');
-    assert.strictEqual(note.style.opacity, '0.7');
+    assert.strictEqual(shown(note), 'If it stays blank, the site blocks embedding: use [open].');
+    assert.strictEqual(note.className, 'fnote');
   });
 
-  it('builds a link card with only ↗ and a button to the site, and never watches it', () => {
+  it('builds a link card with only the source link and a button to the site, and never watches it', () => {
     const p = openWall();
     const c = p.$('#f-fr24');
-    assert.deepStrictEqual([...c.querySelectorAll('.feed-a > *')].map((e) => e.textContent), ['↗']);
+    assert.deepStrictEqual([...c.querySelectorAll('.feed-a > *')].map(shown), ['[open]']);
     const ph = c.querySelector('.feed-v .ph');
-    assert.match(ph.textContent, /^This site does not allow other pages to show it\.Open Flightradar24 ↗$/);
+    assert.match(shown(ph), /^This site does not allow other pages to show it\.Open Flightradar24 \[open\]$/);
     assert.strictEqual(ph.querySelectorAll('br').length, 2);
     const btn = ph.querySelector('a.btn');
     assert.strictEqual(btn.href, 'https://www.flightradar24.com/');
@@ -267,7 +268,7 @@ describe('own feeds', () => {
     assert.strictEqual(c.querySelector('.feed-h b').textContent, '<b>Tom & Jerry</b>');
     assert.strictEqual(c.querySelector('.feed-h small').textContent, 'My feeds');
     assert.match(c.querySelector('p').textContent, /^Added by you on this device\. If it stays blank/);
-    assert.deepStrictEqual([...c.querySelectorAll('.feed-a > *')].map((e) => e.textContent), ['⛶', '⧉', '↻', '↗', '✕']);
+    assert.deepStrictEqual([...c.querySelectorAll('.feed-a > *')].map(shown), ['[fs]', '[float]', '[reload]', '[open]', '[close]']);
     assert.strictEqual(c.querySelector('.feed-a a').href, 'https://a.example/live');
     assert.strictEqual(p.$('#chips [data-c="mine"]').getAttribute('aria-pressed'), 'true');
     assert.strictEqual(p.$('#chips [data-c="all"]').getAttribute('aria-pressed'), 'false');

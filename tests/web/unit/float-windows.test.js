@@ -4,9 +4,10 @@
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
 const { loadPage } = require('../load');
+const { shown } = require('./icon-text');
 
 function page() {
-  const w = loadPage({ scripts: ['data/feeds.js', 'js/core.js'] });
+  const w = loadPage({ scripts: ['data/feeds.js', 'js/core.js', 'js/icons.js', 'js/escape.js'] });
   return { w, VT: w.VT, doc: w.document };
 }
 
@@ -20,10 +21,10 @@ describe('floating window', () => {
     const bar = fw.querySelector('.fw-bar');
     assert.strictEqual(bar.querySelector('b').textContent, 'A & B');
     const [fs, link, x] = bar.querySelectorAll('button, a');
-    assert.deepStrictEqual([fs.dataset.a, fs.title, fs.textContent], ['fs', 'Full screen', '⛶']);
-    assert.deepStrictEqual([link.href, link.target, link.rel, link.title, link.textContent],
-      ['https://a.example/', '_blank', 'noopener', 'Open the source', '↗']);
-    assert.deepStrictEqual([x.dataset.a, x.title, x.textContent], ['x', 'Close', '×']);
+    assert.deepStrictEqual([fs.dataset.a, fs.title, shown(fs)], ['fs', 'Full screen', '[fs]']);
+    assert.deepStrictEqual([link.href, link.target, link.rel, link.title, shown(link)],
+      ['https://a.example/', '_blank', 'noopener', 'Open the source', '[open]']);
+    assert.deepStrictEqual([x.dataset.a, x.title, shown(x)], ['x', 'Close', '[close]']);
     const frame = fw.querySelector(':scope > iframe');
     assert.strictEqual(frame.getAttribute('src'), 'https://a.example/embed');
     assert.strictEqual(frame.getAttribute('allow'), 'autoplay; fullscreen; geolocation');

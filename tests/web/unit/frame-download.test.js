@@ -8,10 +8,10 @@ const { html, ownInlineScript } = require('./frame-read');
 const settle = () => new Promise((r) => setTimeout(r, 10));
 
 // Serve every HEAD request with `answer(path)`: {status, length} or an Error.
-async function sizes(answer) {
+async function sizes(answer, url = 'http://127.0.0.1:27823/vantorel/download.html') {
   const asked = [];
   const w = loadPage({
-    url: 'http://127.0.0.1:27823/vantorel/download.html',
+    url,
     html: html('download.html').replace(/<script[\s\S]*?<\/script>/g, ''),
     before(win) {
       win.fetch = (url, init) => {
@@ -26,7 +26,8 @@ async function sizes(answer) {
   });
   w.eval(ownInlineScript('download.html'));
   await settle();
-  return { exe: w.document.getElementById('exesz').textContent, apk: w.document.getElementById('apksz').textContent, asked };
+  return { exe: w.document.getElementById('exesz').textContent, apk: w.document.getElementById('apksz').textContent, asked,
+    doc: w.document };
 }
 
 describe('download size lines', () => {
@@ -51,6 +52,23 @@ describe('download size lines', () => {
     it(`${name} shows "${want}"`, async () => {
       const got = await sizes(() => answer);
       assert.deepStrictEqual([got.exe, got.apk], [want, want]);
+    });
+  }
+
+  // Inside the desktop program the local host has no downloads: a note says so and links
+  // to the site's download page; elsewhere the buttons stay and the note is hidden.
+  for (const [where, url, inside] of [
+    ['the desktop program', 'http://127.0.0.1:47813/vantorel/download.html', true],
+    ['the maker\'s site', 'https://vantorel.example/vantorel/download.html', false],
+  ]) {
+    it(`on ${where} ${inside ? 'gives the buttons way to a note with the site\'s page' : 'keeps the buttons'}`, async () => {
+      const got = await sizes(() => ({ status: 200, length: 1048576 }), url);
+      const note = got.doc.getElementById('inapp');
+      assert.strictEqual(note.hidden, !inside);
+      assert.deepStrictEqual([...got.doc.querySelectorAll('.dl')].map((d) => d.hidden), [inside, inside]);
+      assert.strictEqual(got.asked.length, inside ? 0 : 2);
+      assert.match(note.textContent, /desktop program already/);
+      assert.strictEqual(note.querySelector('a').href, 'https://vantorel.example/vantorel/download.html');
     });
   }
 

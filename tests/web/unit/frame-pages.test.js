@@ -16,14 +16,17 @@ const TABLE = {
   'index.html': ['Vantorel · every radar, satellite, signal and bell tower on Earth, live',
     ['data/facilities.js', 'data/feeds.js', 'lib/satellite.min.js', 'js/core.js?v=1', 'inline']],
   'globe.html': ['Vantorel Globe · every radar, satellite and signal on a live Earth',
-    ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', ...CLOCK, 'js/globe-markers.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1']],
+    ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
+      'js/tool-row.js?v=1', ...CLOCK, 'js/globe-markers.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1']],
   'flat.html': ['Vantorel Flat Map · azimuthal equidistant live map',
-    ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', ...CLOCK, 'js/flat-reduced.js?v=1',
+    ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
+      'js/tool-row.js?v=1', ...CLOCK, 'js/flat-reduced.js?v=1',
       'js/flat-gesture.js?v=1', 'js/flat-view.js?v=1']],
   'feeds.html': ['Vantorel Live Wall · every live radar, satellite, aircraft, ship and signal map',
-    ['data/feeds.js', 'js/core.js?v=1', 'js/feeds.js?v=1']],
+    ['data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1', 'js/feeds.js?v=1']],
   'bells.html': ['Vantorel Bell Tower Atlas · every recorded bell tower, standing and gone',
-    ['lib/leaflet.js', 'data/feeds.js', 'data/facilities.js', 'js/core.js?v=1', 'js/bells.js?v=1']],
+    ['lib/leaflet.js', 'data/feeds.js', 'data/facilities.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
+      'js/bells.js?v=1']],
   'spectrum.html': ['Vantorel Spectrum · what sends and listens at every frequency', []],
   'download.html': ['Get Vantorel for Windows and Android', ['inline']],
 };
@@ -60,7 +63,7 @@ describe('page frame', () => {
         const top = d.querySelector('body > header.top');
         assert.ok(top);
         const [brand, nav, home] = top.children;
-        assert.ok(brand.matches('a.brand[href="index.html"][aria-label="Vantorel home"]'));
+        assert.ok(brand.matches('a.brand[href="index.html"][aria-label="Vantorel every wave on Earth (home)"]'));
         assert.strictEqual(brand.querySelector('svg').getAttribute('aria-hidden'), 'true');
         assert.match(brand.textContent, /^Vantorel\s*every wave on Earth$/);
         assert.ok(nav.matches('nav.nav[aria-label="Vantorel"]'));

@@ -39,6 +39,10 @@ describe('layer panel markup', () => {
     const groups = [...lp.querySelectorAll('details.lp-g')];
     assert.deepStrictEqual(groups.map((g) => g.querySelector('summary').textContent), [...VT.GROUPS.map((g) => g[1])]);
     assert.ok(groups.every((g) => g.open));
+    // Each group's check boxes sit in a fieldset named by a legend; status lines are polite live regions.
+    assert.deepStrictEqual(groups.map((g) => g.querySelector(':scope > fieldset > legend').textContent), [...VT.GROUPS.map((g) => g[1])]);
+    assert.ok(groups.every((g) => g.querySelectorAll('.lp-l').length === g.querySelectorAll(':scope > fieldset > .lp-l').length));
+    assert.ok([...lp.querySelectorAll('.st')].every((s) => s.getAttribute('aria-live') === 'polite'));
     const rows = [...lp.querySelectorAll('.lp-l')];
     assert.deepStrictEqual(rows.map((r) => r.querySelector('[data-id]').dataset.id), [...VT.GROUPS].flatMap(
       ([key]) => [...VT.LAYERS.filter((l) => l.g === key).map((l) => l.id)]));

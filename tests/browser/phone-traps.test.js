@@ -1,0 +1,167 @@
+// On a phone (390 × 844, touch, device scale 3) nothing traps or hides the user: the wall's
+// own full-screen view has a close control and leaves on Escape where element full screen
+// is missing, the map tool rows keep to one row with the rest behind "More tools", the feed
+// menu and floating windows stay on screen and clear of the tool row, and the bell card
+// leaves the atlas tools free. Controls are pressed with real taps.
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const { startWorld, ROOT } = require('./harness');
+const { openWall } = require('./feeds-routes');
+const { PHONE, noFullscreen, rect, inViewport, overlap, free } = require('./phone');
+
+const OUT = path.join(ROOT, 'tests', 'out');
+const shot = (page, name) => page.screenshot({ path: path.join(OUT, name) });
+
+async function openMap(world, file, init) {
+  const page = await world.page(PHONE);
+  if (init) await page.addInitScript(init);
+  await page.goto(world.base + file);
+  await page.waitForFunction(() => !!(window.VT && VT.view));
+  return page;
+}
+
+// Tops of the tool row's controls that show (one row: one top).
+const rowTops = (page) => page.evaluate(() => {
+  const items = [...document.querySelectorAll('.tools > *, .tools > .tools-more > *')]
+    .filter((el) => el.getClientRects().length && getComputedStyle(el).display !== 'contents');
+  return [...new Set(items.map((el) => Math.round(el.getBoundingClientRect().top)))];
+});
+
+describe('phone traps', () => {
+  let world;
+  before(async () => { world = await startWorld(); fs.mkdirSync(OUT, { recursive: true }); });
+  after(async () => { if (world) await world.close(); });
+  // A failed test leaves no page drawing behind it.
+  const done = () => world.closePages();
+
+  it('the wall: a card\'s own full-screen view has a close control on top and leaves on Escape', async () => {
+    const { page } = await openWall(world, { ...PHONE, init: noFullscreen });
+    try {
+      const card = '#wall article.feed:has(.feed-a [data-a="fs"])';
+      const fsBtn = `${card} [data-a="fs"]`;
+      await page.locator(card).first().scrollIntoViewIfNeeded();
+      await page.tap(fsBtn);
+      await page.waitForSelector('.fs-x');
+      const view = await rect(page, `${card} .feed-v`);
+      assert.deepStrictEqual([view.left, view.top, view.width, view.height], [0, 0, 390, 844]);
+      const x = await rect(page, '.fs-x');
+      assert.ok(inViewport(x) && x.width >= 44, JSON.stringify(x));
+      assert.strictEqual(await free(page, '.fs-x'), true, 'nothing lies over the close control');
+      await shot(page, 'phone-wall-fullscreen.png');
+      await page.tap('.fs-x');
+      assert.strictEqual(await page.locator('.pseudo-fs, .fs-x').count(), 0);
+
+      // Again, and out with Escape: the focus goes back to the card's full-screen button.
+      await page.tap(fsBtn);
+      await page.waitForSelector('.fs-x');
+      await page.keyboard.press('Escape');
+      assert.strictEqual(await page.locator('.pseudo-fs, .fs-x').count(), 0);
+      assert.strictEqual(await page.evaluate((sel) => document.activeElement === document.querySelector(sel), fsBtn), true);
+      assert.deepStrictEqual(page.errors, []);
+    } finally { await done(); }
+  });
+
+  it('the globe: one tool row, the feed menu and two windows on screen below it, its own full screen leaves', async () => {
+    const page = await openMap(world, 'globe.html', noFullscreen);
+    try {
+      assert.strictEqual((await rowTops(page)).length, 1, 'one row of tools');
+      const row = await rect(page, '.tools');
+      assert.ok(inViewport(row) && row.height < 60, JSON.stringify(row));
+      assert.strictEqual(await page.isHidden('#pin'), true, 'the rest waits behind More tools');
+
+      await page.tap('#tmbtn');
+      assert.strictEqual(await page.getAttribute('#tmbtn', 'aria-expanded'), 'true');
+      assert.ok(inViewport(await rect(page, '#tmore')));
+      await shot(page, 'phone-globe-tools.png');
+      await page.tap('#pin');
+      await page.waitForSelector('.fmenu');
+      assert.strictEqual(await page.isHidden('#tmore'), true, 'the tool menu folds away');
+      const menu = await rect(page, '.fmenu');
+      assert.ok(inViewport(menu), `feed menu ${JSON.stringify(menu)}`);
+      assert.ok(inViewport(await rect(page, '.fmenu input')), 'its search field shows whole');
+      await page.tap('.fmenu [data-f]:nth-child(1)');
+      await page.tap('#tmbtn');
+      await page.tap('#pin');
+      await page.tap('.fmenu [data-f]:nth-child(2)');
+      const wins = await page.evaluate(() => [...document.querySelectorAll('.fw')].map((w) => {
+        const r = w.getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+      }));
+      assert.strictEqual(wins.length, 2);
+      const tools = await rect(page, '.tools');
+      for (const w of wins) {
+        assert.ok(inViewport(w), `window ${JSON.stringify(w)}`);
+        assert.ok(w.top >= tools.bottom, `window ${JSON.stringify(w)} below the tool row ${tools.bottom}`);
+      }
+      for (const sel of ['#lpbtn', '#tmbtn', '#find input']) assert.strictEqual(await free(page, sel), true, sel);
+      await shot(page, 'phone-globe-windows.png');
+      await page.tap('.fw >> nth=1 >> [data-a="x"]');
+      await page.tap('.fw >> [data-a="x"]');
+
+      // The page's own full screen, from the control in the tool menu: a close control shows.
+      await page.tap('#tmbtn');
+      await page.tap('#fs');
+      await page.waitForSelector('html.pseudo-fs');
+      assert.strictEqual(await free(page, '.fs-x'), true);
+      await page.tap('.fs-x');
+      assert.strictEqual(await page.locator('.pseudo-fs, .fs-x').count(), 0);
+      await page.tap('#tmbtn');
+      await page.tap('#fs');
+      await page.waitForSelector('html.pseudo-fs');
+      await page.keyboard.press('Escape');
+      assert.strictEqual(await page.locator('.pseudo-fs, .fs-x').count(), 0);
+      // The full-screen control is folded away again: the focus goes to the menu's button.
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'tmbtn');
+      assert.deepStrictEqual(page.errors, []);
+    } finally { await done(); }
+  });
+
+  it('the flat map: one tool row; the layer panel opens under it and its closed state is told', async () => {
+    const page = await openMap(world, 'flat.html');
+    try {
+      assert.strictEqual((await rowTops(page)).length, 1, 'one row of tools');
+      assert.strictEqual(await page.getAttribute('#lpbtn', 'aria-expanded'), 'false');
+      await page.tap('#lpbtn');
+      assert.strictEqual(await page.getAttribute('#lpbtn', 'aria-expanded'), 'true');
+      await page.waitForFunction(() => !document.getElementById('lp').getAnimations().length);
+      const lp = await rect(page, '#lp');
+      assert.ok(lp.top >= (await rect(page, '.tools')).bottom && inViewport(lp), JSON.stringify(lp));
+      await page.tap('#tmbtn');
+      const more = await rect(page, '#tmore');
+      assert.ok(inViewport(more), JSON.stringify(more));
+      // Each folded control shows its name beside its icon.
+      assert.match(await page.evaluate(() => getComputedStyle(document.getElementById('home'), '::after').content), /Whole world/);
+      await shot(page, 'phone-flat-tools.png');
+      await page.tap('#home');
+      assert.strictEqual(await page.isHidden('#tmore'), true);
+      assert.deepStrictEqual(page.errors, []);
+    } finally { await done(); }
+  });
+
+  it('the atlas: the bell card leaves the tool row free', async () => {
+    const page = await world.page(PHONE);
+    try {
+      await page.goto(world.base + 'bells.html');
+      await page.waitForFunction(() => !/Loading/.test(document.getElementById('bstat').textContent));
+      await page.fill('#bq', 'fixture abbey');
+      await page.waitForSelector('#blist button');
+      await page.tap('#blist button');
+      await page.waitForSelector('#bcard:not([hidden])');
+      await page.waitForFunction(() => VT.atlas.page.map.getZoom() === 16);
+      const card = await rect(page, '#bcard');
+      for (const sel of ['#blive', '#bfs', '.leaflet-control-zoom-in']) {
+        assert.ok(!overlap(card, await rect(page, sel)), `${sel} clear of the card`);
+        assert.strictEqual(await free(page, sel), true, sel);
+      }
+      assert.ok(card.bottom <= (await rect(page, '#bmap')).bottom, 'the card stays on the map');
+      await shot(page, 'phone-bells-card.png');
+      await page.tap('#blive');
+      await page.waitForFunction(() => /OpenStreetMap is busy|found live/.test(document.getElementById('blive').textContent));
+      assert.strictEqual(await page.isVisible('#bcard'), true);
+      assert.deepStrictEqual(page.errors, []);
+    } finally { await done(); }
+  });
+});
