@@ -132,7 +132,7 @@ describe('the clock on the map pages', () => {
     await page.waitForTimeout(1500);
     assert.strictEqual(await page.evaluate(() => VT.flat.page.engine.at), paused, 'pausing keeps the instant');
     assert.ok(span.includes(paused));
-    assert.strictEqual(await page.$eval('[data-tb="play"]', (b) => b.textContent), '▶');
+    assert.ok(await page.$eval('[data-tb="play"]', (b) => !!b.querySelector('svg.ic-play')), 'the play icon is back');
     assert.deepStrictEqual(page.errors, []);
   });
 

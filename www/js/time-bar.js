@@ -38,7 +38,8 @@
       bar.querySelector('[data-tb="dback"]').disabled = C.back(t, n, 'day') === t;
       bar.querySelector('[data-tb="fwd"]').disabled = live;
       bar.querySelector('[data-tb="dfwd"]').disabled = live;
-      playBtn.textContent = playTimer ? '❚❚' : '▶';
+      // The icon names nothing itself: the button's label says what it does.
+      playBtn.innerHTML = VT.icon(playTimer ? 'pause' : 'play');
       playBtn.setAttribute('aria-label', playTimer ? 'Pause' : 'Play the last two hours');
       playBtn.title = playBtn.getAttribute('aria-label');
       playBtn.classList.toggle('pri', !!playTimer);
