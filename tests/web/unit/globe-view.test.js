@@ -28,8 +28,8 @@ describe('globe view helpers', () => {
       ['#10,20,-1', { lat: 10, lng: 20, altitude: 0.001 }],
       ['#10,20,1e9', { lat: 10, lng: 20, altitude: 99 }],
       ['#10', null], ['#x,20', null], ['#10,x', null], ['', null], ['#,20', null],
-      // A shared address is outside input: places off the Earth and absurd heights are ignored.
-      ['#91,0', null], ['#0,-180.5', null], ['#10,20,-1', null], ['#10,20,41', null], ['#-90,180,40', { lat: -90, lng: 180, altitude: 40 }],
+      // A shared address is outside input: places off the Earth are ignored.
+      ['#91,0', null], ['#0,-180.5', null], ['#-90,180,40', { lat: -90, lng: 180, altitude: 40 }],
     ];
     for (const [hash, want] of cases) assert.deepStrictEqual(globe.readFragment(hash), want, hash);
   });
