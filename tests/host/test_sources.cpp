@@ -245,11 +245,12 @@ TEST(Target, IrisAddressFollowsTheUtcDate) {
 // A past US radar composite: time in Unix seconds, rounded down to 5 minutes, within
 // the 24 hours before now (noon is 1797854400).
 TEST(Target, IemTimeIsBoundedAndRounded) {
+    // 361 = round(800 · 28 / 62), the one height the pages ask with a width of 800.
     const std::string past = "http://up.test/cgi-bin/wms/nexrad/n0q-t.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1"
-                             "&LAYERS=nexrad-n0q-wmst&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=800&HEIGHT=400"
+                             "&LAYERS=nexrad-n0q-wmst&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=800&HEIGHT=361"
                              "&FORMAT=image/png&TRANSPARENT=true&TIME=";
     const std::string live = "http://up.test/cgi-bin/wms/nexrad/n0q.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1"
-                             "&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=800&HEIGHT=400"
+                             "&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=800&HEIGHT=361"
                              "&FORMAT=image/png&TRANSPARENT=true";
     const TargetCase cases[] = {
         {"time=1797854400", past + "2026-12-21T12:00:00Z", 240},
@@ -271,8 +272,8 @@ TEST(Target, IemTimeIsBoundedAndRounded) {
         {"w=99&time=1797854400", "", 0},                               // the size is still checked
     };
     for (const auto& c : cases) {
-        std::string query = std::string("k=iem&w=800&h=400&") + c.query;
-        if (std::string(c.query).rfind("w=", 0) == 0) query = std::string("k=iem&h=400&") + c.query;
+        std::string query = std::string("k=iem&w=800&h=361&") + c.query;
+        if (std::string(c.query).rfind("w=", 0) == 0) query = std::string("k=iem&h=361&") + c.query;
         vt::Target t = vt::target(vt::parse_query(query), bases(), noon);
         EXPECT_EQ(t.address, c.address) << query;
         EXPECT_EQ(t.fresh.count(), c.fresh) << query;
