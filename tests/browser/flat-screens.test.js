@@ -166,7 +166,9 @@ describe('flat map pictures', () => {
       const m = VT.flat.page.map, F = VT.flat.derive(m.V, m.W, m.H);
       const cv = document.getElementById('flat').getBoundingClientRect();
       const bar = document.querySelector('.tools'), t = bar.getBoundingClientRect();
-      const controls = [...bar.children].map((c) => c.getBoundingClientRect()).filter((r) => r.width);
+      // The controls folded into the phone's tools menu stand in the row itself here.
+      const controls = [...bar.querySelectorAll(':scope > *, :scope > .tools-more > *')]
+        .map((c) => c.getBoundingClientRect()).filter((r) => r.width);
       const out = [];
       for (let y = Math.ceil(t.top); y < t.bottom; y += 2) {
         for (let x = Math.ceil(t.left); x < t.right; x += 2) {
