@@ -59,7 +59,7 @@ describe('the clock on the map pages', () => {
     assert.strictEqual(iem.searchParams.get('LAYERS'), 'nexrad-n0q-wmst');
     assert.strictEqual(iem.searchParams.get('TIME'), new Date(t).toISOString().slice(0, 19) + 'Z');
     await waitStatus(page, 'goese', new RegExp(`^picture ${hhmm(t)} · `));
-    await waitStatus(page, 'sst', /^picture of \d{4}-\d\d-\d\d · /);
+    await waitStatus(page, 'sst', /^picture of \d{1,2} [A-Z][a-z]{2} · /);
     const times = Object.fromEntries(asked.gibs.map((u) => new URL(u)).map((u) => [u.searchParams.get('LAYERS'), u.searchParams.get('TIME')]));
     assert.strictEqual(times['GOES-East_ABI_GeoColor'], new Date(t).toISOString().slice(0, 19) + 'Z');
     assert.strictEqual(times.GHRSST_L4_MUR_Sea_Surface_Temperature, new Date(t - 86400000).toISOString().slice(0, 10));
@@ -72,7 +72,7 @@ describe('the clock on the map pages', () => {
     await page.click('[data-tb="dback"]');
     const day = await page.evaluate(() => VT.flat.page.engine.at);
     assert.strictEqual(day, t - 86400000);
-    await waitStatus(page, 'goese', new RegExp(`^picture \\d{4}-\\d\\d-\\d\\d ${hhmm(day)} · 1 day`));
+    await waitStatus(page, 'goese', new RegExp(`^picture \\d{1,2} [A-Z][a-z]{2} ${hhmm(day)} · 24 h`));
     await waitStatus(page, 'rain', new RegExp(`^no radar frame at .*${hhmm(day)} \\(radar goes back 2 hours\\)$`));
     assert.match(await page.$eval('[data-st="rain"]', (el) => el.className), /\berr\b/);
     assert.strictEqual(await page.$eval('[data-tb="back"]', (b) => b.disabled), true, 'no 10-minute steps beyond 24 hours');
@@ -208,7 +208,7 @@ describe('the clock on the map pages', () => {
     assert.deepStrictEqual([got.V.lat0, got.V.lon0, got.V.rot, got.V.k], [51.5, -0.125, -30, 2.5]);
     assert.ok(Math.abs(got.V.tx - 0.1 * got.S) < 1e-9 && Math.abs(got.V.ty + 0.2 * got.S) < 1e-9, 'pan in map units');
     assert.deepStrictEqual([got.on, got.op, got.base, got.at], [['goese'], { goese: 0.5 }, 'dark', t]);
-    await waitStatus(page, 'goese', /^picture \d{4}-\d\d-\d\d \d\d:\d\d · 2 days ago$/);
+    await waitStatus(page, 'goese', /^picture \d{1,2} [A-Z][a-z]{2} \d\d:\d\d · 2 days ago$/);
     const stored = () => page.evaluate(() => ['vt.fview', 'vt.fbase', 'vt.layers.v1'].map((k) => localStorage.getItem(k)));
     assert.deepStrictEqual(await stored(), [fview, 'esri', JSON.stringify({ on: ['rain'], op: {} })]);
     // Turning the map is the user's change: the view is stored from then on.

@@ -37,7 +37,6 @@
 
   function floorTo(t, step) { return Math.floor(t / step) * step; }
 
-  function pad2(n) { return (n < 10 ? '0' : '') + n; }
 
   // UTC calendar date, YYYY-MM-DD.
   function utcDate(t) { return new Date(t).toISOString().slice(0, 10); }
@@ -158,24 +157,12 @@
   /* ==== Words for an instant ==== */
 
   // Time of day on the browser's clock, with the date when it is a day or more back.
-  function when(t, now) {
-    var d = new Date(t);
-    var hm = pad2(d.getHours()) + ':' + pad2(d.getMinutes());
-    if (now - t < DAY_MS) return hm;
-    return d.getFullYear() + '-' + pad2(d.getMonth() + 1) + '-' + pad2(d.getDate()) + ' ' + hm;
-  }
+  // Times and ages in the status lines' one form ("15:50", "20 Dec 15:50";
+  // "1 h 30 min ago"), from the shared page script.
+  function shared() { return VT.clockText ? VT : require('./core.js'); }
+  function when(t, now) { return shared().clockText(t, now); }
+  function ago(ms) { return shared().ago(Math.max(0, ms) / 1000); }
 
-  // "1 h 30 min ago", "40 min ago", "3 days 2 h ago", "just now".
-  function ago(ms) {
-    var mins = Math.floor(Math.max(0, ms) / MIN);
-    if (mins < 1) return 'just now';
-    var days = Math.floor(mins / 1440), hours = Math.floor(mins % 1440 / 60), rest = mins % 60;
-    var parts = [];
-    if (days) parts.push(days + (days === 1 ? ' day' : ' days'));
-    if (hours) parts.push(hours + ' h');
-    if (rest && !days) parts.push(rest + ' min');
-    return parts.join(' ') + ' ago';
-  }
 
   // The word a layer's status names it by at a past instant, or null for a
   // layer shown as now.
@@ -193,7 +180,7 @@
     if (!word) return 'now only · ' + text;
     if (layer.kind !== 'raster') return text + ' · ' + when(at, now) + ' · ' + ago(now - at);
     var shown = result && isInstant(result.at) ? result.at : at;
-    if (result && result.day) return word + ' of ' + utcDate(shown) + ' · ' + ago(now - at);
+    if (result && result.day) return word + ' of ' + shared().dayText(shown, now) + ' · ' + ago(now - at);
     return word + ' ' + when(shown, now) + ' · ' + ago(now - shown);
   }
 

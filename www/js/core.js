@@ -1423,10 +1423,10 @@
   };
 
   // A picture of a whole UTC day (the daily ones): its date alone ("20 Dec").
-  function dayText(ms, now) {
+  var dayText = VT.dayText = function (ms, now) {
     var d = new Date(ms), n = new Date(now === undefined ? Date.now() : now);
     return dateText(d.getUTCFullYear(), d.getUTCMonth(), d.getUTCDate(), n.getUTCFullYear());
-  }
+  };
 
   // How long ago, in seconds: "45 s ago", "14 min ago", "1 h 30 min ago", "3 days ago".
   VT.ago = function (seconds) {

@@ -125,7 +125,7 @@ describe('status lines at an instant', () => {
     const cases = [
       [layer('rain', 'raster'), { at: at('2026-12-21T14:20Z') }, 'updated 14:20:00', 'radar 14:20 · 1 h 30 min ago'],
       [layer('goese', 'raster'), { at: at('2026-12-21T14:10Z') }, 'updated latest', 'picture 14:10 · 1 h 40 min ago'],
-      [layer('viirs', 'raster'), { at: at('2026-12-20T00:00Z'), day: true }, 'updated 2026-12-20', 'picture of 2026-12-20 · 1 h 30 min ago'],
+      [layer('viirs', 'raster'), { at: at('2026-12-20T00:00Z'), day: true }, 'updated 2026-12-20', 'picture of 20 Dec · 1 h 30 min ago'],
       [layer('term', 'raster'), {}, 'updated now', 'sun 14:20 · 1 h 30 min ago'],
       [layer('quakeday', 'points'), [], '12 shown', '12 shown · 14:20 · 1 h 30 min ago'],
       [layer('stations', 'points', { sats: true }), [], '3 shown', '3 shown · 14:20 · 1 h 30 min ago'],
@@ -137,10 +137,10 @@ describe('status lines at an instant', () => {
     assert.strictEqual(clock.status(layer('rain', 'raster'), {}, 'updated 15:50', null, now), 'updated 15:50', 'live: unchanged');
   });
   it('write ages in minutes, hours and days, and older instants with their date', () => {
-    const cases = [[0, 'just now'], [40 * MIN, '40 min ago'], [2 * HOUR, '2 h ago'], [DAY + 2 * HOUR + 5 * MIN, '1 day 2 h ago'],
+    const cases = [[0, '0 s ago'], [40 * MIN, '40 min ago'], [2 * HOUR, '2 h ago'], [DAY + 2 * HOUR + 5 * MIN, '26 h 5 min ago'],
       [3 * DAY, '3 days ago']];
     for (const [ms, want] of cases) assert.strictEqual(clock.ago(ms), want);
-    assert.strictEqual(clock.when(at('2026-12-18T09:05Z'), NOW), '2026-12-18 09:05');
+    assert.strictEqual(clock.when(at('2026-12-18T09:05Z'), NOW), '18 Dec 09:05');
   });
 });
 
