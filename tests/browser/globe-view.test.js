@@ -34,17 +34,22 @@ describe('globe page', () => {
   });
 
   it('on a phone starts with the panel closed and the whole globe in view; the Layers button toggles the panel', async () => {
-    const { page } = await openGlobe(world, { viewport: { width: 390, height: 844 } });
+    // No layers: the day/night line would darken the centre at some hours of the day.
+    const { page } = await openGlobe(world, { store: NONE, viewport: { width: 390, height: 844 } });
     const closed = () => page.$eval('#lp', (lp) => lp.classList.contains('closed'));
     assert.strictEqual(await closed(), true);
-    await page.waitForTimeout(1500);
-    const shot = await page.screenshot({ path: path.join(OUT, 'globe-phone.png') });
-    // The globe (the fixture's blue tiles) stands clear of both sides of the view.
+    // The globe (the fixture's blue tiles) stands clear of both sides of the view,
+    // read once its tiles have come in.
     const box = await page.$eval('#view', (el) => { const r = el.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
     const row = box.y + box.h / 2;
-    const [left, mid, right] = await pixelsAround(page, shot,
-      [{ x: box.x + 3, y: row }, { x: box.x + box.w / 2, y: row }, { x: box.x + box.w - 4, y: row }], 1);
     const blue = (px) => px.some(([r, g, b]) => b > 80 && b > r + 40);
+    let left, mid, right;
+    await eventually(async () => {
+      const shot = await page.screenshot({ path: path.join(OUT, 'globe-phone.png') });
+      [left, mid, right] = await pixelsAround(page, shot,
+        [{ x: box.x + 3, y: row }, { x: box.x + box.w / 2, y: row }, { x: box.x + box.w - 4, y: row }], 1);
+      return blue(mid);
+    }, 60000);
     assert.ok(blue(mid), 'the globe at the centre');
     assert.ok(!blue(left) && !blue(right), 'no globe at the edges');
     await page.click('#lpbtn');
