@@ -59,8 +59,9 @@ describe('notes and failures on the status line', () => {
     gnss[0].resolve(Object.assign([{ lat: 0, lng: 0 }], { missing: ['GLONASS'] }));
     mil[0].resolve(Object.assign([{ lat: 0, lng: 0 }, { lat: 1, lng: 1 }], { copy: { age: 840 } }));
     await flush();
-    assert.deepStrictEqual(status(w, 'gnss'), ['1 shown · GLONASS not answering', 'st ok']);
-    assert.deepStrictEqual(status(w, 'mil'), ['2 shown · copy from 14 min ago, source not answering', 'st ok']);
+    // Shown in part, or from an old copy: a warning, not success.
+    assert.deepStrictEqual(status(w, 'gnss'), ['1 shown · GLONASS not answering', 'st warn']);
+    assert.deepStrictEqual(status(w, 'mil'), ['2 shown · copy from 14 min ago, source not answering', 'st warn']);
   });
 
   function failing(online, ping) {
