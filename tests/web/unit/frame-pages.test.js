@@ -94,6 +94,8 @@ describe('page frame', () => {
         assert.deepStrictEqual(right, [['spectrum.html#sources', 'Sources & credits'], ['download.html', 'Get the app'],
           ['../members/forum.php', 'Forum'], ['admin.php', 'Admin']]);
         assert.match(foot.querySelector('.wrap > span:last-child').textContent, /credits · Get the app · Forum · Admin/);
+        // The maker's site's own links wait hidden until the frame script finds the page on that site.
+        assert.deepStrictEqual([...foot.querySelectorAll('.site-only[hidden] a')].map((a) => a.textContent), ['Forum', 'Admin']);
       });
 
       it('content markers around the page region', () => {
