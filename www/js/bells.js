@@ -415,14 +415,15 @@
   };
 
   // A search without a match: how to find more.
-  A.TEXT.nomatch = 'Check the spelling, search for fewer words, or tick more kinds and sources above.';
+  A.TEXT.nomatch = 'No tower matches this search. Check the spelling, search for fewer words, or tick more kinds and sources above.';
 
   A.countLine = function (n) {
     return num(n) + (n === 1 ? ' match' : ' matches') + (n > A.LIST_MAX ? ' (first ' + A.LIST_MAX + ' listed)' : '');
   };
 
   A.listHtml = function (shown, rows, status) {
-    var h = '<p class="bl-n">' + A.countLine(shown.length) + (shown.length ? '' : ' · ' + esc(A.TEXT.nomatch)) + '</p>';
+    var h = '<p class="bl-n">' + A.countLine(shown.length) + '</p>' +
+      (shown.length ? '' : '<p class="empty" role="status">' + esc(A.TEXT.nomatch) + '</p>');
     var n = Math.min(shown.length, A.LIST_MAX);
     for (var k = 0; k < n; k++) {
       var i = shown[k], r = rows[i], st = status[r[3]];

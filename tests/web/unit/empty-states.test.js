@@ -70,8 +70,8 @@ const EMPTY = [
   ['bell atlas, every source switched off', () => frag(A.emptyHtml(true, 0)).firstChild,
     /^Every source is switched off under From, so the map and this list are empty\. Tick at least one source to see towers again\.$/,
     ['Use every source']],
-  ['bell atlas, a search with no match', () => frag(A.listHtml([], [], [])),
-    /^0 matches · Check the spelling, search for fewer words, or tick more kinds and sources above\.$/, []],
+  ['bell atlas, a search with no match', () => frag(A.listHtml([], [], [])).querySelector('.empty'),
+    /^No tower matches this search\. Check the spelling, search for fewer words, or tick more kinds and sources above\.$/, []],
 ];
 
 describe('empty states', () => {
