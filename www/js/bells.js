@@ -857,8 +857,8 @@
       if (!undo) return;
       var attr = undo.getAttribute('data-b') === 'st' ? 'data-st' : 'data-src';
       Array.prototype.forEach.call(bfilt.querySelectorAll('input[' + attr + ']'), function (box) { box.checked = true; });
-      Object.keys(S.onName).forEach(function (name) { if (attr === 'data-st') S.onName[name] = true; });
-      if (attr === 'data-src') S.mask = 15;
+      if (attr === 'data-st') Object.keys(S.onName).forEach(function (name) { S.onName[name] = true; });
+      else S.mask = 15;
       setOn();
       apply();
     });

@@ -1755,6 +1755,7 @@
         delete handed[id];
         setStatus(id, VT.overdueText(layer, seconds, refreshT[id] ? dueAt[id] : null), 'error');
       }, 1000);
+      if (waitT[id] && waitT[id].unref) waitT[id].unref(); // node only: never hold a test run open
     }
 
     function stopWaiting(id) {

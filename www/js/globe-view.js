@@ -107,9 +107,7 @@
       kind: 'hint' };
   }
 
-  function placeFailed() {
-    return 'The place search is not answering, so the globe stays where it is. Try again in a minute.';
-  }
+  var PLACE_FAILED = 'The place search is not answering, so the globe stays where it is. Try again in a minute.';
 
   var api = { BASES: BASES, baseByKey: baseByKey, tileFunction: tileFunction, bounds: bounds,
     readFragment: readFragment, startAltitude: startAltitude, orbitPaths: orbitPaths, yesterdayUTC: yesterdayUTC,
@@ -269,7 +267,7 @@
         })
         .catch(function () {
           // The camera stays where it is.
-          if (asked === placeAsks) notice.say(placeFailed(), 'error');
+          if (asked === placeAsks) notice.say(PLACE_FAILED, 'error');
         });
     });
 
