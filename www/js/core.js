@@ -1676,13 +1676,15 @@
   };
 
   // The layer's status line, wherever it is on the page, with the class of its
-  // kind (VT.STATUS; none for a layer switched off).
+  // kind (VT.STATUS; none for a layer switched off). While a load runs the line
+  // is busy, so screen readers announce its outcome rather than every second.
   function setStatus(id, text, kind) {
     var doc = root.document;
     var el = doc && doc.querySelector('[data-st="' + id + '"]');
     if (!el) return;
     el.textContent = text;
     el.className = kind ? 'st ' + VT.STATUS[kind] : 'st';
+    if (kind === 'loading') el.setAttribute('aria-busy', 'true'); else el.removeAttribute('aria-busy');
   }
 
   // How long a load may run before the engine stops waiting for it: beyond the

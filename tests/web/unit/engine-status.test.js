@@ -141,6 +141,8 @@ describe('a load that takes long', () => {
     }
     assert.deepStrictEqual(seen, [['loading…', 'st ld'], ['loading…', 'st ld'], ['loading… 3 s', 'st ld'],
       ['loading… 20 s', 'st ld'], ['loading… 59 s', 'st ld']]);
+    // A busy line: screen readers wait for the outcome instead of reading each second.
+    assert.strictEqual(w.document.querySelector('[data-st="kiwi"]').getAttribute('aria-busy'), 'true');
   });
 
   // Past the limit the load fails, the words say what comes next, and its late answer is dropped.
@@ -157,6 +159,7 @@ describe('a load that takes long', () => {
       assert.strictEqual(status(w, id)[1], 'st ld');
       await clock.advance(1000);
       assert.deepStrictEqual(status(w, id), [words, 'st err']);
+      assert.strictEqual(w.document.querySelector(`[data-st="${id}"]`).hasAttribute('aria-busy'), false);
       assert.deepStrictEqual(view.calls.at(-1), ['clear', id]);
       loads[0].resolve([{ lat: 1, lng: 1 }]);
       await flush();
