@@ -74,7 +74,8 @@ describe('the clock on the map pages', () => {
     assert.strictEqual(day, t - 86400000);
     await waitStatus(page, 'goese', new RegExp(`^picture \\d{1,2} [A-Z][a-z]{2} ${hhmm(day)} · 24 h`));
     await waitStatus(page, 'rain', new RegExp(`^no radar frame at .*${hhmm(day)} \\(radar goes back 2 hours\\)$`));
-    assert.match(await page.$eval('[data-st="rain"]', (el) => el.className), /\berr\b/);
+    // Nothing failed: the clock stands beyond the radar's reach, and the words say so.
+    assert.strictEqual(await page.$eval('[data-st="rain"]', (el) => el.className), 'st hint');
     assert.strictEqual(await page.$eval('[data-tb="back"]', (b) => b.disabled), true, 'no 10-minute steps beyond 24 hours');
 
     // Dragging the slider picks its step of the last 24 hours.

@@ -19,10 +19,10 @@ function pageHtml(body) {
 }
 
 // Open the test page in a fresh page of the world. Options: body (extra markup),
-// viewport, init (a function run in the page before any script), before(page)
+// viewport, context (browser context options), init (a function run in the page before any script), before(page)
 // (to add routes before the page loads).
 async function openCorePage(world, opts = {}) {
-  const page = await world.page({ viewport: opts.viewport });
+  const page = await world.page({ viewport: opts.viewport, context: opts.context });
   await page.route(world.base + PAGE, (route) => route.fulfill({
     status: 200, contentType: 'text/html; charset=utf-8', body: pageHtml(opts.body),
   }));

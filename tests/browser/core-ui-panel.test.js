@@ -73,7 +73,8 @@ describe('layer panel in the browser', () => {
     // The view spans 20 degrees; the power layer loads only below 3.
     await page.fill('#lpq', '');
     await page.check('[data-id="osmpower"]');
-    await page.waitForFunction(() => /err/.test(document.querySelector('[data-st="osmpower"]').className));
+    // Out of range is a hint (neutral), not a red failure.
+    await page.waitForFunction(() => document.querySelector('[data-st="osmpower"]').className === 'st hint');
     assert.strictEqual(await page.textContent('[data-st="osmpower"]'),
       'zoom in closer to load these (they come from OpenStreetMap for the area on screen)');
     assert.deepStrictEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('vt.layers.v1')).on), ['osmpower']);

@@ -48,7 +48,7 @@ async function openEngine(world, on, opts = {}) {
 async function settled(page, id) {
   await page.waitForFunction((i) => {
     const el = document.querySelector(`[data-st="${i}"]`);
-    return el && /\bst (ok|err)\b/.test(el.className);
+    return el && /\bst (ok|warn|hint|err)\b/.test(el.className);
   }, id);
   return page.$eval(`[data-st="${id}"]`, (el) => [el.textContent, el.className]);
 }
@@ -74,7 +74,7 @@ describe('status lines in the browser', () => {
     try {
       const [mil, cls] = await settled(page, 'mil');
       assert.match(mil, /^\d+ shown · copy from 14 min ago, source not answering$/);
-      assert.strictEqual(cls, 'st ok');
+      assert.strictEqual(cls, 'st warn', 'an old copy is a warning');
       assert.strictEqual(Number(mil.split(' ')[0]), await page.evaluate(() => handed.mil), 'the count is what was drawn');
       assert.match((await settled(page, 'quakeday'))[0], /^\d+ shown$/);
       assert.deepStrictEqual(page.errors, []);
@@ -130,7 +130,7 @@ describe('status lines in the browser', () => {
     try {
       const [some, cls] = await settled(page, 'gnss');
       assert.match(some, /^\d+ shown · GLONASS not answering$/);
-      assert.strictEqual(cls, 'st ok');
+      assert.strictEqual(cls, 'st warn', 'a part missing is a warning');
       assert.ok(await page.evaluate(() => handed.gnss) > 0);
       for (const g of ['gps-ops', 'galileo', 'beidou']) failing.add(g);
       await page.evaluate(() => eng.reloadAll());

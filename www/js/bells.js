@@ -350,7 +350,7 @@
     var built = new Date(Number(doc.built) * 1000);
     var sources = Array.isArray(doc.sources) ? doc.sources : [];
     return '<b>' + num(rows) + '</b> bell towers on record · ' + parts.join(' · ') +
-      '<br><small>Inventory built ' + esc(isNaN(built) ? '' : built.toLocaleDateString()) +
+      '<br><small>Inventory built ' + esc(isNaN(built) ? '' : VT.dateText(built.getTime())) +
       ' from ' + sources.map(esc).join(', ') + '</small>';
   };
 
@@ -396,12 +396,34 @@
     return out;
   };
 
+  // What an empty atlas says when the filters leave nothing to show, with the
+  // button that undoes it (data-b: st every status, src every source); '' when
+  // they leave something. statusOn: is any status ticked; mask: the sources ticked.
+  A.emptyHtml = function (statusOn, mask) {
+    var text, act;
+    if (!statusOn) {
+      text = 'Every kind of tower is switched off under Show, so the map and this list are empty. ' +
+        'Tick standing, ruin or gone to see towers again.';
+      act = ['st', 'Show every kind'];
+    } else if (!mask) {
+      text = 'Every source is switched off under From, so the map and this list are empty. ' +
+        'Tick at least one source to see towers again.';
+      act = ['src', 'Use every source'];
+    } else return '';
+    return '<div class="empty" role="status"><p>' + esc(text) + '</p><p><button type="button" class="btn" data-b="' +
+      act[0] + '">' + esc(act[1]) + '</button></p></div>';
+  };
+
+  // A search without a match: how to find more.
+  A.TEXT.nomatch = 'No tower matches this search. Check the spelling, search for fewer words, or tick more kinds and sources above.';
+
   A.countLine = function (n) {
     return num(n) + (n === 1 ? ' match' : ' matches') + (n > A.LIST_MAX ? ' (first ' + A.LIST_MAX + ' listed)' : '');
   };
 
   A.listHtml = function (shown, rows, status) {
-    var h = '<p class="bl-n">' + A.countLine(shown.length) + '</p>';
+    var h = '<p class="bl-n">' + A.countLine(shown.length) + '</p>' +
+      (shown.length ? '' : '<p class="empty" role="status">' + esc(A.TEXT.nomatch) + '</p>');
     var n = Math.min(shown.length, A.LIST_MAX);
     for (var k = 0; k < n; k++) {
       var i = shown[k], r = rows[i], st = status[r[3]];
@@ -772,6 +794,11 @@
     function apply() {
       S.shown = A.select(S.rows, { on: S.on, mask: S.mask, words: S.words, hay: S.hay });
       dots.redraw();
+      var none = A.emptyHtml(someName(), S.mask);
+      if (none) {
+        blist.innerHTML = none;
+        return;
+      }
       if (!S.words.length) {
         blist.innerHTML = '<p class="bl-n">' + VT.esc(A.TEXT.hint) + '</p>';
         return;
@@ -782,6 +809,11 @@
         var pts = S.shown.map(function (i) { return [S.rows[i][0], S.rows[i][1]]; });
         map.fitBounds(L.latLngBounds(pts), { maxZoom: A.FIT_ZOOM, padding: [A.FIT_PAD, A.FIT_PAD] });
       }
+    }
+
+    // Whether any status box is ticked.
+    function someName() {
+      return Object.keys(S.onName).some(function (name) { return S.onName[name]; });
     }
 
     function setOn() {
@@ -821,6 +853,14 @@
     blist.addEventListener('click', function (e) {
       var b = e.target.closest('button[data-i]');
       if (b) openCard(S.rows[Number(b.getAttribute('data-i'))], false, true);
+      var undo = e.target.closest('button[data-b]');
+      if (!undo) return;
+      var attr = undo.getAttribute('data-b') === 'st' ? 'data-st' : 'data-src';
+      Array.prototype.forEach.call(bfilt.querySelectorAll('input[' + attr + ']'), function (box) { box.checked = true; });
+      if (attr === 'data-st') Object.keys(S.onName).forEach(function (name) { S.onName[name] = true; });
+      else S.mask = 15;
+      setOn();
+      apply();
     });
 
     /* ---- Live look-up ---- */

@@ -33,6 +33,13 @@
     quakeday: 'quakes', quakeweek: 'quakes'
   };
 
+  // A failure that is no fault: the words say what to do (its status line is a hint).
+  function hint(text) {
+    var err = new Error(text);
+    err.kind = 'hint';
+    return err;
+  }
+
   function isInstant(t) { return typeof t === 'number' && isFinite(t); }
 
   function floorTo(t, step) { return Math.floor(t / step) * step; }
@@ -114,7 +121,7 @@
       if (f && isInstant(f.time) && f.time * 1000 <= at && (!best || f.time > best.time)) best = f;
     });
     if (best && best.time * 1000 < at - FRAME_GAP_MS) best = null;
-    if (!best) throw new Error('no radar frame at ' + when(at, at) + ' (radar goes back 2 hours)');
+    if (!best) throw hint('no radar frame at ' + when(at, at) + ' (radar goes back 2 hours)');
     return best;
   }
 

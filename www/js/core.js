@@ -102,7 +102,8 @@
   var HEAD_LIMIT_MS = 25000;
 
   // An error marked with what failed, so that the status line can say what the
-  // user can do (see failKind): network, timeout, status, image or format.
+  // user can do (see failKind): network, timeout, status, image or format; or
+  // hint, when nothing failed and the message says what to do (zoom in).
   function fault(messageText, kind, status) {
     var err = new Error(messageText);
     err.kind = kind;
@@ -556,8 +557,8 @@
     var pos = position(c[1], c[0]);
     if (!pos) return null;
     var m = Number(orElse(p.mag, 0)) || 0;
-    var info = [boldText('Magnitude ' + m), VT.esc(orElse(p.place, '')), VT.esc(new Date(p.time).toLocaleString()),
-      'Depth ' + VT.esc(c[2]) + ' km'];
+    var info = [boldText('Magnitude ' + m), VT.esc(orElse(p.place, '')), VT.esc(VT.cardTime(p.time)),
+      'Depth ' + VT.esc(c[2]) + ' km'].filter(Boolean);
     if (p.tsunami) info.push(boldText('Tsunami flag'));
     return setLink({
       lat: pos[0], lng: pos[1], name: 'M' + m.toFixed(1) + ' ' + orElse(p.place, ''),
@@ -1004,6 +1005,9 @@
     return ask();
   };
 
+  // A look-up may try every mirror in turn, each for up to a minute.
+  var OVERPASS_LIMIT_S = 3 * 60 + 10;
+
   var ZOOM_MESSAGE = 'zoom in closer to load these (they come from OpenStreetMap for the area on screen)';
   var OSM_SHOWN = /^(name|operator|height|frequency|communication|tower:|telescope|navigationaid|ref|seamark:light|bells|start_date|denomination)/;
 
@@ -1039,7 +1043,7 @@
     var limit = maxSpan || 12;
     return function (ctx) {
       var b = ctx && ctx.bounds;
-      if (!b || b.span > limit) return Promise.reject(new Error(ZOOM_MESSAGE));
+      if (!b || b.span > limit) return Promise.reject(fault(ZOOM_MESSAGE, 'hint'));
       return VT.overpass(osmQuery(selectors, b)).then(function (a) { return osmPoints(a, color, label); });
     };
   }
@@ -1352,27 +1356,27 @@
     { id: 'osmradar', g: 'towers', kind: 'points', name: 'Radar towers & domes',
       load: osmRow(['["tower:type"="radar"]', '["man_made"="radar"]', '["building"="radome"]',
         '["tower:type"="radome"]'], '#ff5a5f', 'Radar', 12),
-      moves: true, credit: OSM_CREDIT },
+      moves: true, limit: OVERPASS_LIMIT_S, credit: OSM_CREDIT },
     { id: 'osmcomm', g: 'towers', kind: 'points', name: 'Broadcast & cell towers',
       load: osmRow(['["tower:type"="communication"]', '["man_made"="mast"]',
         '["man_made"="communications_tower"]', '["communication:mobile_phone"="yes"]'], '#f8961e', 'Tower', 4),
-      moves: true, credit: OSM_CREDIT },
+      moves: true, limit: OVERPASS_LIMIT_S, credit: OSM_CREDIT },
     { id: 'osmnav', g: 'towers', kind: 'points', name: 'Aviation radio beacons (VOR, NDB)',
       load: osmRow(['["aeroway"="navigationaid"]', '["navigationaid"]'], '#b5e48c', 'Beacon', 12),
-      moves: true, credit: OSM_CREDIT },
+      moves: true, limit: OVERPASS_LIMIT_S, credit: OSM_CREDIT },
     { id: 'osmscope', g: 'towers', kind: 'points', name: 'Telescopes & observatories',
       load: osmRow(['["man_made"="telescope"]', '["man_made"="observatory"]'], '#4cc9f0', 'Telescope', 30),
-      moves: true, credit: OSM_CREDIT },
+      moves: true, limit: OVERPASS_LIMIT_S, credit: OSM_CREDIT },
     { id: 'osmlight', g: 'towers', kind: 'points', name: 'Lighthouses',
       load: osmRow(['["man_made"="lighthouse"]'], '#fff3b0', 'Lighthouse', 20),
-      moves: true, credit: OSM_CREDIT },
+      moves: true, limit: OVERPASS_LIMIT_S, credit: OSM_CREDIT },
     { id: 'osmpower', g: 'towers', kind: 'points', name: 'Power substations & plants (EMF)',
       load: osmRow(['["power"="substation"]', '["power"="plant"]'], '#e0aaff', 'Power', 3),
-      moves: true, credit: OSM_CREDIT },
+      moves: true, limit: OVERPASS_LIMIT_S, credit: OSM_CREDIT },
     { id: 'osmbells', g: 'towers', kind: 'points', name: 'Bell towers in view (live from OSM)',
       load: osmRow(['["tower:type"="bell_tower"]', '["building"="bell_tower"]', '["building"="campanile"]',
         '["was:tower:type"="bell_tower"]', '["demolished:tower:type"="bell_tower"]'], '#f4d35e', 'Bell tower', 6),
-      moves: true, credit: OSM_CREDIT },
+      moves: true, limit: OVERPASS_LIMIT_S, credit: OSM_CREDIT },
     { id: 'bells', g: 'bells', kind: 'points', name: 'All bell towers (inventory)',
       load: later(function () { return bellPoints('all'); }), heavy: true,
       credit: 'OpenStreetMap, Wikidata, Dove’s Guide' },
@@ -1411,20 +1415,42 @@
 
   var MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
   function dateText(y, m, d, thisYear) { return d + ' ' + MONTHS[m] + (y === thisYear ? '' : ' ' + y); }
+  function nowOr(now) { return new Date(now === undefined ? Date.now() : now); }
+  function localDate(d, n) { return dateText(d.getFullYear(), d.getMonth(), d.getDate(), n.getFullYear()); }
+  function localTime(d) { return pad2(d.getHours()) + ':' + pad2(d.getMinutes()); }
 
   // The one time form of the status lines: the data's local time of day in
   // 24-hour form, after its date when that is not today ("15:50", "20 Dec 15:50",
   // "20 Dec 2025 15:50").
   VT.clockText = function (ms, now) {
-    var d = new Date(ms), n = new Date(now === undefined ? Date.now() : now);
-    var hm = pad2(d.getHours()) + ':' + pad2(d.getMinutes());
+    var d = new Date(ms), n = nowOr(now);
     var today = d.getFullYear() === n.getFullYear() && d.getMonth() === n.getMonth() && d.getDate() === n.getDate();
-    return today ? hm : dateText(d.getFullYear(), d.getMonth(), d.getDate(), n.getFullYear()) + ' ' + hm;
+    return today ? localTime(d) : localDate(d, n) + ' ' + localTime(d);
+  };
+
+  // A local calendar date in the same form ("17 Dec", "17 Dec 2025").
+  VT.dateText = function (ms, now) { return localDate(new Date(ms), nowOr(now)); };
+
+  // The user's time zone at an instant, as its offset from UTC: "UTC", "UTC+1",
+  // "UTC+5:30", "UTC−3".
+  VT.zoneText = function (ms) {
+    var off = -new Date(ms).getTimezoneOffset(), a = Math.abs(off);
+    if (!off) return 'UTC';
+    return 'UTC' + (off > 0 ? '+' : '\u2212') + Math.floor(a / 60) + (a % 60 ? ':' + pad2(a % 60) : '');
+  };
+
+  // An instant on a card, which may be read on another day and beside other
+  // zones: always with its date, and with the zone ("20 Dec 16:24 UTC+1").
+  // Empty when ms is not a time.
+  VT.cardTime = function (ms, now) {
+    var d = new Date(ms);
+    if (typeof ms !== 'number' || !isFinite(d.getTime())) return '';
+    return localDate(d, nowOr(now)) + ' ' + localTime(d) + ' ' + VT.zoneText(ms);
   };
 
   // A picture of a whole UTC day (the daily ones): its date alone ("20 Dec").
   var dayText = VT.dayText = function (ms, now) {
-    var d = new Date(ms), n = new Date(now === undefined ? Date.now() : now);
+    var d = new Date(ms), n = nowOr(now);
     return dateText(d.getUTCFullYear(), d.getUTCMonth(), d.getUTCDate(), n.getUTCFullYear());
   };
 
@@ -1462,6 +1488,37 @@
     if (result && result.copy) notes.push(VT.copyNote(result.copy));
     return notes;
   }
+
+  // The kinds of status line and their classes, which give each its colour and
+  // its sign beside the words (style.css): a load running, shown whole, shown in
+  // part or from an old copy, a hint (nothing failed; the words say what to do),
+  // failed.
+  VT.STATUS = { loading: 'ld', ok: 'ok', warn: 'warn', hint: 'hint', error: 'err' };
+
+  // The kind of a layer's outcome: {loading: true}, {result} or {error}. A result
+  // that leaves something out (its `missing` parts, a `partial` flag) or is an old
+  // copy is a warning; an error of kind hint is a hint.
+  VT.statusKind = function (outcome) {
+    if (!outcome || outcome.loading) return 'loading';
+    if (outcome.error) return outcome.error.kind === 'hint' ? 'hint' : 'error';
+    var r = outcome.result;
+    return resultNotes(r).length || (r && r.partial) ? 'warn' : 'ok';
+  };
+
+  // How long a load has run, once that is worth saying ("loading… 20 s").
+  var WAIT_SHOWN_S = 3;
+  VT.loadingText = function (seconds) {
+    return seconds >= WAIT_SHOWN_S ? 'loading… ' + Math.floor(seconds) + ' s' : 'loading…';
+  };
+
+  // A load that ran past its limit, and what happens next: the next refresh at
+  // its time of day (next, in ms), the next move for a layer that follows the
+  // view, else switching it off and on.
+  VT.overdueText = function (layer, seconds, next, now) {
+    var then = typeof next === 'number' && isFinite(next) ? 'tries again at ' + VT.clockText(next, now)
+      : layer.moves ? 'tries again when the map moves' : 'switch it off and on to try again';
+    return 'No answer after ' + Math.floor(seconds) + ' s · ' + then;
+  };
 
   // The status line of a shown layer: its time or count, then its notes
   // ("12 shown · copy from 14 min ago, source not answering").
@@ -1618,14 +1675,21 @@
     try { root.localStorage.setItem(STATE_KEY, JSON.stringify({ on: state.on, op: state.op })); } catch (e) { /* keep them in memory */ }
   };
 
-  // The layer's status line, wherever it is on the page.
-  function setStatus(id, text, cls) {
+  // The layer's status line, wherever it is on the page, with the class of its
+  // kind (VT.STATUS; none for a layer switched off). While a load runs the line
+  // is busy, so screen readers announce its outcome rather than every second.
+  function setStatus(id, text, kind) {
     var doc = root.document;
     var el = doc && doc.querySelector('[data-st="' + id + '"]');
     if (!el) return;
     el.textContent = text;
-    el.className = cls ? 'st ' + cls : 'st';
+    el.className = kind ? 'st ' + VT.STATUS[kind] : 'st';
+    if (kind === 'loading') el.setAttribute('aria-busy', 'true'); else el.removeAttribute('aria-busy');
   }
+
+  // How long a load may run before the engine stops waiting for it: beyond the
+  // page's own limits for one source asked directly and then through the proxy.
+  var LOAD_LIMIT_S = 60;
 
   function message(err) {
     return (err && err.message) || String(err);
@@ -1643,6 +1707,8 @@
     var handed = {};  // per layer: the point list last handed to the view
     var failedOn = {};
     var again = {};   // per layer: the clock moved while it loaded, so it loads once more
+    var waitT = {};   // per layer: the once-a-second count of a running load's wait
+    var dueAt = {};   // per layer: when its refresh timer fires (ms)
     var tick = null;
 
     function isOn(id) { return state.on.indexOf(id) >= 0; }
@@ -1661,12 +1727,42 @@
     function armRefresh(layer) {
       var id = layer.id;
       clearTimeout(refreshT[id]);
+      dueAt[id] = Date.now() + layer.every * 1000;
       refreshT[id] = setTimeout(function due() {
         delete refreshT[id];
         if (!isOn(id)) return;
-        if (busy[id]) { refreshT[id] = setTimeout(due, layer.every * 1000); return; }
+        if (busy[id]) {
+          dueAt[id] = Date.now() + layer.every * 1000;
+          refreshT[id] = setTimeout(due, layer.every * 1000);
+          return;
+        }
         load(id);
       }, layer.every * 1000);
+    }
+
+    // While a load runs its status counts the seconds; past the layer's limit the
+    // engine stops waiting: the load counts as failed, says what happens next, and
+    // its late answer is dropped.
+    function waitFor(layer, n) {
+      var id = layer.id, seconds = 0, limit = layer.limit || LOAD_LIMIT_S;
+      stopWaiting(id);
+      waitT[id] = setInterval(function () {
+        seconds++;
+        if (seconds < limit) { setStatus(id, VT.loadingText(seconds), 'loading'); return; }
+        stopWaiting(id);
+        busy[id] = false;
+        loads[id] = n + 1;
+        failedOn[id] = true;
+        view.clear(id);
+        delete handed[id];
+        setStatus(id, VT.overdueText(layer, seconds, refreshT[id] ? dueAt[id] : null), 'error');
+      }, 1000);
+      if (waitT[id] && waitT[id].unref) waitT[id].unref(); // node only: never hold a test run open
+    }
+
+    function stopWaiting(id) {
+      clearInterval(waitT[id]);
+      delete waitT[id];
     }
 
     // The status of a shown layer; at an instant of the clock (clock.js) it names the instant.
@@ -1682,7 +1778,7 @@
       if (layer.kind === 'raster') view.raster(id, result.canvas, opacityOf(layer));
       // Only points that can be placed reach the view, and only they are counted.
       else view.points(id, handed[id] = drawable(result));
-      setStatus(id, statusText(layer, result, at), 'ok');
+      setStatus(id, statusText(layer, result, at), VT.statusKind({ result: result }));
     }
 
     function failed(layer, err) {
@@ -1691,7 +1787,7 @@
       view.clear(id);
       delete handed[id];
       VT.explain(err).then(function (text) {
-        if (isOn(id) && loads[id] === n && !busy[id]) setStatus(id, text, 'err');
+        if (isOn(id) && loads[id] === n && !busy[id]) setStatus(id, text, VT.statusKind({ error: err }));
       });
     }
 
@@ -1699,17 +1795,22 @@
       var layer = VT.byId[id];
       if (!layer || busy[id]) return;
       busy[id] = true;
-      loads[id] = (loads[id] || 0) + 1;
-      setStatus(id, 'loading…', 'ld');
+      var n = loads[id] = (loads[id] || 0) + 1;
+      setStatus(id, VT.loadingText(0), 'loading');
       var ctx = context();
       var pending = new Promise(function (ok) { ok(layer.load(ctx)); });
       if (layer.every > 0) armRefresh(layer);
+      waitFor(layer, n);
       pending.then(function (result) {
+        if (loads[id] !== n) return;
+        stopWaiting(id);
         busy[id] = false;
         if (!isOn(id)) return;
         try { shown(layer, result, ctx.at); } catch (err) { failed(layer, err); }
         loadAgain(id);
       }, function (err) {
+        if (loads[id] !== n) return;
+        stopWaiting(id);
         busy[id] = false;
         if (!isOn(id)) return;
         failed(layer, err);
@@ -1733,8 +1834,9 @@
         if (busy[id]) {
           // Switched off and on again while a load runs: that load's result
           // now counts; keep the refresh cycle going from here.
-          setStatus(id, 'loading…', 'ld');
+          setStatus(id, VT.loadingText(0), 'loading');
           if (layer.every > 0) armRefresh(layer);
+          waitFor(layer, loads[id]);
         }
         load(id);
         return;
@@ -1743,6 +1845,7 @@
       VT.saveState(state);
       clearTimeout(refreshT[id]); delete refreshT[id];
       clearTimeout(moveT[id]); delete moveT[id];
+      stopWaiting(id);
       delete again[id];
       delete eng.data[id];
       delete handed[id];
@@ -1805,7 +1908,7 @@
         if (!layer.sats && VT.clock && VT.clock.follows(layer)) {
           if (busy[id]) again[id] = true; else load(id);
         } else if (eng.data[id] && !busy[id] && !failedOn[id]) {
-          setStatus(id, statusText(layer, eng.data[id], eng.at), 'ok');
+          setStatus(id, statusText(layer, eng.data[id], eng.at), VT.statusKind({ result: eng.data[id] }));
         }
       });
     };
@@ -1842,7 +1945,7 @@
         if (l.kind === 'raster') {
           var v = typeof state.op[l.id] === 'number' ? state.op[l.id] : l.op;
           html += '<input type="range" min="0" max="1" step="0.05" value="' + v + '" data-op="' + l.id +
-            '" aria-label="Opacity of ' + VT.esc(l.name) + '">';
+            '" aria-label="Opacity of ' + VT.esc(l.name) + '"' + (state.on.indexOf(l.id) >= 0 ? '' : ' hidden') + '>';
         }
         html += '<div class="lp-meta"><span class="st" data-st="' + l.id + '" aria-live="polite"></span>' +
           '<span class="cr">' + l.credit + '</span></div></div>';
@@ -1855,9 +1958,17 @@
   VT.panel = function (container, eng) {
     container.innerHTML = panelHtml(eng.state);
 
+    // A layer's opacity slider shows only while the layer is on.
+    function sliderShown(id, on) {
+      var slider = container.querySelector('[data-op="' + id + '"]');
+      if (slider) slider.hidden = !on;
+    }
+
     container.addEventListener('change', function (e) {
       var t = e.target;
-      if (t.matches && t.matches('input[type="checkbox"][data-id]')) eng.toggle(t.getAttribute('data-id'), t.checked);
+      if (!t.matches || !t.matches('input[type="checkbox"][data-id]')) return;
+      eng.toggle(t.getAttribute('data-id'), t.checked);
+      sliderShown(t.getAttribute('data-id'), t.checked);
     });
 
     container.addEventListener('input', function (e) {
@@ -1876,6 +1987,7 @@
       if (!e.target.closest || !e.target.closest('.lp-none')) return;
       eng.state.on.slice().forEach(function (id) { eng.toggle(id, false); });
       container.querySelectorAll('input[type="checkbox"][data-id]').forEach(function (box) { box.checked = false; });
+      container.querySelectorAll('[data-op]').forEach(function (slider) { slider.hidden = true; });
     });
   };
 
@@ -2141,7 +2253,7 @@
       shown.map(function (f) {
         return '<button type="button" data-f="' + VT.esc(f.id) + '"><small>' + VT.esc(cats[f.cat]) +
           '</small>' + VT.esc(f.title) + '</button>';
-      }).join('') + '</div>';
+      }).join('') + '</div><p class="empty" role="status" hidden></p>';
     doc.body.appendChild(menu);
 
     // Under the button, right edges aligned, and wholly inside the viewport.
@@ -2160,11 +2272,17 @@
     function outside(e) {
       if (!menu.contains(e.target)) close();
     }
+    // A search that leaves no feed says so, and how to find one.
+    var none = menu.querySelector('.empty');
     menu.addEventListener('input', function (e) {
-      var q = e.target.value.toLowerCase();
+      var q = e.target.value.toLowerCase(), left = 0;
       menu.querySelectorAll('[data-f]').forEach(function (b) {
         b.hidden = b.textContent.toLowerCase().indexOf(q) < 0;
+        if (!b.hidden) left++;
       });
+      none.hidden = left > 0;
+      none.textContent = left ? '' : 'No live feed matches \u201c' + e.target.value +
+        '\u201d. Try a shorter word or a category such as radar, satellite or radio; the live wall lists every feed.';
     });
     menu.addEventListener('click', function (e) {
       var b = e.target.closest('[data-f]');

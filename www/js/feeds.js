@@ -167,8 +167,30 @@
     wall.replaceChildren();
   }
 
+  // What an empty wall says, and the buttons that change it (data-e: clear the
+  // search, every category, the add form).
+  function emptyHtml(typed) {
+    var quoted = '\u201c' + VT.esc(typed) + '\u201d', text, acts = [];
+    if (!typed && cat === 'mine') {
+      text = 'You have not added a feed of your own yet. Add a live page with the form below: ' +
+        'its address starts with https://, and it is kept in this browser only.';
+      acts.push(['add', 'Add a feed']);
+    } else if (!typed) {
+      text = 'There is no feed in ' + VT.esc(LABEL[cat] || cat) + ' yet.';
+      acts.push(['all', 'Show every category']);
+    } else {
+      text = (cat === 'all' ? 'No feed matches ' : cat === 'mine' ? 'None of your feeds matches '
+        : 'No feed in ' + VT.esc(LABEL[cat] || cat) + ' matches ') + quoted + '.';
+      acts.push(['clear', 'Clear the search']);
+      if (cat !== 'all') acts.push(['all', 'Search every category']);
+    }
+    return '<p>' + text + '</p><p>' + acts.map(function (a) {
+      return '<button type="button" class="btn" data-e="' + a[0] + '">' + a[1] + '</button>';
+    }).join(' ') + '</p>';
+  }
+
   function draw() {
-    var q = (fq ? fq.value : '').toLowerCase();
+    var typed = fq ? fq.value : '', q = typed.toLowerCase();
     release();
     wallRows().forEach(function (row) {
       if (cat !== 'all' && cat !== row.cat) return;
@@ -180,6 +202,21 @@
       if (row.type === 'link') return;
       if (watcher) watcher.observe(card.el); else start(card);
     });
+    if (cards.length) return;
+    var empty = document.createElement('div');
+    empty.className = 'empty';
+    empty.setAttribute('role', 'status');
+    empty.innerHTML = emptyHtml(typed.trim() ? typed : '');
+    wall.appendChild(empty);
+  }
+
+  function onEmptyClick(ev) {
+    var b = ev.target.closest('button[data-e]');
+    if (!b) return;
+    var e = b.getAttribute('data-e');
+    if (e === 'clear' && fq) { fq.value = ''; draw(); fq.focus(); }
+    else if (e === 'all') choose('all');
+    else if (e === 'add' && form) form.elements.t.focus();
   }
 
   function drawChips() {
@@ -239,6 +276,7 @@
     if (b) choose(b.getAttribute('data-c'));
   });
   wall.addEventListener('click', onWallClick);
+  wall.addEventListener('click', onEmptyClick);
   if (fq) fq.addEventListener('input', draw);
   if (cols) cols.addEventListener('change', onCols);
   if (form) form.addEventListener('submit', onSubmit);

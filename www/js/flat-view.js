@@ -804,6 +804,8 @@
 
     var rot = doc.getElementById('rot');
     var centre = doc.getElementById('center');
+    // What "My location" could not do, said under the tool row.
+    var notice = VT.notice(doc.querySelector('.stage > .tools'));
     centre.addEventListener('change', function () {
       var v = centre.value;
       centre.value = '';
@@ -813,13 +815,7 @@
         rot.value = '0';
         setCentre(fixed[0], fixed[1]);
       } else if (v === 'me') {
-        var geo = root.navigator && root.navigator.geolocation;
-        if (!geo) return;
-        try {
-          geo.getCurrentPosition(function (pos) {
-            setCentre(pos.coords.latitude, pos.coords.longitude);
-          }, function () { /* refused or failed: nothing changes */ });
-        } catch (e) { /* not offered here: nothing changes */ }
+        VT.myLocation(notice, setCentre);
       } else if (v === 'pick') {
         setPicking(true);
       }

@@ -97,8 +97,21 @@
     return samples && samples.length >= 2 ? [{ p: samples }] : [];
   }
 
+  // The geocoder's answer to a place search: where to fly ({lat, lng}), or the
+  // words for a search that found nothing ({text, kind}).
+  function placeAnswer(q, list) {
+    var first = Array.isArray(list) ? list[0] : null;
+    var lat = first ? Number(first.lat) : NaN, lng = first ? Number(first.lon) : NaN;
+    if (first && isFinite(lat) && isFinite(lng)) return { lat: lat, lng: lng };
+    return { text: 'No place called \u201c' + q + '\u201d was found. Check the spelling, or try a larger place nearby.',
+      kind: 'hint' };
+  }
+
+  var PLACE_FAILED = 'The place search is not answering, so the globe stays where it is. Try again in a minute.';
+
   var api = { BASES: BASES, baseByKey: baseByKey, tileFunction: tileFunction, bounds: bounds,
-    readFragment: readFragment, startAltitude: startAltitude, orbitPaths: orbitPaths, yesterdayUTC: yesterdayUTC };
+    readFragment: readFragment, startAltitude: startAltitude, orbitPaths: orbitPaths, yesterdayUTC: yesterdayUTC,
+    placeAnswer: placeAnswer };
   VT.globe = api;
 
   function storedBase() {
@@ -231,27 +244,37 @@
 
     doc.getElementById('lpbtn').addEventListener('click', function () { lp.classList.toggle('closed'); });
 
+    // What the place search and "My location" could not do, said under the tool row.
+    var notice = VT.notice(doc.querySelector('.stage > .tools')), placeAsks = 0;
+
     doc.getElementById('find').addEventListener('submit', function (ev) {
       ev.preventDefault();
       var q = (ev.target.elements.q.value || '').trim();
       if (!q) return;
+      var asked = ++placeAsks;
+      notice.say('Looking for \u201c' + q + '\u201d\u2026', 'loading');
       fetch(host('nominatim') + '/search?format=json&limit=1&q=' + encodeURIComponent(q))
-        .then(function (r) { return r.json(); })
-        .then(function (list) {
-          if (!list || !list[0]) return;
-          var lat = Number(list[0].lat), lng = Number(list[0].lon);
-          if (isFinite(lat) && isFinite(lng)) flyTo(lat, lng, 0.5);
+        .then(function (r) {
+          if (!r.ok) throw new Error('HTTP ' + r.status);
+          return r.json();
         })
-        .catch(function () { /* the camera stays where it is */ });
+        .then(function (list) {
+          if (asked !== placeAsks) return;
+          var w = placeAnswer(q, list);
+          if (w.text) { notice.say(w.text, w.kind); return; }
+          notice.clear();
+          flyTo(w.lat, w.lng, 0.5);
+        })
+        .catch(function () {
+          // The camera stays where it is.
+          if (asked === placeAsks) notice.say(PLACE_FAILED, 'error');
+        });
     });
 
     doc.getElementById('pin').addEventListener('click', function (ev) { VT.feedMenu(ev.currentTarget); });
 
     doc.getElementById('me').addEventListener('click', function () {
-      if (!root.navigator.geolocation) return;
-      root.navigator.geolocation.getCurrentPosition(function (pos) {
-        flyTo(pos.coords.latitude, pos.coords.longitude, 0.6);
-      }, function () { /* refused or failed: nothing */ });
+      VT.myLocation(notice, function (lat, lng) { flyTo(lat, lng, 0.6); });
     });
 
     var spinBtn = doc.getElementById('spin');

@@ -1,6 +1,7 @@
 // The bell atlas's texts and markup: summary line, filter boxes, result list,
 // bell card with its links, the live look-up's query and rows, and the bell strike.
 'use strict';
+process.env.TZ = 'Asia/Kolkata'; // UTC+05:30: the build date is the local one
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
 const { JSDOM } = require('jsdom');
@@ -31,8 +32,8 @@ describe('summary line', () => {
 
   it('names the build date and the sources, escaped, on a small line', () => {
     const small = el.querySelector('small');
-    assert.strictEqual(small.textContent,
-      `Inventory built ${new Date(1766000000 * 1000).toLocaleDateString()} from OpenStreetMap, Dove’s <Guide>`);
+    // Built 2025-12-17T19:33:20Z, which is the 18th in this zone.
+    assert.match(small.textContent, /^Inventory built 18 Dec( 2025)? from OpenStreetMap, Dove’s <Guide>$/);
   });
 
   it('says how to use the live look-up when there is no inventory', () => {

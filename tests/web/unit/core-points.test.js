@@ -1,6 +1,7 @@
 // Point sources: the readers of every source on small hand-made fixtures, the
 // facilities and bell selections, the Overpass mirrors and the osm loaders.
 'use strict';
+process.env.TZ = 'Asia/Kolkata'; // UTC+05:30: a card's time is local and names the zone
 const { describe, it, beforeEach } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -52,7 +53,7 @@ describe('earthquakes', () => {
     const info = p.info.split('<br>');
     assert.strictEqual(info[0], '<b>Magnitude 4.71</b>');
     assert.strictEqual(info[1], '10 km N of Somewhere &lt;x&gt;');
-    assert.strictEqual(info[2], new Date(1767000000000).toLocaleString());
+    assert.match(info[2], /^29 Dec( 2025)? 14:50 UTC\+5:30$/);
     assert.strictEqual(info[3], 'Depth 10.2 km');
     assert.strictEqual(info.length, 4);
     assert.strictEqual(p.url, 'https://earthquake.usgs.gov/earthquakes/eventpage/x');

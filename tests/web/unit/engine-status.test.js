@@ -59,8 +59,9 @@ describe('notes and failures on the status line', () => {
     gnss[0].resolve(Object.assign([{ lat: 0, lng: 0 }], { missing: ['GLONASS'] }));
     mil[0].resolve(Object.assign([{ lat: 0, lng: 0 }, { lat: 1, lng: 1 }], { copy: { age: 840 } }));
     await flush();
-    assert.deepStrictEqual(status(w, 'gnss'), ['1 shown · GLONASS not answering', 'st ok']);
-    assert.deepStrictEqual(status(w, 'mil'), ['2 shown · copy from 14 min ago, source not answering', 'st ok']);
+    // Shown in part, or from an old copy: a warning, not success.
+    assert.deepStrictEqual(status(w, 'gnss'), ['1 shown · GLONASS not answering', 'st warn']);
+    assert.deepStrictEqual(status(w, 'mil'), ['2 shown · copy from 14 min ago, source not answering', 'st warn']);
   });
 
   function failing(online, ping) {
@@ -115,5 +116,83 @@ describe('notes and failures on the status line', () => {
     await flush();
     assert.strictEqual(loads.length, 2);
     assert.deepStrictEqual(status(w, 'kiwi'), ['loading…', 'st ld']);
+  });
+});
+
+describe('a load that takes long', () => {
+  // The page's clock: 12:00:00 local time at the start of each case.
+  const START = Date.UTC(2026, 11, 21, 12, 0, 0) + new Date(Date.UTC(2026, 11, 21, 12)).getTimezoneOffset() * 60000;
+  function slowPage(id) {
+    const page = enginePage({ stored: JSON.stringify({ on: [id], op: {} }) });
+    page.w.Date.now = () => START + page.clock.now;
+    const loads = manualLoader(page.VT.byId[id]);
+    const view = fakeView();
+    const eng = page.VT.engine(view);
+    eng.start();
+    return { ...page, loads, view, eng };
+  }
+
+  it('counts the seconds it waits, once that is worth saying', async () => {
+    const { w, clock } = slowPage('kiwi');
+    const seen = [];
+    for (const s of [1, 2, 3, 20, 59]) {
+      await clock.advance(s * 1000 - clock.now);
+      seen.push(status(w, 'kiwi'));
+    }
+    assert.deepStrictEqual(seen, [['loading…', 'st ld'], ['loading…', 'st ld'], ['loading… 3 s', 'st ld'],
+      ['loading… 20 s', 'st ld'], ['loading… 59 s', 'st ld']]);
+    // A busy line: screen readers wait for the outcome instead of reading each second.
+    assert.strictEqual(w.document.querySelector('[data-st="kiwi"]').getAttribute('aria-busy'), 'true');
+  });
+
+  // Past the limit the load fails, the words say what comes next, and its late answer is dropped.
+  const overdue = [
+    ['a layer with a refresh says when', 'quakeday', 60, 'No answer after 60 s · tries again at 12:02'],
+    ['a layer that follows the view waits for a move', 'osmradar', 190, 'No answer after 190 s · tries again when the map moves'],
+    ['any other layer', 'kiwi', 60, 'No answer after 60 s · switch it off and on to try again'],
+  ];
+  for (const [label, id, limit, words] of overdue) {
+    it(`${label}: "${words}"`, async () => {
+      const { w, clock, loads, view } = slowPage(id);
+      if (id === 'osmradar') view.box = { s: 40, n: 41, w: 0, e: 1, span: 1 };
+      await clock.advance((limit - 1) * 1000);
+      assert.strictEqual(status(w, id)[1], 'st ld');
+      await clock.advance(1000);
+      assert.deepStrictEqual(status(w, id), [words, 'st err']);
+      assert.strictEqual(w.document.querySelector(`[data-st="${id}"]`).hasAttribute('aria-busy'), false);
+      assert.deepStrictEqual(view.calls.at(-1), ['clear', id]);
+      loads[0].resolve([{ lat: 1, lng: 1 }]);
+      await flush();
+      assert.deepStrictEqual(view.of('points', id), [], 'the late answer is dropped');
+      assert.deepStrictEqual(status(w, id), [words, 'st err']);
+    });
+  }
+
+  it('the refresh after an overdue load loads again, and its answer counts', async () => {
+    const { w, clock, loads, view } = slowPage('quakeday');
+    await clock.advance(120 * 1000);
+    assert.strictEqual(loads.length, 2);
+    assert.deepStrictEqual(status(w, 'quakeday'), ['loading…', 'st ld']);
+    loads[1].resolve([{ lat: 1, lng: 1 }]);
+    await flush();
+    assert.deepStrictEqual(status(w, 'quakeday'), ['1 shown', 'st ok']);
+    assert.strictEqual(view.of('points', 'quakeday').length, 1);
+  });
+
+  it('switched off while it waits: no count, no failure', async () => {
+    const { w, clock, eng } = slowPage('kiwi');
+    await clock.advance(5000);
+    eng.toggle('kiwi', false);
+    await clock.advance(120 * 1000);
+    assert.deepStrictEqual(status(w, 'kiwi'), ['', 'st']);
+  });
+
+  it('switched off and on while it waits: it counts again from the switch', async () => {
+    const { w, clock, eng } = slowPage('kiwi');
+    await clock.advance(5000);
+    eng.toggle('kiwi', false);
+    eng.toggle('kiwi', true);
+    await clock.advance(4000);
+    assert.deepStrictEqual(status(w, 'kiwi'), ['loading… 4 s', 'st ld']);
   });
 });

@@ -39,7 +39,8 @@ function openPage({ store = {}, geo, gibs } = {}) {
   const w = loadPage({
     html: HTML,
     url: 'http://127.0.0.1:27823/vantorel/flat.html',
-    scripts: ['lib/topojson-client.min.js', 'data/feeds.js', 'js/core.js', 'js/flat-reduced.js', 'js/flat-gesture.js'],
+    scripts: ['lib/topojson-client.min.js', 'data/feeds.js', 'js/core.js', 'js/icons.js', 'js/notice.js', 'js/my-location.js',
+      'js/flat-reduced.js', 'js/flat-gesture.js'],
     before(win) {
       const entries = Object.assign({ 'vt.layers.v1': JSON.stringify({ on: [], op: {} }) }, store);
       for (const [k, v] of Object.entries(entries)) win.localStorage.setItem(k, v);
@@ -193,14 +194,42 @@ describe('flat map re-centring on the user', () => {
     assert.strictEqual(sel.value, '');
   });
 
-  it('changes nothing without geolocation or when it is refused', () => {
-    for (const geo of [null, { getCurrentPosition: (ok, fail) => fail({ code: 1 }) }]) {
+  // No position: the map stays, and the words under the tool row say why and what to do.
+  const failures = [
+    ['no geolocation in the browser', null, /^This browser does not give your location\./, 'st hint'],
+    ['a refused request', { getCurrentPosition: (ok, fail) => fail({ code: 1 }) }, /^Your location was refused\. Allow location/, 'st warn'],
+    ['no position found', { getCurrentPosition: (ok, fail) => fail({ code: 2 }) }, /^Your location is not available right now/, 'st err'],
+    ['too slow', { getCurrentPosition: (ok, fail) => fail({ code: 3 }) }, /^Finding your location took too long/, 'st err'],
+    ['a request that throws', { getCurrentPosition: () => { throw new Error('not here'); } }, /^This browser does not give your location/, 'st hint'],
+  ];
+  for (const [label, geo, words, cls] of failures) {
+    it(`${label}: the map stays and the notice says so`, () => {
       const { w, p } = openPage({ geo });
       const before = { ...p.map.V };
       const sel = w.document.getElementById('center');
       sel.value = 'me';
       sel.dispatchEvent(new w.Event('change'));
       assert.deepStrictEqual({ ...p.map.V }, before);
-    }
+      const note = w.document.querySelector('.tools > .notice');
+      assert.ok(note && !note.hidden, 'the notice shows');
+      assert.strictEqual(note.getAttribute('role'), 'status');
+      assert.match(note.querySelector('.st').textContent, words);
+      assert.strictEqual(note.querySelector('.st').className, cls);
+      note.querySelector('.notice-x').click();
+      assert.strictEqual(note.hidden, true, 'its close button hides it');
+    });
+  }
+
+  it('a position after a failure takes the notice away', () => {
+    let answer = (ok, fail) => fail({ code: 1 });
+    const { w, p } = openPage({ geo: { getCurrentPosition: (ok, fail) => answer(ok, fail) } });
+    const sel = w.document.getElementById('center');
+    sel.value = 'me';
+    sel.dispatchEvent(new w.Event('change'));
+    answer = (ok) => ok({ coords: { latitude: 10, longitude: 20 } });
+    sel.value = 'me';
+    sel.dispatchEvent(new w.Event('change'));
+    assert.deepStrictEqual([p.map.V.lat0, p.map.V.lon0], [10, 20]);
+    assert.strictEqual(w.document.querySelector('.tools > .notice').hidden, true);
   });
 });

@@ -11,16 +11,18 @@ const NAV = [
   ['bells.html', 'Bell towers'], ['spectrum.html', 'Spectrum'], ['download.html', 'Get the app'],
 ];
 // The map pages' clock and shared address, between the core and the view.
+// The notice under the tool row and "My location".
+const PLACE = ['js/notice.js?v=1', 'js/my-location.js?v=1'];
 const CLOCK = ['js/clock.js?v=1', 'js/frame-store.js?v=1', 'js/time-bar.js?v=1', 'js/share-link.js?v=1'];
 const TABLE = {
   'index.html': ['Vantorel · every radar, satellite, signal and bell tower on Earth, live',
     ['data/facilities.js', 'data/feeds.js', 'lib/satellite.min.js', 'js/core.js?v=1', 'inline']],
   'globe.html': ['Vantorel Globe · every radar, satellite and signal on a live Earth',
     ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
-      'js/tool-row.js?v=1', ...CLOCK, 'js/globe-markers.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1']],
+      'js/tool-row.js?v=1', ...PLACE, ...CLOCK, 'js/globe-markers.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1']],
   'flat.html': ['Vantorel Flat Map · azimuthal equidistant live map',
     ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
-      'js/tool-row.js?v=1', ...CLOCK, 'js/flat-reduced.js?v=1',
+      'js/tool-row.js?v=1', ...PLACE, ...CLOCK, 'js/flat-reduced.js?v=1',
       'js/flat-gesture.js?v=1', 'js/flat-view.js?v=1']],
   'feeds.html': ['Vantorel Live Wall · every live radar, satellite, aircraft, ship and signal map',
     ['data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1', 'js/feeds.js?v=1']],
@@ -92,6 +94,8 @@ describe('page frame', () => {
         assert.deepStrictEqual(right, [['spectrum.html#sources', 'Sources & credits'], ['download.html', 'Get the app'],
           ['../members/forum.php', 'Forum'], ['admin.php', 'Admin']]);
         assert.match(foot.querySelector('.wrap > span:last-child').textContent, /credits · Get the app · Forum · Admin/);
+        // The maker's site's own links wait hidden until the frame script finds the page on that site.
+        assert.deepStrictEqual([...foot.querySelectorAll('.site-only[hidden] a')].map((a) => a.textContent), ['Forum', 'Admin']);
       });
 
       it('content markers around the page region', () => {

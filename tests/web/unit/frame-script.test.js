@@ -3,7 +3,9 @@
 'use strict';
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
-const { loadPage } = require('../load');
+const fs = require('fs');
+const path = require('path');
+const { loadPage, WWW } = require('../load');
 const { PAGES, MAP_PAGES, frameScript, widgetLoader } = require('./frame-read');
 
 // Run the frame script in a jsdom window with recorded timers and fetches.
@@ -76,6 +78,33 @@ describe('frame script', () => {
     await new Promise((r) => setImmediate(r));
     assert.deepStrictEqual(errors, []);
   });
+});
+
+describe('links of the maker\'s site', () => {
+  // The content pages' footer, with the forum and admin links waiting hidden in the markup.
+  const foot = (file) => {
+    const m = /<footer class="foot">[\s\S]*?<\/footer>/.exec(fs.readFileSync(path.join(WWW, file), 'utf8'));
+    return m[0];
+  };
+  const where = [
+    ['inside the program', 'http://127.0.0.1:47813/vantorel/index.html', false],
+    ['a test build of the program', 'http://127.0.0.1:27823/vantorel/feeds.html', false],
+    ['the web site', 'https://vantorel.example/vantorel/index.html', true],
+    ['a copy of the site elsewhere', 'http://localhost:8080/vantorel/spectrum.html', true],
+  ];
+  for (const file of PAGES.filter((p) => !MAP_PAGES.includes(p))) {
+    for (const [label, url, shows] of where) {
+      it(`${file} ${label}: Forum and Admin ${shows ? 'show' : 'stay hidden'}`, () => {
+        const { w } = run({ url, body: foot(file) });
+        const visible = [...w.document.querySelectorAll('footer a')].filter((a) => !a.closest('[hidden]'))
+          .map((a) => a.textContent);
+        assert.deepStrictEqual(visible.slice(-2), shows ? ['Forum', 'Admin'] : ['Sources & credits', 'Get the app']);
+        const right = w.document.querySelector('.wrap > span:last-child');
+        const seen = [...right.childNodes].filter((n) => !(n.hidden)).map((n) => n.textContent).join('');
+        assert.strictEqual(seen, shows ? 'Sources & credits · Get the app · Forum · Admin' : 'Sources & credits · Get the app');
+      });
+    }
+  }
 });
 
 describe('external widget loader', () => {

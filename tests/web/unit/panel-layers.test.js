@@ -158,6 +158,34 @@ describe('layer panel events', () => {
   });
 });
 
+describe('opacity sliders', () => {
+  const sliders = (lp) => [...lp.querySelectorAll('[data-op]')].filter((r) => !r.hidden).map((r) => r.dataset.op);
+
+  it('show only for the picture layers that are on, following the switches and "Clear all"', async () => {
+    const { w, lp } = panelPage('{"on":["rain","quakeday","goese"],"op":{}}');
+    await flush();
+    assert.deepStrictEqual(sliders(lp), ['rain', 'goese']);
+    const box = (id) => lp.querySelector(`[data-id="${id}"]`);
+    box('sst').checked = true;
+    fire(w, box('sst'), 'change');
+    box('rain').checked = false;
+    fire(w, box('rain'), 'change');
+    assert.deepStrictEqual(sliders(lp), ['goese', 'sst']);
+    lp.querySelector('.lp-none').click();
+    assert.deepStrictEqual(sliders(lp), []);
+    box('rain').checked = true;
+    fire(w, box('rain'), 'change');
+    assert.deepStrictEqual(sliders(lp), ['rain']);
+  });
+
+  it('every picture layer still has one, for when it is switched on', () => {
+    const { VT, lp } = panelPage('{"on":[],"op":{}}');
+    assert.deepStrictEqual([...lp.querySelectorAll('[data-op]')].map((r) => r.dataset.op).sort(),
+      [...VT.LAYERS.filter((l) => l.kind === 'raster').map((l) => l.id)].sort());
+    assert.deepStrictEqual(sliders(lp), []);
+  });
+});
+
 describe('saved choices', () => {
   it('survive a storage that refuses to write', () => {
     const { w, VT } = enginePage({ stored: '{"on":[],"op":{}}' });

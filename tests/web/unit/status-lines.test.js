@@ -22,6 +22,23 @@ describe('one time form', () => {
     it(`${label}: ${want}`, () => assert.strictEqual(VT.clockText(ms, NOW), want));
   }
 
+  // Cards are read later and beside other zones: always the date, and the zone.
+  const cards = [
+    ['today', at('2026-12-21T10:20:00Z'), '21 Dec 15:50 UTC+5:30'],
+    ['last year', at('2025-12-31T20:00:00Z'), '1 Jan 01:30 UTC+5:30'],
+    ['two years back', at('2024-06-10T00:00:00Z'), '10 Jun 2024 05:30 UTC+5:30'],
+    ['no time', undefined, ''],
+    ['not a number', '2026-12-21', ''],
+    ['beyond any date', 1e20, ''],
+  ];
+  for (const [label, ms, want] of cards) {
+    it(`on a card, ${label}: "${want}"`, () => assert.strictEqual(VT.cardTime(ms, NOW), want));
+  }
+  it('a date alone is the local date', () => {
+    assert.strictEqual(VT.dateText(at('2026-12-20T19:00:00Z'), NOW), '21 Dec');
+    assert.strictEqual(VT.dateText(at('2025-12-17T19:33:20Z'), NOW), '18 Dec 2025');
+  });
+
   const raster = { kind: 'raster' };
   const lines = [
     ['a radar frame of today', { at: at('2026-12-21T10:20:00Z') }, 'updated 15:50'],
@@ -124,5 +141,66 @@ describe('failures in words', () => {
   ];
   for (const [label, e, net, want] of cases) {
     it(label, () => assert.strictEqual(VT.failText(e, net), want));
+  }
+});
+
+describe('status kinds', () => {
+  const err = (kind) => Object.assign(new Error('x'), kind ? { kind } : {});
+  const cases = [
+    ['a load running', { loading: true }, 'loading', 'ld'],
+    ['a whole answer', { result: [{ lat: 0, lng: 0 }] }, 'ok', 'ok'],
+    ['a picture', { result: { at: NOW } }, 'ok', 'ok'],
+    ['a part not answering', { result: Object.assign([], { missing: ['GLONASS'] }) }, 'warn', 'warn'],
+    ['an old copy', { result: { at: NOW, copy: { age: 840 } } }, 'warn', 'warn'],
+    ['a result that says it is partial', { result: { at: NOW, partial: true } }, 'warn', 'warn'],
+    ['an empty list of missing parts', { result: Object.assign([], { missing: [] }) }, 'ok', 'ok'],
+    ['zoom in to load these', { error: VT._.fault('zoom in closer', 'hint') }, 'hint', 'hint'],
+    ['a source not answering', { error: err('network') }, 'error', 'err'],
+    ['an unreadable answer', { error: err('format') }, 'error', 'err'],
+    ['an error without a kind', { error: new Error('boom') }, 'error', 'err'],
+  ];
+  for (const [label, outcome, kind, cls] of cases) {
+    it(`${label}: ${kind}, class ${cls}`, () => {
+      assert.strictEqual(VT.statusKind(outcome), kind);
+      assert.strictEqual(VT.STATUS[kind], cls);
+    });
+  }
+
+  it('the OpenStreetMap layers out of range are a hint, not a failure', async () => {
+    const load = VT._.osm(['["man_made"="mast"]'], '#fff', 'Mast', 12);
+    await assert.rejects(load({ bounds: { s: 0, n: 50, w: 0, e: 50, span: 50 } }),
+      (e) => VT.statusKind({ error: e }) === 'hint' && /^zoom in closer/.test(e.message));
+  });
+});
+
+describe('the wait of a load in words', () => {
+  const waits = [[0, 'loading…'], [2.9, 'loading…'], [3, 'loading… 3 s'], [20.7, 'loading… 20 s'], [125, 'loading… 125 s']];
+  for (const [s, want] of waits) it(`after ${s} s: "${want}"`, () => assert.strictEqual(VT.loadingText(s), want));
+
+  const overdue = [
+    ['a refresh later today', { every: 120 }, at('2026-12-21T10:22:00Z'), 'No answer after 60 s · tries again at 15:52'],
+    ['a layer that follows the view', { moves: true }, null, 'No answer after 60 s · tries again when the map moves'],
+    ['a refresh wins over a move', { moves: true, every: 20 }, at('2026-12-21T10:21:00Z'), 'No answer after 60 s · tries again at 15:51'],
+    ['neither', {}, null, 'No answer after 60 s · switch it off and on to try again'],
+  ];
+  for (const [label, layer, next, want] of overdue) {
+    it(label, () => assert.strictEqual(VT.overdueText(layer, 60, next, NOW), want));
+  }
+});
+
+describe('the zone on a card', () => {
+  // Each zone in a node of its own, since a process keeps the zone it started with.
+  const { execFileSync } = require('node:child_process');
+  const core = require.resolve('../../../www/js/core.js');
+  const zones = [
+    ['UTC', 'UTC'], ['Europe/Berlin', 'UTC+1'], ['America/Sao_Paulo', 'UTC\u22123'],
+    ['Asia/Kathmandu', 'UTC+5:45'], ['America/St_Johns', 'UTC\u22123:30'],
+  ];
+  for (const [tz, want] of zones) {
+    it(`${tz} on 21 Dec reads ${want}`, () => {
+      const got = execFileSync(process.execPath, ['-e',
+        `process.stdout.write(require(${JSON.stringify(core)}).zoneText(${NOW}))`], { env: { ...process.env, TZ: tz } });
+      assert.strictEqual(String(got), want);
+    });
   }
 });
