@@ -57,8 +57,16 @@ describe('globe markers', () => {
     await countTicks(page);
     await waitTicks(page, 1);
     const first = await sceneOf(page, 'stations');
+    await page.evaluate(() => {
+      const L = VT.globe.markers.layers.get('stations');
+      window.heldLayer = { mesh: L.mesh, te: L.te, colours: L.mesh.instanceColor };
+    });
     await waitTicks(page, 4);
     const later = await sceneOf(page, 'stations');
+    assert.ok(await page.evaluate(() => {
+      const L = VT.globe.markers.layers.get('stations'), held = window.heldLayer;
+      return L.mesh === held.mesh && L.te === held.te && L.mesh.instanceColor === held.colours;
+    }), 'the ticks moved the same mesh and its same buffers, made nothing anew');
     assert.deepStrictEqual([later.count, later.drawn], [2, 2], 'both satellites still drawn');
     for (let k = 0; k < 2; k++) assert.notDeepStrictEqual(later.pos[k], first.pos[k], `satellite ${k} moved`);
     assert.deepStrictEqual([later.geometries, later.textures, later.buffers], [first.geometries, first.textures, first.buffers],

@@ -79,6 +79,18 @@ TEST_F(Proxy, EntryExactlyAsOldAsTheFreshnessTimeIsStale) {
     EXPECT_EQ(fixture.count(adsb_path), 2);
 }
 
+TEST_F(Proxy, CopyExactlyAsOldAsTheFreshnessTimeIsNeverAnsweredAsAHit) {
+    ask(up, "/vantorel/proxy.php?k=kp");  // fresh for 600 s
+    fixture.mode("path=/products/noaa-planetary-k-index.json&status=500");
+    time.advance(599s);
+    EXPECT_EQ(ask(up, "/vantorel/proxy.php?k=kp")["Cache-Status"], "vantorel; hit; ttl=1");
+    time.advance(1s);
+    vt::Response res = ask(up, "/vantorel/proxy.php?k=kp");
+    EXPECT_EQ(res.result_int(), 200);
+    EXPECT_EQ(res["Age"], "600");
+    EXPECT_EQ(res["Cache-Status"], "vantorel; fwd=stale; ttl=-1; fwd-status=500");
+}
+
 TEST_F(Proxy, EachSourceKeepsItsOwnFreshnessTime) {
     // kp is fresh for 600 s, adsbmil for 30 s.
     ask(up, "/vantorel/proxy.php?k=kp");

@@ -66,6 +66,9 @@ TEST(ProxyChoice, StaticListBySchemeAndBypassList) {
         {"p:1", "https://example.org:8443", "http", "example.org", ""},
         {"p:1", "*", "http", "anything.test", ""},
         {"p:1", "[fd00::1]", "http", "[fd00::1]", ""},
+        // Entries match in any case, as host names do.
+        {"p:1", "EXAMPLE.Org", "http", "example.org", ""},
+        {"p:1", "*.EXAMPLE.org", "http", "www.example.org", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(vt::static_proxy_for(c.list, c.bypass, c.scheme, c.host), c.want)

@@ -47,4 +47,20 @@ TEST(ResponseCache, AnswerLargerThanAQuarterOfTheBoundIsNotKept) {
     EXPECT_EQ(held->body, std::string(100, 'x'));
 }
 
+TEST(ResponseCache, ReplacingAnEntryCountsOnlyTheNewOne) {
+    vt::ResponseCache cache(1 << 20);
+    cache.store("keep", body_of(4000, 'k'));
+    cache.store("tile", body_of(2700));
+    const std::size_t held = cache.bytes();
+    // Replaced 2,000 times over (5 MiB in all): the cache holds the same bytes
+    // and never thinks itself full, so the other entry stays.
+    for (int i = 0; i < 2000; ++i) cache.store("tile", body_of(2700, static_cast<char>('a' + i % 26)));
+    EXPECT_EQ(cache.bytes(), held);
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_TRUE(cache.find("keep"));
+    // A smaller replacement gives its difference back.
+    cache.store("tile", body_of(100));
+    EXPECT_LT(cache.bytes(), held);
+}
+
 }  // namespace

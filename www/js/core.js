@@ -124,7 +124,9 @@
     return new Promise(function (resolve, reject) {
       var timer = setTimeout(function () { reject(fault('timed out', 'timeout')); }, ms);
       if (timer && timer.unref) timer.unref(); // node only: never hold a test run open
-      promise.then(resolve, reject);
+      // A settled promise needs its limit no more.
+      promise.then(function (v) { clearTimeout(timer); resolve(v); },
+        function (e) { clearTimeout(timer); reject(e); });
     });
   }
   _.within = within;

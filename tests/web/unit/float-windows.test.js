@@ -64,6 +64,44 @@ describe('floating window', () => {
   });
 });
 
+describe('floating windows and the focus', () => {
+  // jsdom lays nothing out: an element counts as shown while it is in the page and not hidden.
+  function laidOut() {
+    const p = page();
+    p.w.Element.prototype.getClientRects = function () { return this.isConnected && !this.closest('[hidden]') ? [{}] : []; };
+    const opener = p.doc.createElement('button');
+    opener.textContent = 'Float';
+    p.doc.body.appendChild(opener);
+    opener.focus();
+    return { ...p, opener };
+  }
+  const escape = ({ w, doc }) => doc.dispatchEvent(new w.KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+
+  it('takes the focus when it opens, and Escape closes the top one and gives the focus back', () => {
+    const p = laidOut();
+    const a = p.VT.float({ title: 'a', src: 'https://a.example/' });
+    assert.strictEqual(p.doc.activeElement, a);
+    const b = p.VT.float({ title: 'b', src: 'https://b.example/' });
+    assert.strictEqual(p.doc.activeElement, b);
+    escape(p);
+    assert.deepStrictEqual([...p.doc.querySelectorAll('.fw')], [a]);
+    assert.strictEqual(p.doc.activeElement, a, 'back to the window under it');
+    escape(p);
+    assert.strictEqual(p.doc.querySelectorAll('.fw').length, 0);
+    assert.strictEqual(p.doc.activeElement, p.opener, 'back to the control that opened them');
+  });
+
+  it('gives the focus back when its close button closes it', () => {
+    const p = laidOut();
+    const a = p.VT.float({ title: 'a', src: 'https://a.example/' });
+    a.querySelector('[data-a="x"]').focus();
+    a.querySelector('[data-a="x"]').click();
+    assert.strictEqual(p.doc.activeElement, p.opener);
+    escape(p); // nothing left to close: no error, focus stays
+    assert.strictEqual(p.doc.activeElement, p.opener);
+  });
+});
+
 describe('full screen', () => {
   it('leaves full screen when the page is in it', () => {
     const { w, VT, doc } = page();
