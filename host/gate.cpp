@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include <boost/beast/core/string.hpp>
-
 #include "answer_types.hpp"
 #include "bells.hpp"
 #include "files.hpp"
@@ -61,7 +59,7 @@ bool fetch_site_allowed(std::string_view sec_fetch_site) {
     for (;;) {
         auto comma = sec_fetch_site.find(',');
         auto member = trimmed(sec_fetch_site.substr(0, comma));
-        if (boost::beast::iequals(member, "cross-site") || boost::beast::iequals(member, "same-site")) return false;
+        if (member == "cross-site" || member == "same-site") return false;
         if (comma == std::string_view::npos) return true;
         sec_fetch_site.remove_prefix(comma + 1);
     }

@@ -24,8 +24,9 @@ bool origin_allowed(std::string_view first_origin, std::string_view accepted_ori
 
 // The Fetch Metadata check on one Sec-Fetch-Site value: false when the
 // browser says a page of another site made the request ("cross-site" or
-// "same-site", in any member of a list); "same-origin", "none" and anything
-// else pass. Browsers set the header themselves; pages cannot.
+// "same-site", tokens compared exactly, in any member of a list);
+// "same-origin", "none" and anything else pass. Browsers set the header
+// themselves; pages cannot.
 bool fetch_site_allowed(std::string_view sec_fetch_site);
 
 class Gate {

@@ -48,9 +48,9 @@ TEST(FetchSiteCheck, RefusesPagesOfOtherSitesOnly) {
     // What browsers send for our own pages and for what the user typed or the program opened,
     // and what tools send (nothing), pass; so does a value no browser sends.
     for (const char* value : {"", "same-origin", "none", " same-origin ", "same-origin, none", "cross-origin",
-                              "same-origin-ish", "cross-sites"})
+                              "same-origin-ish", "cross-sites", "Cross-Site", "SAME-SITE"})
         EXPECT_TRUE(vt::fetch_site_allowed(value)) << '"' << value << '"';
-    for (const char* value : {"cross-site", "same-site", "Cross-Site", "SAME-SITE", " cross-site", "same-site\t",
+    for (const char* value : {"cross-site", "same-site", " cross-site", "same-site\t",
                               "same-origin, cross-site", "none,same-site", ",cross-site", "cross-site,"})
         EXPECT_FALSE(vt::fetch_site_allowed(value)) << '"' << value << '"';
 }
