@@ -7,18 +7,8 @@
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
-const http = require('http');
-const { startWorld } = require('./harness');
+const { startWorld, foreignServer } = require('./harness');
 const { upstreamCount } = require('./clock-world');
-
-// The foreign origin: a server of its own on loopback that serves `page()`.
-function foreignServer(page) {
-  const server = http.createServer((req, res) => {
-    res.writeHead(200, { 'Content-Type': 'text/html' });
-    res.end(page());
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 describe('a forged proxy answer in a frame', () => {
   let world, foreign;

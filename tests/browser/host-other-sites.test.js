@@ -8,17 +8,8 @@
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
-const http = require('http');
-const { startWorld, eventually } = require('./harness');
+const { startWorld, eventually, foreignServer } = require('./harness');
 const { upstreamCount } = require('./clock-world');
-
-function foreignServer(page) {
-  const server = http.createServer((req, res) => {
-    res.writeHead(200, { 'Content-Type': 'text/html' });
-    res.end(page());
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 // What went over the wire for the requests whose address passes `match`, from the
 // browser's own network events (a page learns nothing of an answer it may not
