@@ -23,10 +23,11 @@
 
 namespace vt {
 
+// The bounds, from the settings (flight_limits in upstream.hpp).
 struct FlightLimits {
-    std::size_t running = 32;            // fetches running at once, all groups together
-    std::size_t running_per_group = 8;   // fetches of one group running at once
-    std::size_t queued_per_group = 64;   // keys of one group waiting for a place
+    std::size_t running;            // fetches running at once, all groups together
+    std::size_t running_per_group;  // fetches of one group running at once
+    std::size_t queued_per_group;   // keys of one group waiting for a place
 };
 
 // Runs `body` on a new thread, or throws (std::system_error when the system

@@ -11,11 +11,8 @@ Upstream::Upstream(const Settings& s) : Upstream(s, make_fetcher(s), Clocks{}) {
 
 FlightLimits flight_limits(const Settings& s) {
     auto at_least = [](std::int64_t n, std::int64_t low) { return static_cast<std::size_t>(std::max(n, low)); };
-    FlightLimits l;
-    l.running = at_least(s.fetches_running_limit, 1);
-    l.running_per_group = at_least(s.fetches_running_per_source_limit, 1);
-    l.queued_per_group = at_least(s.fetches_queued_per_source_limit, 0);
-    return l;
+    return {at_least(s.fetches_running_limit, 1), at_least(s.fetches_running_per_source_limit, 1),
+            at_least(s.fetches_queued_per_source_limit, 0)};
 }
 
 namespace {

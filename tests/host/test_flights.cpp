@@ -127,21 +127,13 @@ private:
     std::function<void()> fail_;
 };
 
-vt::FlightLimits limits(std::size_t running, std::size_t per_group, std::size_t queued) {
-    vt::FlightLimits l;
-    l.running = running;
-    l.running_per_group = per_group;
-    l.queued_per_group = queued;
-    return l;
-}
-
 std::string key(const std::string& group, int i) { return group + "/" + std::to_string(i); }
 
 TEST(Flights, OneRunPerKeyServesEveryWaiter) {
     Valve valve;
     Landings landed;
     Starter starter;
-    vt::Flights<int> flights(limits(4, 4, 4), refused, starter.fn());
+    vt::Flights<int> flights(vt::FlightLimits{4, 4, 4}, refused, starter.fn());
     EXPECT_EQ(flights.join("a", "g", valve.work(7), landed.sink("a")), vt::Joined::started);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(flights.join("a", "g", valve.work(8), landed.sink("a")), vt::Joined::waiting);
@@ -166,7 +158,7 @@ TEST(Flights, DistinctMissesOnAStalledSourceStayWithinItsBound) {
     Landings landed;
     Starter starter;
     constexpr int misses = 200, per_group = 3, queued = 5;
-    vt::Flights<int> flights(limits(8, per_group, queued), refused, starter.fn());
+    vt::Flights<int> flights(vt::FlightLimits{8, per_group, queued}, refused, starter.fn());
     int started = 0, waiting = 0, refusals = 0;
     for (int i = 0; i < misses; ++i) {
         switch (flights.join(key("stalled", i), "stalled", valve.work(i), landed.sink(key("stalled", i)))) {
@@ -203,7 +195,7 @@ TEST(Flights, DistinctMissesOnAStalledSourceStayWithinItsBound) {
 TEST(Flights, HealthySourcesAnswerWhileAStalledOneIsAtItsBound) {
     Valve valve;
     Landings landed;
-    vt::Flights<int> flights(limits(4, 2, 2), refused);
+    vt::Flights<int> flights(vt::FlightLimits{4, 2, 2}, refused);
     for (int i = 0; i < 4; ++i) flights.join(key("stalled", i), "stalled", valve.work(i), landed.sink("stalled"));
     ASSERT_TRUE(valve.wait_for(2));
     // Two healthy sources, several keys each, each answering at once.
@@ -229,7 +221,7 @@ TEST(Flights, TheTotalBoundQueuesAcrossGroups) {
     Valve valve;
     Landings landed;
     Starter starter;
-    vt::Flights<int> flights(limits(3, 2, 4), refused, starter.fn());
+    vt::Flights<int> flights(vt::FlightLimits{3, 2, 4}, refused, starter.fn());
     flights.join("a/1", "a", valve.work(1), landed.sink("a/1"));
     flights.join("a/2", "a", valve.work(2), landed.sink("a/2"));
     flights.join("b/1", "b", valve.work(3), landed.sink("b/1"));
@@ -258,7 +250,7 @@ TEST(Flights, AFailedStartReleasesTheKeyAndAnswers) {
         SCOPED_TRACE(c.name);
         Landings landed;
         Starter starter;
-        vt::Flights<int> flights(limits(4, 4, 4), refused, starter.fn());
+        vt::Flights<int> flights(vt::FlightLimits{4, 4, 4}, refused, starter.fn());
         starter.fail(1, c.fail);
         EXPECT_EQ(flights.join("k", "g", [] { return 5; }, landed.sink("k")), vt::Joined::refused);
         ASSERT_EQ(landed.now().size(), 1u);
@@ -272,7 +264,7 @@ TEST(Flights, AFailedStartReleasesTheKeyAndAnswers) {
 
 TEST(Flights, ARunThatThrowsLandsAsAnEmptyResultAndFreesItsPlace) {
     Landings landed;
-    vt::Flights<int> flights(limits(1, 1, 1), refused);
+    vt::Flights<int> flights(vt::FlightLimits{1, 1, 1}, refused);
     flights.join("bad", "g", []() -> int { throw std::runtime_error("broken"); }, landed.sink("bad"));
     EXPECT_EQ(landed.wait_for(1).at(0).second, 0);
     while (flights.running() != 0) std::this_thread::sleep_for(1ms);
@@ -285,7 +277,7 @@ TEST(Flights, ARunThatThrowsLandsAsAnEmptyResultAndFreesItsPlace) {
 TEST(Flights, ClosingRefusesTheQueueAndLetsRunningFetchesLand) {
     Valve valve;
     Landings landed;
-    auto flights = std::make_unique<vt::Flights<int>>(limits(1, 1, 4), refused);
+    auto flights = std::make_unique<vt::Flights<int>>(vt::FlightLimits{1, 1, 4}, refused);
     flights->join("run", "g", valve.work(1), landed.sink("run"));
     ASSERT_TRUE(valve.wait_for(1));
     for (const char* k : {"q1", "q2"})
@@ -332,7 +324,7 @@ TEST(Flights, ARealProcessLimitLeavesNoKeyPinned) {
         Landings landed;
         int started = 0, refusals = 0;
         {
-            vt::Flights<int> flights(limits(16, 16, 16), refused);
+            vt::Flights<int> flights(vt::FlightLimits{16, 16, 16}, refused);
             for (int i = 0; i < 10; ++i) {
                 auto joined = flights.join(key("k", i), "g", valve.work(i), landed.sink(key("k", i)));
                 started += joined == vt::Joined::started;
