@@ -7,8 +7,6 @@
 
 namespace vt {
 
-Upstream::Upstream(const Settings& s) : Upstream(s, make_fetcher(s), Clocks{}) {}
-
 FlightLimits flight_limits(const Settings& s) {
     auto at_least = [](std::int64_t n, std::int64_t low) { return static_cast<std::size_t>(std::max(n, low)); };
     return {at_least(s.fetches_running_limit, 1), at_least(s.fetches_running_per_source_limit, 1),
@@ -25,6 +23,8 @@ Landing busy_landing() {
 }
 
 }  // namespace
+
+Upstream::Upstream(const Settings& s) : Upstream(s, make_fetcher(s), Clocks{}) {}
 
 Upstream::Upstream(const Settings& s, std::unique_ptr<Fetcher> f, Clocks c, ThreadStarter start_thread)
     : settings(s),
