@@ -77,7 +77,10 @@ TEST(BlockingRoutes, AStalledSourceTakesOnlyItsShareOfTheFetches) {
         while (upstream.flights.in_flight() < static_cast<std::size_t>(i + 1))
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_TRUE(held.wait_for(3));
+    if (!held.wait_for(3)) {
+        held.open();
+        FAIL() << "the stalled fetches did not start";
+    }
     for (int i = taken; i < misses; ++i) {
         auto reply = vt::testing::get(server.port(), miss(i), server.host());
         EXPECT_EQ(reply.status, 503u) << i;

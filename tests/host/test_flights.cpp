@@ -70,6 +70,13 @@ private:
     bool open_ = false;
 };
 
+// Opens the valve when the test ends, early or not, so the fetches it holds
+// can land before the flights go (their destructor waits for them).
+struct OpenAtExit {
+    Valve& valve;
+    ~OpenAtExit() { valve.open(); }
+};
+
 // Results landed, by key.
 class Landings {
 public:
@@ -134,6 +141,7 @@ TEST(Flights, OneRunPerKeyServesEveryWaiter) {
     Landings landed;
     Starter starter;
     vt::Flights<int> flights(vt::FlightLimits{4, 4, 4}, refused, starter.fn());
+    OpenAtExit open_at_exit{valve};
     EXPECT_EQ(flights.join("a", "g", valve.work(7), landed.sink("a")), vt::Joined::started);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(flights.join("a", "g", valve.work(8), landed.sink("a")), vt::Joined::waiting);
@@ -159,6 +167,7 @@ TEST(Flights, DistinctMissesOnAStalledSourceStayWithinItsBound) {
     Starter starter;
     constexpr int misses = 200, per_group = 3, queued = 5;
     vt::Flights<int> flights(vt::FlightLimits{8, per_group, queued}, refused, starter.fn());
+    OpenAtExit open_at_exit{valve};
     int started = 0, waiting = 0, refusals = 0;
     for (int i = 0; i < misses; ++i) {
         switch (flights.join(key("stalled", i), "stalled", valve.work(i), landed.sink(key("stalled", i)))) {
@@ -196,6 +205,7 @@ TEST(Flights, HealthySourcesAnswerWhileAStalledOneIsAtItsBound) {
     Valve valve;
     Landings landed;
     vt::Flights<int> flights(vt::FlightLimits{4, 2, 2}, refused);
+    OpenAtExit open_at_exit{valve};
     for (int i = 0; i < 4; ++i) flights.join(key("stalled", i), "stalled", valve.work(i), landed.sink("stalled"));
     ASSERT_TRUE(valve.wait_for(2));
     // Two healthy sources, several keys each, each answering at once.
@@ -222,6 +232,7 @@ TEST(Flights, TheTotalBoundQueuesAcrossGroups) {
     Landings landed;
     Starter starter;
     vt::Flights<int> flights(vt::FlightLimits{3, 2, 4}, refused, starter.fn());
+    OpenAtExit open_at_exit{valve};
     flights.join("a/1", "a", valve.work(1), landed.sink("a/1"));
     flights.join("a/2", "a", valve.work(2), landed.sink("a/2"));
     flights.join("b/1", "b", valve.work(3), landed.sink("b/1"));
@@ -278,6 +289,7 @@ TEST(Flights, ClosingRefusesTheQueueAndLetsRunningFetchesLand) {
     Valve valve;
     Landings landed;
     auto flights = std::make_unique<vt::Flights<int>>(vt::FlightLimits{1, 1, 4}, refused);
+    OpenAtExit open_at_exit{valve};
     flights->join("run", "g", valve.work(1), landed.sink("run"));
     ASSERT_TRUE(valve.wait_for(1));
     for (const char* k : {"q1", "q2"})
