@@ -92,7 +92,7 @@ void bells(const Request&, Upstream& up, Answer done) {
     Answer reply = answer_once(std::move(done));
     bool had_copy = at.has_value();
     up.flights.join(
-        up.settings.site_base_address + "/vantorel/bells.php",
+        up.settings.site_base_address + "/vantorel/bells.php", "bells",
         [&up, file, had_copy] { return download(up, file, had_copy); },
         [&up, file, reply](const Landing& l) {
             Response res;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "answer_types.hpp"
 #include "bells.hpp"
 #include "files.hpp"
 #include "paths.hpp"
@@ -25,6 +26,25 @@ bool ends_with(std::string_view s, std::string_view p) {
 void refuse(Response& res) { standard_error_reply(res, http::status::forbidden, "not here"); }
 void bad_request(Response& res) { standard_error_reply(res, http::status::bad_request, "bad request"); }
 
+// The endpoints that act for a page: fetch upstream, mint cache keys, answer who is signed in.
+bool is_endpoint(std::string_view path) {
+    return path == "/vantorel/proxy.php" || path == "/vantorel/bells.php" || path == "/vantorel/api.php";
+}
+
+// Every Sec-Fetch-Site header of the request passes.
+bool every_fetch_site_allowed(const Request& req) {
+    auto [from, to] = req.equal_range("Sec-Fetch-Site");
+    for (auto it = from; it != to; ++it)
+        if (!fetch_site_allowed(it->value())) return false;
+    return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
 }  // namespace
 
 bool host_allowed(std::string_view host, std::string_view accepted_host) {
@@ -33,6 +53,16 @@ bool host_allowed(std::string_view host, std::string_view accepted_host) {
 
 bool origin_allowed(std::string_view first_origin, std::string_view accepted_origin) {
     return first_origin.empty() || first_origin == accepted_origin;
+}
+
+bool fetch_site_allowed(std::string_view sec_fetch_site) {
+    for (;;) {
+        auto comma = sec_fetch_site.find(',');
+        auto member = trimmed(sec_fetch_site.substr(0, comma));
+        if (member == "cross-site" || member == "same-site") return false;
+        if (comma == std::string_view::npos) return true;
+        sec_fetch_site.remove_prefix(comma + 1);
+    }
 }
 
 Gate::Gate(const Settings& settings, LastSeenClock& clock, const AssetTree& tree,
@@ -74,6 +104,12 @@ bool Gate::handle_without_waiting(const Request& req, Response& res) {
     // 3. Origin, first value; several Origin headers name no one page, so they are refused.
     if (req.count(http::field::origin) > 1) { refuse(res); return true; }
     if (!origin_allowed(req[http::field::origin], accepted_origin_)) { refuse(res); return true; }
+    // Pages of other sites (an image or script tag sends no Origin) may not drive the endpoints.
+    if (is_endpoint(*path) && !every_fetch_site_allowed(req)) {
+        refuse(res);
+        make_inert(res);
+        return true;
+    }
     // Of the upstream routes only cache hits and refused queries are answered here.
     if (upstream_) {
         if (*path == "/vantorel/bells.php") return false;

@@ -1,6 +1,6 @@
 // The request gate: the one handler of the server. Checks Host and Origin,
-// touches the last-seen clock and dispatches on the decoded path through the
-// fixed route table. Shares only the clock (atomic) and the read-only tree.
+// touches the last-seen clock, keeps pages of other sites away from the
+// endpoints and dispatches on the decoded path through the fixed route table. Shares only the clock (atomic) and the read-only tree.
 #pragma once
 
 #include <string>
@@ -21,6 +21,13 @@ bool host_allowed(std::string_view host, std::string_view accepted_host);
 
 // The Origin check: no Origin, an empty one, or exactly the accepted origin.
 bool origin_allowed(std::string_view first_origin, std::string_view accepted_origin);
+
+// The Fetch Metadata check on one Sec-Fetch-Site value: false when the
+// browser says a page of another site made the request ("cross-site" or
+// "same-site", tokens compared exactly, in any member of a list);
+// "same-origin", "none" and anything else pass. Browsers set the header
+// themselves; pages cannot.
+bool fetch_site_allowed(std::string_view sec_fetch_site);
 
 class Gate {
 public:

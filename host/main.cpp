@@ -41,8 +41,10 @@ int main() {
         // 6. The app window.
         const char* noopen = std::getenv("VT_NOOPEN");
         if (noopen == nullptr || *noopen == '\0') vt::open(settings.app_address(), upstream.data_folder);
-        // 7. Serve until the listener breaks.
+        // 7. Serve until the listener breaks, then end at once: no fetch still
+        // under way is waited for.
         server.run(gate, vt::Server::default_io_threads());
+        vt::end_process();
     } catch (...) {
     }
     vt::end_process();

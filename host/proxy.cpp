@@ -13,6 +13,7 @@ namespace vt {
 namespace {
 
 constexpr std::string_view no_answer = "The source did not answer. Try again in a minute.";
+constexpr std::string_view busy_answer = "Too many fetches are under way. Try again in a few seconds.";
 
 // The entry's bytes as they are stored; the body keeps the entry alive.
 void answer(Response& res, const std::shared_ptr<const entry>& e) {
@@ -37,6 +38,13 @@ void answer_copy(Response& res, const std::shared_ptr<const entry>& e, const Tar
 
 void no_source(Response& res) {
     standard_error_reply(res, http::status::bad_gateway, no_answer);
+    make_inert(res);
+}
+
+// The fetch could not run now (the bounds of fetches under way, or no thread).
+void busy(Response& res, const Upstream& up) {
+    res.set(http::field::retry_after, std::to_string(up.settings.fetch_retry_after_seconds));
+    standard_error_reply(res, http::status::service_unavailable, busy_answer);
     make_inert(res);
 }
 
@@ -92,6 +100,7 @@ void answer_landing(Response& res, const Landing& l, const Target& t, const Upst
     }
     // Any stored copy will do, whatever its age; another request may have stored it meanwhile.
     if (auto e = up.cache.find(t.address)) return answer_copy(res, e, t, up, l.status);
+    if (l.busy) return busy(res, up);
     no_source(res);
 }
 
@@ -109,7 +118,7 @@ void proxy(const Request& req, Upstream& up, Answer done) {
     Answer reply = answer_once(std::move(done));
     auto copy = up.cache.find(t.address);
     up.flights.join(
-        t.address, [&up, t] { return fetch_and_store(up, t); },
+        t.address, t.source, [&up, t] { return fetch_and_store(up, t); },
         [&up, t, reply](const Landing& l) {
             Response res;
             answer_landing(res, l, t, up);

@@ -1,8 +1,9 @@
 // Route 2, "/vantorel/proxy.php": one of the fixed upstream sources, from the
 // response cache while fresh, else fetched (one fetch per address at a time);
 // a stale copy when the source fails or has not answered within the stale
-// wait, 502 when it never answered, 400 for a refused query. Every answer is
-// inert (answer_types.hpp) and every copy says its age (cache_status.hpp).
+// wait, 502 when it never answered, 503 with Retry-After when the fetch could
+// not run (too many under way: flights.hpp), 400 for a refused query. Every
+// answer is inert (answer_types.hpp) and every copy says its age (cache_status.hpp).
 #pragma once
 
 #include "answer.hpp"

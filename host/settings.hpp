@@ -63,6 +63,14 @@ struct Settings {
     std::int64_t cache_limit_bytes = 268435456;      // 256 MiB of response cache
     // How long a request waits for a refetch when a stale copy exists.
     std::int64_t stale_wait_milliseconds = 8000;
+    // Upstream fetches under way at once, all sources together and for one
+    // source (a stalled source holds at most its own share), and the misses of
+    // one source that wait for a place (a browser asks the host at most six
+    // things at a time); beyond that a request is refused with 503 and Retry-After.
+    std::int64_t fetches_running_limit = 32;
+    std::int64_t fetches_running_per_source_limit = 8;
+    std::int64_t fetches_queued_per_source_limit = 16;
+    std::int64_t fetch_retry_after_seconds = 5;
 
     // Data folder; empty means the platform's rule (LocalAppData joined with "Vantorel").
     std::string data_folder;

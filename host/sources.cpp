@@ -88,7 +88,7 @@ bool member(const std::array<std::string_view, N>& set, std::string_view v) {
 Target refuse() { return Target{}; }
 
 Target make(const std::string& base, std::string rest, long long fresh_seconds) {
-    return Target{base + rest, seconds(fresh_seconds), {}};
+    return Target{base + rest, seconds(fresh_seconds), {}, {}};
 }
 
 }  // namespace
@@ -263,7 +263,10 @@ Target address_of(const Query& q, const UpstreamBases& b, std::chrono::system_cl
 
 Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock::time_point now) {
     Target t = address_of(q, b, now);
-    if (!t.address.empty()) t.types = answer_types(first(q, "k"));
+    if (!t.address.empty()) {
+        t.source = first(q, "k");
+        t.types = answer_types(t.source);
+    }
     return t;
 }
 

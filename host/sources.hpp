@@ -39,6 +39,7 @@ struct Target {
     std::string address;           // empty: refused
     std::chrono::seconds fresh{0}; // freshness time of the source
     std::span<const std::string_view> types;  // media types the source may answer with
+    std::string source;            // the source's key ("iem", "rvtile", ...)
 };
 
 // Check the query against the source table and build the address. `now`

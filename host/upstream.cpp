@@ -1,17 +1,37 @@
 // Construction of the shared upstream state.
 #include "upstream.hpp"
 
+#include <algorithm>
+
 #include "platform/data_folder.hpp"
 
 namespace vt {
 
+FlightLimits flight_limits(const Settings& s) {
+    auto at_least = [](std::int64_t n, std::int64_t low) { return static_cast<std::size_t>(std::max(n, low)); };
+    return {at_least(s.fetches_running_limit, 1), at_least(s.fetches_running_per_source_limit, 1),
+            at_least(s.fetches_queued_per_source_limit, 0)};
+}
+
+namespace {
+
+// What the waiters of a fetch that could not run get.
+Landing busy_landing() {
+    Landing l;
+    l.busy = true;
+    return l;
+}
+
+}  // namespace
+
 Upstream::Upstream(const Settings& s) : Upstream(s, make_fetcher(s), Clocks{}) {}
 
-Upstream::Upstream(const Settings& s, std::unique_ptr<Fetcher> f, Clocks c)
+Upstream::Upstream(const Settings& s, std::unique_ptr<Fetcher> f, Clocks c, ThreadStarter start_thread)
     : settings(s),
       fetcher(std::move(f)),
       clocks(std::move(c)),
       data_folder(vt::data_folder(s)),
-      cache(static_cast<std::size_t>(s.cache_limit_bytes)) {}
+      cache(static_cast<std::size_t>(s.cache_limit_bytes)),
+      flights(flight_limits(s), busy_landing(), std::move(start_thread)) {}
 
 }  // namespace vt

@@ -29,13 +29,18 @@ struct Landing {
     int status = 0;                    // the source's status when it answered another than 200
     bool had_copy = false;             // an older copy existed when it was stored
     bool stored = false;               // kept (in the cache, or the bell file written)
+    bool busy = false;                 // never fetched: too many fetches under way, or no thread
 };
+
+// The bounds of the fetches under way, from the settings.
+FlightLimits flight_limits(const Settings& settings);
 
 struct Upstream {
     // The real thing: the platform fetcher and the system clocks.
     explicit Upstream(const Settings& settings);
-    // Tests: an injected fetcher and clocks.
-    Upstream(const Settings& settings, std::unique_ptr<Fetcher> fetcher, Clocks clocks);
+    // Tests: an injected fetcher and clocks, and how fetch threads are started.
+    Upstream(const Settings& settings, std::unique_ptr<Fetcher> fetcher, Clocks clocks,
+             ThreadStarter start_thread = start_detached_thread);
 
     Upstream(const Upstream&) = delete;
     Upstream& operator=(const Upstream&) = delete;
@@ -46,7 +51,7 @@ struct Upstream {
     const std::string data_folder;           // holds bells.json
     ResponseCache cache;                     // internally locked
     Timers timers;                           // deadlines of requests waiting on a stale copy
-    Flights<Landing> flights;                // fetches under way, by address; ended first
+    Flights<Landing> flights;                // fetches under way, by address, grouped by source; ended first
 };
 
 }  // namespace vt

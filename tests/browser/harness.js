@@ -132,9 +132,21 @@ async function eventually(ok, ms = 30000) {
   return !!(await ok());
 }
 
+// A page of a foreign origin: a server of its own on loopback (another port of
+// 127.0.0.1 is the same site; localhost at that port another site) that serves
+// the HTML `page()` returns. Loopback, since the browser keeps public pages
+// from reaching loopback at all.
+function foreignServer(page) {
+  const server = http.createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/html' });
+    res.end(page());
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
 // Wait until the panel's slide has ended (a slow machine draws the transition late).
 function panelStill(page) {
   return page.waitForFunction(() => !document.getElementById('lp').getAnimations().length);
 }
 
-module.exports = { startWorld, eventually, panelStill, ROOT, HOST_PORT, UPSTREAM_PORT, ORIGIN };
+module.exports = { startWorld, eventually, panelStill, foreignServer, ROOT, HOST_PORT, UPSTREAM_PORT, ORIGIN };

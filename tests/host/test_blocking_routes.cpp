@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "fixture_tree.hpp"
@@ -53,31 +54,51 @@ TEST(BlockingRoutes, StuckUpstreamFetchesDoNotStopTheRest) {
     }
 }
 
-TEST(BlockingRoutes, StalledSourcesBeyondAnyThreadCountLeaveOthersAnswering) {
+// Distinct misses on a stalled source take only its share of the fetches:
+// a few wait for a place, the rest get 503 with Retry-After at once, and an
+// uncached healthy source answers meanwhile. When the source recovers, the
+// waiting ones are answered.
+TEST(BlockingRoutes, AStalledSourceTakesOnlyItsShareOfTheFetches) {
     vt::Settings settings = vt::Settings::defaults();
+    settings.fetches_running_limit = 6;
+    settings.fetches_running_per_source_limit = 3;
+    settings.fetches_queued_per_source_limit = 4;
     auto fetcher = std::make_unique<HeldFetcher>("/v2/lat/");
     HeldFetcher& held = *fetcher;
     vt::Upstream upstream(settings, std::move(fetcher), vt::Clocks{});
     vt::testing::TestServer server(vt::testing::fixture_tree(), &upstream, settings);
+    auto miss = [](int i) { return "/vantorel/proxy.php?k=adsb&lat=" + std::to_string(i - 20) + "&lon=1"; };
 
-    // More stalled fetches of distinct addresses than the server has worker threads.
-    constexpr int stalled = 80;
+    constexpr int misses = 40, taken = 3 + 4;  // running and queued
     std::vector<std::unique_ptr<vt::testing::Connection>> waiting;
-    for (int i = 0; i < stalled; ++i) {
+    for (int i = 0; i < taken; ++i) {
         waiting.push_back(std::make_unique<vt::testing::Connection>(server.port()));
-        std::string target = "/vantorel/proxy.php?k=adsb&lat=" + std::to_string(i - 40) + "&lon=1";
-        waiting.back()->send(vt::testing::request_text("GET", target, server.host()));
+        waiting.back()->send(vt::testing::request_text("GET", miss(i), server.host()));
+        while (upstream.flights.in_flight() < static_cast<std::size_t>(i + 1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!held.wait_for(stalled)) {
+    if (!held.wait_for(3)) {
         held.open();
-        FAIL() << "the stalled fetches did not all start";
+        FAIL() << "the stalled fetches did not start";
     }
-    // An uncached healthy source answers while every stalled one still waits.
+    for (int i = taken; i < misses; ++i) {
+        auto reply = vt::testing::get(server.port(), miss(i), server.host());
+        EXPECT_EQ(reply.status, 503u) << i;
+        EXPECT_EQ(reply.header("Retry-After"), "5");
+        EXPECT_EQ(reply.header("X-Content-Type-Options"), "nosniff");
+        EXPECT_EQ(reply.header("Content-Security-Policy"), "sandbox; default-src 'none'");
+        EXPECT_EQ(reply.body, "Too many fetches are under way. Try again in a few seconds.\n");
+    }
+    // An uncached healthy source answers while the stalled one holds its share.
     auto healthy = vt::testing::get(server.port(), "/vantorel/proxy.php?k=kp", server.host());
     EXPECT_EQ(healthy.status, 200u);
     EXPECT_EQ(healthy.body.rfind("answer ", 0), 0u);
+    EXPECT_EQ(upstream.flights.running(), 3u);
+
     held.open();
     for (auto& c : waiting) EXPECT_EQ(c->read().status, 200u);
+    EXPECT_EQ(held.calls(), taken + 1);
+    EXPECT_EQ(upstream.flights.in_flight(), 0u);
 }
 
 }  // namespace

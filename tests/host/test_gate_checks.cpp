@@ -1,4 +1,4 @@
-// The pure checks of the gate: Host, Origin and the raw request head.
+// The pure checks of the gate: Host, Origin, Sec-Fetch-Site and the raw request head.
 #include <gtest/gtest.h>
 
 #include "gate.hpp"
@@ -42,6 +42,17 @@ TEST(OriginCheck, AbsentEmptyOrExactlyTheAppOrigin) {
           "http://127.0.0.1:47813, http://evil.example", " http://127.0.0.1:47813",
           "file://", "http://127.0.0.1:047813"})
         EXPECT_FALSE(vt::origin_allowed(origin, s)) << '"' << origin << '"';
+}
+
+TEST(FetchSiteCheck, RefusesPagesOfOtherSitesOnly) {
+    // What browsers send for our own pages and for what the user typed or the program opened,
+    // and what tools send (nothing), pass; so does a value no browser sends.
+    for (const char* value : {"", "same-origin", "none", " same-origin ", "same-origin, none", "cross-origin",
+                              "same-origin-ish", "cross-sites", "Cross-Site", "SAME-SITE"})
+        EXPECT_TRUE(vt::fetch_site_allowed(value)) << '"' << value << '"';
+    for (const char* value : {"cross-site", "same-site", " cross-site", "same-site\t",
+                              "same-origin, cross-site", "none,same-site", ",cross-site", "cross-site,"})
+        EXPECT_FALSE(vt::fetch_site_allowed(value)) << '"' << value << '"';
 }
 
 TEST(RawHead, PassesOrdinaryHeads) {

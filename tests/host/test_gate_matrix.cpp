@@ -1,10 +1,14 @@
-// The gate over the wire: Host variants and Origin variants, and which of
-// them touch the last-seen clock.
+// The gate over the wire: Host variants, Origin variants and Sec-Fetch-Site
+// variants, and which of them touch the last-seen clock or the upstream.
 #include <gtest/gtest.h>
 
 #include "fixture_tree.hpp"
+#include "fixture_upstream.hpp"
+#include "gate.hpp"
+#include "held_fetcher.hpp"
 #include "http_client.hpp"
 #include "test_server.hpp"
+#include "upstream.hpp"
 
 namespace {
 
@@ -144,6 +148,95 @@ TEST_F(GateMatrix, RefusedHostDoesNotTouchTheClockOnAnyRoute) {
         send_raw(server.port(), std::string("GET ") + target + " HTTP/1.1\r\nHost: " + H + "\r\n\r\n");
         EXPECT_EQ(server.last_seen(), tick) << target;
     }
+}
+
+// Sec-Fetch-Site on the endpoints: pages of other sites (an image or script
+// tag sends no Origin) are refused before anything is fetched or stored;
+// our own pages, what the user typed and tools without the header pass.
+// Other paths never look at the header.
+class GateFetchSite : public ::testing::Test {
+protected:
+    GateFetchSite() {
+        fetcher->open();
+        fetcher->pad_to(200);  // large enough to be kept as the bell file
+    }
+
+    vt::testing::TempDir dir;
+    vt::Settings settings = [this] {
+        vt::Settings s = vt::Settings::defaults();
+        s.data_folder = dir.path();
+        return s;
+    }();
+    vt::testing::HeldFetcher* fetcher = new vt::testing::HeldFetcher();
+    vt::Upstream upstream{settings, std::unique_ptr<vt::Fetcher>(fetcher), vt::Clocks{}};
+    vt::testing::TestServer server{vt::testing::fixture_tree(), &upstream, settings};
+};
+
+TEST_F(GateFetchSite, PagesOfOtherSitesCannotDriveTheEndpoints) {
+    struct Case {
+        std::string name;
+        std::string lines;  // header lines, each followed by CRLF
+        bool refused;
+    };
+    const Case cases[] = {
+        {"no header", "", false},
+        {"same-origin", "Sec-Fetch-Site: same-origin\r\n", false},
+        {"none (typed, or opened by the program)", "Sec-Fetch-Site: none\r\n", false},
+        {"same-origin with our Origin", "Sec-Fetch-Site: same-origin\r\nOrigin: " + server.origin() + "\r\n", false},
+        {"cross-site", "Sec-Fetch-Site: cross-site\r\n", true},
+        {"same-site (another port of this address)", "Sec-Fetch-Site: same-site\r\n", true},
+        {"cross-site with image metadata", "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: no-cors\r\n"
+                                           "Sec-Fetch-Dest: image\r\n", true},
+        {"cross-site with our Origin", "Sec-Fetch-Site: cross-site\r\nOrigin: " + server.origin() + "\r\n", true},
+        {"two headers, the second cross-site", "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Site: cross-site\r\n", true},
+        {"lower-case name", "sec-fetch-site: same-site\r\n", true},
+    };
+    std::int64_t tick = 7000;
+    int lat = -80;
+    for (const auto& c : cases) {
+        // A proxy address of its own for each case, so a key it minted would show.
+        const std::string lat_text = std::to_string(++lat);
+        const std::string address = settings.upstream.adsb + "/v2/lat/" + lat_text + "/lon/0/dist/250";
+        for (const std::string& target : {"/vantorel/proxy.php?k=adsb&lat=" + lat_text + "&lon=0",
+                                         std::string("/vantorel/bells.php"), std::string("/vantorel/api.php")}) {
+            SCOPED_TRACE(c.name + " on " + target);
+            int calls = fetcher->calls();
+            server.set_now(++tick);
+            auto r = vt::testing::get(server.port(), target, server.host(), c.lines);
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(server.last_seen(), tick);  // like a foreign Origin, it counts as activity
+            if (!c.refused) {
+                EXPECT_EQ(r.status, 200u);
+                continue;
+            }
+            EXPECT_EQ(r.status, 403u);
+            EXPECT_EQ(r.body, "not here\n");
+            EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff");
+            EXPECT_EQ(r.header("Content-Security-Policy"), "sandbox; default-src 'none'");
+            EXPECT_EQ(fetcher->calls(), calls) << "no upstream fetch";
+            EXPECT_EQ(upstream.cache.find(address), nullptr) << "no cache key";
+        }
+    }
+}
+
+TEST_F(GateFetchSite, OtherPathsIgnoreTheHeader) {
+    const std::string cross = "Sec-Fetch-Site: cross-site\r\n";
+    EXPECT_EQ(vt::testing::get(server.port(), "/ping", server.host(), cross).status, 204u);
+    EXPECT_EQ(vt::testing::get(server.port(), "/vantorel/style.css", server.host(), cross).status, 200u);
+    EXPECT_EQ(vt::testing::get(server.port(), "/members/gate.js", server.host(), cross).status, 200u);
+}
+
+// The waiting entry of the gate (the worker threads' way in) refuses the same.
+TEST_F(GateFetchSite, TheWaitingEntryRefusesTheSame) {
+    vt::LastSeenClock clock([] { return std::int64_t{1}; });
+    vt::Gate gate(settings, clock, vt::testing::fixture_tree(), &upstream);
+    vt::Request req{vt::http::verb::get, "/vantorel/proxy.php?k=kp", 11};
+    req.set(vt::http::field::host, settings.accepted_host());
+    req.set("Sec-Fetch-Site", "same-site");
+    vt::Response res;
+    gate.handle(req, res);
+    EXPECT_EQ(res.result_int(), 403);
+    EXPECT_EQ(fetcher->calls(), 0);
 }
 
 }  // namespace

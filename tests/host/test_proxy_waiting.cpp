@@ -3,12 +3,15 @@
 // the fetch goes on to refresh the copy. Also for the bell file.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bells.hpp"
@@ -62,7 +65,11 @@ struct Waiting : ::testing::Test {
     vt::Upstream& make(std::string held) {
         auto f = std::make_unique<HeldFetcher>(std::move(held));
         fetcher = f.get();
-        up = std::make_unique<vt::Upstream>(settings, std::move(f), time.clocks());
+        up = std::make_unique<vt::Upstream>(settings, std::move(f), time.clocks(),
+                                            [this](std::function<void()> body) {
+                                                if (no_threads) throw std::system_error(EAGAIN, std::generic_category());
+                                                vt::start_detached_thread(std::move(body));
+                                            });
         return *up;
     }
     ~Waiting() override {
@@ -73,6 +80,7 @@ struct Waiting : ::testing::Test {
     vt::Settings settings;
     FakeClocks time;
     HeldFetcher* fetcher = nullptr;
+    std::atomic<bool> no_threads{false};  // thread creation fails, as under a process limit
     std::unique_ptr<vt::Upstream> up;
 };
 
@@ -167,6 +175,56 @@ TEST_F(Waiting, StaleBellFileIsAnsweredWhileTheDownloadHangsAndOneDownloadServes
     fetcher->open();
     wait_until([&] { return vt::testing::read_file(file).rfind("answer 1", 0) == 0; });
     EXPECT_EQ(fetcher->calls(), 1);
+}
+
+// A fetch that cannot start (no thread, or beyond the bounds) answers at
+// once: the copy when there is one, else 503 with Retry-After; the address is
+// released, so the next request fetches it.
+TEST_F(Waiting, AFetchThatCannotStartAnswersAtOnceAndLeavesNothingPinned) {
+    vt::Upstream& u = make("nothing is held");
+    no_threads = true;
+    vt::Response busy;
+    vt::proxy(get("/vantorel/proxy.php?k=adsbmil"), busy, u);
+    EXPECT_EQ(busy.result_int(), 503);
+    EXPECT_EQ(header(busy, "Retry-After"), "5");
+    EXPECT_EQ(header(busy, "Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(header(busy, "X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(header(busy, "Content-Security-Policy"), "sandbox; default-src 'none'");
+    EXPECT_EQ(busy.body(), "Too many fetches are under way. Try again in a few seconds.\n");
+    EXPECT_EQ(u.flights.in_flight(), 0u);
+    EXPECT_EQ(fetcher->calls(), 0);
+
+    no_threads = false;
+    vt::Response fetched;
+    vt::proxy(get("/vantorel/proxy.php?k=adsbmil"), fetched, u);
+    EXPECT_EQ(fetched.result_int(), 200);
+    EXPECT_EQ(fetched.body(), "answer 1");
+
+    // With a stale copy, the copy is the answer.
+    time.advance(31s);
+    no_threads = true;
+    vt::Response stale;
+    vt::proxy(get("/vantorel/proxy.php?k=adsbmil"), stale, u);
+    EXPECT_EQ(stale.result_int(), 200);
+    EXPECT_EQ(stale.body(), "answer 1");
+    EXPECT_EQ(header(stale, "Cache-Status"), "vantorel; fwd=stale; ttl=-1");
+    EXPECT_EQ(u.flights.in_flight(), 0u);
+}
+
+TEST_F(Waiting, BellDownloadThatCannotStartServesTheFileOrNotAvailable) {
+    vt::Upstream& u = make("nothing is held");
+    fetcher->pad_to(200);
+    no_threads = true;
+    vt::Response none;
+    vt::bells(get("/vantorel/bells.php"), none, u);
+    EXPECT_EQ(none.result_int(), 404);
+    EXPECT_EQ(none.body(), "{\"error\":\"not available\"}\n");
+    no_threads = false;
+    vt::Response downloaded;
+    vt::bells(get("/vantorel/bells.php"), downloaded, u);
+    EXPECT_EQ(downloaded.result_int(), 200);
+    EXPECT_EQ(downloaded.body().view().rfind("answer 1", 0), 0u);
+    EXPECT_EQ(u.flights.in_flight(), 0u);
 }
 
 }  // namespace
