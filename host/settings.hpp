@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "version.hpp"
+
 #ifndef VT_SITE_BASE_ADDRESS
 #define VT_SITE_BASE_ADDRESS "https://vantorel.example"
 #endif
@@ -73,7 +75,7 @@ struct Settings {
     std::string accepted_origin() const { return "http://" + accepted_host(); }
     std::string app_address() const { return accepted_origin() + "/vantorel/"; }
     std::string product_page_address() const { return site_base_address + "/vantorel/"; }
-    std::string user_agent() const { return "Vantorel/1.0 (+" + product_page_address() + ")"; }
+    std::string user_agent() const { return "Vantorel/" VT_PRODUCT_VERSION " (+" + product_page_address() + ")"; }
 
     // The compiled-in values; the test build overrides the upstream bases.
     static Settings defaults();
