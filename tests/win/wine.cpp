@@ -84,7 +84,7 @@ Wine make() {
         w.error = "wine is not installed (Debian packages wine and wine64; tools/setup.sh installs them)";
         return w;
     }
-    for (const char* exe : {"Vantorel.exe", "vantorel-wine.exe", "vantorel-wineproxy.exe",
+    for (const char* exe : {"Vantorel.exe", "vt-desktop.exe", "vantorel-wine.exe", "vantorel-wineproxy.exe",
                             "vantorel-shortidle.exe", "vt-env-run.exe", "vt-fake-browser.exe",
                             "vt-plain-import.exe", "vt-planted.dll", "vt-resources.exe", "vt-trust-ca.exe",
                             "vantorel-winetls.exe"}) {
@@ -109,6 +109,12 @@ Wine make() {
     w.prefix_creation = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     if (status != 0 || !fs::exists(w.prefix / "drive_c" / "windows")) {
         w.error = "wine could not create a prefix; see " + (w.root / "wineboot.log").string();
+        return w;
+    }
+    // Windows without a display: Wine's null graphics driver, so that the
+    // programs' hidden windows, menus and message boxes exist and take messages.
+    if (!w.reg({"add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"})) {
+        w.error = "wine could not choose its null graphics driver; see " + (w.root / "reg.log").string();
         return w;
     }
     return w;

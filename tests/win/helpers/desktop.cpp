@@ -20,6 +20,7 @@
 // dialog: waits for a message box with the title, records its text and
 // presses OK.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>
