@@ -132,7 +132,7 @@ TEST(DllPlanting, PlantedDllsBesideTheProgramNeverRun) {
         ASSERT_TRUE(vt::wine::wait_serving(c.port)) << c.exe << " did not answer /ping";
         // An accepted connection (mswsock) and a fetch (winhttp and what it loads) have happened.
         auto r = vt::testing::get(c.port, "/vantorel/proxy.php?k=kp", host);
-        ASSERT_TRUE(r.ok) << c.exe << ": " << r.error;
+        EXPECT_TRUE(r.ok) << c.exe << ": " << r.error;
         EXPECT_EQ(r.status, 200u) << c.exe << ": the system's WinHTTP should have served the fetch";
         auto ping = vt::testing::get(c.port, "/ping", host);
         EXPECT_TRUE(ping.ok && ping.status == 204) << c.exe << " no longer serves after the fetch";

@@ -112,9 +112,12 @@ Wine make() {
         return w;
     }
     // Windows without a display: Wine's null graphics driver, so that the
-    // programs' hidden windows, menus and message boxes exist and take messages.
-    if (!w.reg({"add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"})) {
-        w.error = "wine could not choose its null graphics driver; see " + (w.root / "reg.log").string();
+    // programs' hidden windows, menus and message boxes exist and take
+    // messages; and no crash dialog, which would now wait for a click, so
+    // that a program that crashes ends.
+    if (!w.reg({"add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"}) ||
+        !w.reg({"add", "HKCU\\Software\\Wine\\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"})) {
+        w.error = "wine could not set up its display settings; see " + (w.root / "reg.log").string();
         return w;
     }
     return w;
