@@ -32,7 +32,7 @@ TEST(PingMark, OnlyA204WithOurProductNameCounts) {
         {404, "Vantorel/1.0", false},
     };
     for (const auto& c : cases) EXPECT_EQ(vt::is_our_ping(c.status, c.mark), c.ours) << c.status << " '" << c.mark << "'";
-    EXPECT_EQ(vt::ping_mark(), "Vantorel/1.0");
+    EXPECT_EQ(vt::ping_mark(), "Vantorel/" VT_PRODUCT_VERSION);
     EXPECT_TRUE(vt::is_our_ping(204, vt::ping_mark()));
 }
 

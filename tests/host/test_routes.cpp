@@ -35,7 +35,7 @@ TEST_F(Routes, PingAnswers204WithTheProgramsMarkOnlyForAnyMethod) {
         EXPECT_EQ(r.body, "") << method;
         // The one header: the mark that tells our copy from another program.
         EXPECT_EQ(std::distance(r.headers.begin(), r.headers.end()), 1) << method;
-        EXPECT_EQ(r.header("X-Vantorel"), "Vantorel/1.0") << method;
+        EXPECT_EQ(r.header("X-Vantorel"), "Vantorel/" VT_PRODUCT_VERSION) << method;
     }
     // The ping outside the root only.
     auto inside = ask("GET", "/vantorel/ping");

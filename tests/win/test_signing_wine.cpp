@@ -13,6 +13,7 @@
 
 #include "fixture_upstream.hpp"
 #include "http_client.hpp"
+#include "instance.hpp"
 #include "wine.hpp"
 
 namespace {
@@ -105,7 +106,7 @@ TEST(Signing, SignsACopyThatVerifiesAndStillRuns) {
     Program program(exe, {{"LocalAppData", windows_path(dir)}, {"VT_NOOPEN", "1"}}, dir / "program.log");
     ASSERT_TRUE(vt::wine::wait_serving(47813)) << "the signed Vantorel.exe did not answer /ping";
     auto ping = vt::testing::get(47813, "/ping", "127.0.0.1:47813");
-    EXPECT_EQ(ping.header("X-Vantorel"), "Vantorel/1.0");
+    EXPECT_EQ(ping.header("X-Vantorel"), vt::ping_mark());
     EXPECT_TRUE(program.running());
     wine.end_all();
 }
