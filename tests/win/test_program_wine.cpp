@@ -145,9 +145,9 @@ TEST_F(RealProgram, TrayIconQuitEndsTheProgramAndTakesTheIconDown) {
     ASSERT_TRUE(wait_serving(port));
     auto tray = desktop("tray", "quit", "tray");
     EXPECT_EQ(tray->wait_exit(120s), std::optional<int>(0)) << desktop_record("tray");
-    const std::string record = desktop_record("tray");
-    EXPECT_TRUE(std::regex_search(record, icon_added)) << record;
-    EXPECT_NE(record.find("version\t4\nmenu shown\ndelete\tid 1\ndone\n"), std::string::npos) << record;
+    const std::string seen = desktop_record("tray");
+    EXPECT_TRUE(std::regex_search(seen, icon_added)) << seen;
+    EXPECT_NE(seen.find("version\t4\nmenu shown\ndelete\tid 1\ndone\n"), std::string::npos) << seen;
     // Quit ends the host at once, with the idle end's status.
     EXPECT_EQ(program->wait_exit(60s), std::optional<int>(0));
     EXPECT_FALSE(ping_ok());
@@ -209,16 +209,24 @@ TEST_F(RealProgram, OpensTheAppWindowWithoutVtNoopen) {
 namespace {
 
 // The short-idle build (127.0.0.1:27827, 3 s idle limit, checked every
-// second) ends itself with status 0 once nothing calls it.
+// second) ends itself with status 0 once nothing calls it, and takes its
+// notification-area icon with it.
 TEST(IdleEnd, EndsWithStatus0AfterTheLastRequest) {
     const Wine& wine = Wine::get();
     ASSERT_TRUE(wine.ok()) << wine.error;
     const fs::path dir = wine.root / "idle";
     fs::create_directories(dir);
+    Program tray(wine.exe("vt-desktop.exe"),
+                 {{"VT_DESKTOP", "tray"}, {"VT_DESKTOP_ARG", "watch"}, {"VT_DESKTOP_RECORD", windows_path(dir / "tray")}},
+                 dir / "tray.log");
     Program program(wine.exe("vantorel-shortidle.exe"),
                     {{"LocalAppData", windows_path(dir)}, {"VT_NOOPEN", "1"}}, dir / "program.log");
     ASSERT_TRUE(wait_serving(27827)) << "vantorel-shortidle.exe did not answer /ping";
     EXPECT_EQ(program.wait_exit(60s), std::optional<int>(0));
+    EXPECT_EQ(tray.wait_exit(60s), std::optional<int>(0));
+    const std::string seen = fs::exists(dir / "tray") ? vt::testing::read_file(dir / "tray") : "";
+    EXPECT_NE(seen.find("\ttip Vantorel: http://127.0.0.1:27827/vantorel/\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("delete\tid 1\ndone\n"), std::string::npos) << seen;
     wine.end_all();
 }
 

@@ -120,6 +120,17 @@ Wine make() {
         w.error = "wine could not set up its display settings; see " + (w.root / "reg.log").string();
         return w;
     }
+    // The desktop process that prefix creation left running chose its driver
+    // before: end it, then bring the desktop up once with the null driver,
+    // before the tests' programs make windows at the same moment.
+    w.end_all();
+    const fs::path settled = w.root / "desktop-window";
+    pid = spawn(w, {"/usr/bin/env", "VT_DESKTOP=window", "VT_DESKTOP_RECORD=" + windows_path(settled), w.wine,
+                    windows_path(w.build / "vt-desktop.exe")}, w.root / "desktop.log");
+    if (wait_child(pid, 120s) != 0) {
+        w.error = "wine could not make a window with its null graphics driver; see " + (w.root / "desktop.log").string();
+        return w;
+    }
     return w;
 }
 

@@ -3,6 +3,7 @@
 //
 //   VT_DESKTOP=tray VT_DESKTOP_ARG=ACTION    the notification area
 //   VT_DESKTOP=dialog VT_DESKTOP_ARG=TITLE   the user who reads a message box
+//   VT_DESKTOP=window                        one window, then the end
 //
 // with the record file in VT_DESKTOP_RECORD.
 //
@@ -14,11 +15,14 @@
 // as the notification area does for NOTIFYICON_VERSION_4: ACTION "select"
 // is a click (NIN_SELECT); "open" and "quit" are a right click
 // (WM_CONTEXTMENU), then the menu's access key typed into the menu window
-// that the program shows ('o' or 'q'). It ends once the icon is deleted,
-// or after the click or key and a short pause.
+// that the program shows ('o' or 'q'); "watch" sends nothing. It ends once
+// the icon is deleted, or after the click or key and a short pause.
 //
 // dialog: waits for a message box with the title, records its text and
 // presses OK.
+//
+// window: makes one window and ends, so that Wine brings its desktop up
+// before the programs under test make windows at the same moment.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -152,7 +156,9 @@ int tray(const std::wstring& action) {
     // Let the version message follow the add.
     pump_until([] { return false; }, 300);
     const WPARAM anchor = MAKEWPARAM(100, 100);
-    if (action == L"select") {
+    if (action == L"watch") {
+        if (!pump_until([] { return icon.deleted; }, 90000)) return note("the icon stayed"), 14;
+    } else if (action == L"select") {
         PostMessageW(icon.owner, icon.callback_message, anchor, MAKELPARAM(NIN_SELECT, icon.id));
         note("clicked");
     } else {
@@ -165,7 +171,7 @@ int tray(const std::wstring& action) {
     }
     if (action == L"quit") {
         if (!pump_until([] { return icon.deleted; }, 30000)) return note("the icon stayed"), 14;
-    } else {
+    } else if (action != L"watch") {
         pump_until([] { return icon.deleted; }, 1000);
     }
     note("done");
@@ -198,6 +204,14 @@ int dialog(const std::wstring& title) {
     return 0;
 }
 
+int window() {
+    HWND w = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (!w) return note("no window"), 30;
+    DestroyWindow(w);
+    note("window");
+    return 0;
+}
+
 std::wstring env(const wchar_t* name) {
     wchar_t value[32768];
     DWORD n = GetEnvironmentVariableW(name, value, 32768);
@@ -211,7 +225,7 @@ int wmain() {
     if (file.empty()) return 1;
     record = _wfopen(file.c_str(), L"wb");
     if (!record) return 2;
-    int status = mode == L"tray" ? tray(arg) : mode == L"dialog" ? dialog(arg) : 3;
+    int status = mode == L"tray" ? tray(arg) : mode == L"dialog" ? dialog(arg) : mode == L"window" ? window() : 3;
     std::fclose(record);
     return status;
 }
