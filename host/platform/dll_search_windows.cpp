@@ -19,12 +19,14 @@ namespace {
 
 // What the program's system DLLs pull in: name resolution, TLS and its
 // security packages, proxy detection, certificates, the icon and its menu
-// (what a load trace of a fetch under Wine shows, with and without a proxy,
-// less the known DLLs, which always come from the system folder).
+// (what a load trace of a plain and an HTTPS fetch under Wine shows, with
+// and without a proxy, less the known DLLs, which always come from the
+// system folder).
 constexpr const wchar_t* pulled_in[] = {
     L"iphlpapi.dll", L"dnsapi.dll",   L"bcrypt.dll",  L"secur32.dll", L"crypt32.dll",  L"ncrypt.dll",
     L"userenv.dll",  L"version.dll",  L"dwmapi.dll",  L"uxtheme.dll", L"cryptbase.dll", L"mswsock.dll",
-    L"winhttp.dll",  L"jsproxy.dll",  L"netapi32.dll", L"kerberos.dll", L"msv1_0.dll",
+    L"winhttp.dll",  L"jsproxy.dll",  L"netapi32.dll", L"kerberos.dll", L"msv1_0.dll", L"schannel.dll",
+    L"rsaenh.dll",
 };
 
 }  // namespace

@@ -4,9 +4,9 @@
 // to the system folder), and under Wine with native DLLs preferred, DLLs
 // planted beside the program under the names of the DLLs that the program
 // and its system DLLs load (WINHTTP, CRYPT32 and their own delay-loads
-// among them) never run while it serves and fetches, directly and through a
-// proxy; while one does run beside a program that imports mswsock.dll the
-// ordinary way.
+// among them) never run while it serves and fetches, directly, through a
+// proxy and over TLS through a CONNECT proxy; while one does run beside a
+// program that imports mswsock.dll the ordinary way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include <regex>
 #include <set>
 
+#include "connect_proxy.hpp"
+#include "fixture_upstream.hpp"
 #include "http_client.hpp"
 #include "wine.hpp"
 
@@ -78,24 +80,32 @@ TEST(DllPlanting, TheImportTableNamesKnownDllsOnly) {
 const std::vector<std::string> planted_names = {
     "mswsock.dll", "winhttp.dll", "iphlpapi.dll", "dnsapi.dll", "bcrypt.dll",   "secur32.dll",
     "crypt32.dll", "ncrypt.dll",  "userenv.dll",  "version.dll", "dwmapi.dll",  "uxtheme.dll",
-    "cryptbase.dll", "jsproxy.dll", "netapi32.dll", "kerberos.dll", "msv1_0.dll"};
+    "cryptbase.dll", "jsproxy.dll", "netapi32.dll", "kerberos.dll", "msv1_0.dll", "schannel.dll", "rsaenh.dll"};
 
 TEST(DllPlanting, PlantedDllsBesideTheProgramNeverRun) {
     const Wine& wine = Wine::get();
     ASSERT_TRUE(wine.ok()) << wine.error;
-    Fixture fixture(27834);
-    ASSERT_TRUE(fixture.running());
     const fs::path downloads = wine.root / "planting" / "Downloads";
     fs::create_directories(downloads);
+    // HTTPS with a certificate of a CA of its own, which the prefix does not
+    // trust: the handshake and the certificate check run, the fetch fails.
+    vt::testing::TestCerts certs = vt::testing::make_test_certs((wine.root / "planting").string());
+    ASSERT_TRUE(certs.ok) << "openssl could not make the test certificates";
+    Fixture fixture(27834, 27837, certs.server_cert, certs.server_key);
+    ASSERT_TRUE(fixture.running());
+    vt::wine::ConnectProxy tunnel(27838, 27837);
+    ASSERT_TRUE(tunnel.ok()) << "port 27838 is taken";
     struct Case {
         std::string exe;
         std::uint16_t port;
         std::map<std::string, std::string> env;
+        unsigned status;  // of the fetch
     };
     const std::vector<Case> cases = {
-        {"vantorel-wine.exe", 27833, {}},
+        {"vantorel-wine.exe", 27833, {}, 200},
         // Sources that only the proxy reaches.
-        {"vantorel-wineproxy.exe", 27835, {{"HTTP_PROXY", "http://127.0.0.1:27834"}}},
+        {"vantorel-wineproxy.exe", 27835, {{"HTTP_PROXY", "http://127.0.0.1:27834"}}, 200},
+        {"vantorel-winetls.exe", 27839, {{"HTTPS_PROXY", "http://127.0.0.1:27838"}}, 502},
     };
     std::vector<std::string> exes = {"vt-plain-import.exe"};
     for (const auto& c : cases) exes.push_back(c.exe);
@@ -133,7 +143,7 @@ TEST(DllPlanting, PlantedDllsBesideTheProgramNeverRun) {
         // An accepted connection (mswsock) and a fetch (winhttp and what it loads) have happened.
         auto r = vt::testing::get(c.port, "/vantorel/proxy.php?k=kp", host);
         EXPECT_TRUE(r.ok) << c.exe << ": " << r.error;
-        EXPECT_EQ(r.status, 200u) << c.exe << ": the system's WinHTTP should have served the fetch";
+        EXPECT_EQ(r.status, c.status) << c.exe << ": the system's WinHTTP should have answered the fetch";
         auto ping = vt::testing::get(c.port, "/ping", host);
         EXPECT_TRUE(ping.ok && ping.status == 204) << c.exe << " no longer serves after the fetch";
         EXPECT_TRUE(program.running()) << c.exe << " ended";

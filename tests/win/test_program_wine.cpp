@@ -5,7 +5,6 @@
 // program holds the port. A fake browser stands in for Edge; the desktop
 // helper plays the notification area and the user who reads the box.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <iostream>
