@@ -1,6 +1,7 @@
 // The /ping mark and the question asked of whatever holds the port.
 #include "instance.hpp"
 
+#include <chrono>
 #include <utility>  // before Asio: Boost 1.74 needs it in C++20
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -20,7 +21,7 @@ bool is_our_ping(unsigned status, std::string_view mark) {
     return status == 204 && mark.size() > product.size() && mark.substr(0, product.size()) == product;
 }
 
-bool port_held_by_our_copy(const Settings& settings, std::chrono::milliseconds limit) {
+bool port_held_by_our_copy(const Settings& settings) {
     boost::system::error_code ec;
     auto ip = net::ip::make_address(settings.listen_address, ec);
     if (ec) return false;
@@ -36,7 +37,7 @@ bool port_held_by_our_copy(const Settings& settings, std::chrono::milliseconds l
     bool ours = false;
     // One time limit for the whole exchange: a program that accepts and
     // never answers is another program.
-    stream.expires_after(limit);
+    stream.expires_after(std::chrono::milliseconds(settings.port_holder_wait_milliseconds));
     stream.async_connect(net::ip::tcp::endpoint(ip, settings.listen_port), [&](beast::error_code e) {
         if (e) return;
         beast::http::async_write(stream, req, [&](beast::error_code e, std::size_t) {

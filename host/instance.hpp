@@ -4,7 +4,6 @@
 // the port taken asks /ping and reads the mark.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -20,10 +19,11 @@ std::string ping_mark();
 // and a mark "Vantorel/" followed by a version.
 bool is_our_ping(unsigned status, std::string_view mark);
 
-// Ask /ping on the listening address with the accepted Host, within the
-// limit; true when the answer is our copy's. No answer, a refused
-// connection or any other answer is another program.
-bool port_held_by_our_copy(const Settings& settings, std::chrono::milliseconds limit);
+// Ask /ping on the listening address with the accepted Host, waiting
+// port_holder_wait_milliseconds at most; true when the answer is our
+// copy's. No answer, a refused connection or any other answer is another
+// program.
+bool port_held_by_our_copy(const Settings& settings);
 
 // The one line that says the port is taken by another program.
 std::string port_taken_message(std::uint16_t port);

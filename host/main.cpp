@@ -4,7 +4,6 @@
 // notification-area icon (Windows), open the app window unless VT_NOOPEN is
 // set, and serve. Every other way out ends with status 0; nothing else is
 // printed or logged.
-#include <chrono>
 #include <cstdlib>
 
 #include "assets.hpp"
@@ -32,7 +31,7 @@ int main() {
         // 1./2. The port is the single-instance lock; whoever holds it is asked who it is.
         vt::Server server;
         if (server.listen(settings.listen_address, settings.listen_port)) {
-            if (vt::port_held_by_our_copy(settings, std::chrono::seconds(5))) {
+            if (vt::port_held_by_our_copy(settings)) {
                 vt::open(settings.app_address(), vt::data_folder(settings));
                 return 0;
             }

@@ -65,6 +65,8 @@ struct Settings {
     std::int64_t cache_limit_bytes = 268435456;      // 256 MiB of response cache
     // How long a request waits for a refetch when a stale copy exists.
     std::int64_t stale_wait_milliseconds = 8000;
+    // How long a start that finds the port taken waits for the holder's /ping answer.
+    std::int64_t port_holder_wait_milliseconds = 5000;
 
     // Data folder; empty means the platform's rule (LocalAppData joined with "Vantorel").
     std::string data_folder;

@@ -11,8 +11,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 TEST(PingMark, OnlyA204WithOurProductNameCounts) {
     struct Case {
         unsigned status;
@@ -43,7 +41,7 @@ TEST(PingMark, TheMessageNamesThePort) {
 
 TEST(PortHolder, OurServerIsOurCopy) {
     vt::testing::TestServer server{vt::testing::fixture_tree()};
-    EXPECT_TRUE(vt::port_held_by_our_copy(server.settings(), 5s));
+    EXPECT_TRUE(vt::port_held_by_our_copy(server.settings()));
 }
 
 // Whatever else holds the port: each answers the first request its way.
@@ -79,7 +77,8 @@ TEST(PortHolder, AnythingElseIsAnotherProgram) {
         ASSERT_TRUE(holder.ok()) << c.name;
         vt::Settings settings = vt::Settings::defaults();
         settings.listen_port = holder.port();
-        EXPECT_FALSE(vt::port_held_by_our_copy(settings, 500ms)) << c.name;
+        settings.port_holder_wait_milliseconds = 500;
+        EXPECT_FALSE(vt::port_held_by_our_copy(settings)) << c.name;
     }
 }
 
@@ -91,7 +90,7 @@ TEST(PortHolder, NothingListeningIsNotOurCopy) {
     }
     vt::Settings settings = vt::Settings::defaults();
     settings.listen_port = free_port;
-    EXPECT_FALSE(vt::port_held_by_our_copy(settings, 500ms));
+    EXPECT_FALSE(vt::port_held_by_our_copy(settings));
 }
 
 }  // namespace
