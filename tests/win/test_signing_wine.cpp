@@ -68,30 +68,32 @@ TEST(Signing, SignsACopyThatVerifiesAndStillRuns) {
     struct Case {
         std::string name;
         std::string environment;  // before the script
+        int status;
+        std::string says;  // in its output
         bool signs;
     };
     const Case cases[] = {
-        {"no certificate", "env -u VT_SIGN_PFX VT_SIGN_PASSWORD=" + password, false},
-        {"wrong password", "VT_SIGN_PFX=" + quoted(dir / "cert.p12") + " VT_SIGN_PASSWORD=wrong", false},
-        {"missing certificate file", "VT_SIGN_PFX=" + quoted(dir / "none.p12") + " VT_SIGN_PASSWORD=" + password, false},
-        {"certificate and password", "VT_SIGN_PFX=" + quoted(dir / "cert.p12") + " VT_SIGN_PASSWORD=" + password, true},
+        {"no certificate", "env -u VT_SIGN_PFX VT_SIGN_PASSWORD=" + password, 0, "VT_SIGN_PFX is not set", false},
+        {"wrong password", "VT_SIGN_PFX=" + quoted(dir / "cert.p12") + " VT_SIGN_PASSWORD=wrong", 1,
+         "signing failed", false},
+        {"missing certificate file", "VT_SIGN_PFX=" + quoted(dir / "none.p12") + " VT_SIGN_PASSWORD=" + password, 1,
+         "does not exist", false},
+        {"certificate and password", "VT_SIGN_PFX=" + quoted(dir / "cert.p12") + " VT_SIGN_PASSWORD=" + password, 0,
+         "signed", true},
     };
     for (const auto& c : cases) {
         fs::copy_file(wine.exe("Vantorel.exe"), exe, fs::copy_options::overwrite_existing);
         fs::remove(dir / "Vantorel.exe.sha256");
         const std::string before = vt::testing::read_file(exe);
         Outcome run = shell(c.environment + " bash " + script + " " + quoted(exe));
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << "\n" << run.output;
+        EXPECT_EQ(run.output.find(password), std::string::npos) << c.name << ": the password was printed";
         if (!c.signs) {
-            EXPECT_EQ(run.status, c.name == "no certificate" ? 0 : 1) << c.name << "\n" << run.output;
-            if (c.name == "no certificate")
-                EXPECT_NE(run.output.find("VT_SIGN_PFX is not set"), std::string::npos) << run.output;
             EXPECT_EQ(vt::testing::read_file(exe), before) << c.name << ": the program was changed";
             EXPECT_FALSE(fs::exists(dir / "Vantorel.exe.sha256")) << c.name;
-            EXPECT_EQ(run.output.find(password), std::string::npos) << c.name << ": the password was printed";
             continue;
         }
-        ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(run.output.find(password), std::string::npos) << "the password was printed";
         EXPECT_NE(vt::testing::read_file(exe), before);
         Outcome verify = shell("osslsigncode verify -CAfile " + quoted(dir / "cert.pem") + " -in " + quoted(exe));
         EXPECT_EQ(verify.status, 0) << verify.output;
