@@ -6,9 +6,11 @@
 #include "answer_types.hpp"
 #include "bells.hpp"
 #include "files.hpp"
+#include "instance.hpp"
 #include "paths.hpp"
 #include "proxy.hpp"
 #include "replies.hpp"
+#include "wrong_address.hpp"
 
 namespace vt {
 
@@ -98,7 +100,10 @@ bool Gate::handle_without_waiting(const Request& req, Response& res) {
 
     // 1. Host, byte for byte; an absolute target's own host counts.
     std::string_view host = parts->absolute ? parts->authority : req[http::field::host];
-    if (!host_allowed(host, accepted_host_)) { refuse(res); return true; }
+    if (!host_allowed(host, accepted_host_)) {
+        if (!wrong_address_reply(res, host, settings_)) refuse(res);
+        return true;
+    }
     // 2. The request counts as activity.
     clock_.touch();
     // 3. Origin, first value; several Origin headers name no one page, so they are refused.
@@ -124,6 +129,8 @@ void Gate::route(const Request& req, Response& res, std::string_view path,
                  std::string_view raw_path, std::string_view query) {
     if (path == "/ping") {
         res.result(http::status::no_content);
+        // The mark that tells a later start our copy holds the port.
+        res.set(ping_mark_field, ping_mark());
         return;
     }
     if (path == "/vantorel/proxy.php" || path == "/vantorel/bells.php") {

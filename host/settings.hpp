@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "version.hpp"
+
 #ifndef VT_SITE_BASE_ADDRESS
 #define VT_SITE_BASE_ADDRESS "https://vantorel.example"
 #endif
@@ -71,6 +73,8 @@ struct Settings {
     std::int64_t fetches_running_per_source_limit = 8;
     std::int64_t fetches_queued_per_source_limit = 16;
     std::int64_t fetch_retry_after_seconds = 5;
+    // How long a start that finds the port taken waits for the holder's /ping answer.
+    std::int64_t port_holder_wait_milliseconds = 5000;
 
     // Data folder; empty means the platform's rule (LocalAppData joined with "Vantorel").
     std::string data_folder;
@@ -81,7 +85,7 @@ struct Settings {
     std::string accepted_origin() const { return "http://" + accepted_host(); }
     std::string app_address() const { return accepted_origin() + "/vantorel/"; }
     std::string product_page_address() const { return site_base_address + "/vantorel/"; }
-    std::string user_agent() const { return "Vantorel/1.0 (+" + product_page_address() + ")"; }
+    std::string user_agent() const { return "Vantorel/" VT_PRODUCT_VERSION " (+" + product_page_address() + ")"; }
 
     // The compiled-in values; the test build overrides the upstream bases.
     static Settings defaults();

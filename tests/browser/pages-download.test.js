@@ -1,11 +1,16 @@
-// The download page's size lines against the host: a 1 MiB file, a file sent
-// without Content-Length, and the host's own 404 for files it does not hold.
+// The download page's size lines and SHA-256 line against the host: a 1 MiB
+// file, a file sent without Content-Length, a digest line beside the
+// program, and the host's own 404 for files it does not hold.
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
 const { startWorld } = require('./harness');
 
 const lines = (page) => page.evaluate(() => [document.getElementById('exesz').textContent, document.getElementById('apksz').textContent]);
+const digest = (page) => page.evaluate(() => {
+  const el = document.getElementById('exesha');
+  return el.hidden || !el.checkVisibility() ? null : el.textContent;
+});
 
 describe('download page size lines', () => {
   let world;
@@ -20,6 +25,7 @@ describe('download page size lines', () => {
       await page.goto(world.base + 'download.html', { waitUntil: 'networkidle' });
       assert.deepStrictEqual(heads, [404, 404]);
       assert.deepStrictEqual(await lines(page), ['', '']);
+      assert.strictEqual(await digest(page), null);
       assert.deepStrictEqual(page.errors, []);
     } finally {
       await page.close();
@@ -35,10 +41,15 @@ describe('download page size lines', () => {
       // Chunked transfer: no Content-Length at all.
       await page.route('**/download/Vantorel.apk', (route) => route.fulfill({ status: 200, body: route.request().method() === 'HEAD' ? '' : 'apk',
         headers: { 'content-type': 'application/vnd.android.package-archive', 'transfer-encoding': 'chunked' } }));
+      const hex = '0123456789abcdef'.repeat(4);
+      await page.route('**/download/Vantorel.exe.sha256', (route) => route.fulfill({ status: 200,
+        body: `${hex}  Vantorel.exe\n`, headers: { 'content-type': 'text/plain; charset=utf-8' } }));
       await page.goto(world.base + 'download.html', { waitUntil: 'load' });
       await page.waitForFunction(() => document.getElementById('exesz').textContent !== '');
+      await page.waitForFunction(() => !document.getElementById('exesha').hidden);
       await page.waitForTimeout(200);
       assert.deepStrictEqual(await lines(page), ['1.0 MB', '']);
+      assert.strictEqual(await digest(page), `SHA-256 ${hex}`);
       const [download] = await Promise.all([page.waitForEvent('download'), page.click('text=Download for Android')]);
       assert.strictEqual(download.suggestedFilename(), 'Vantorel.apk');
     } finally {

@@ -14,7 +14,8 @@ namespace {
 
 using vt::testing::send_raw;
 
-enum Expect { accepted, refused, bad };
+// wrong_address: refused, with the page that names the right address.
+enum Expect { accepted, refused, wrong_address, bad };
 
 struct HostCase {
     std::string name;
@@ -37,10 +38,14 @@ protected:
         std::int64_t before = server.last_seen();
         auto r = send_raw(server.port(), head + "\r\n\r\n");
         ASSERT_TRUE(r.ok) << name << ": " << r.error;
-        unsigned want = expect == accepted ? 200 : expect == refused ? 403 : 400;
+        unsigned want = expect == accepted ? 200 : expect == bad ? 400 : 403;
         EXPECT_EQ(r.status, want) << name;
         if (expect == refused) {
             EXPECT_EQ(r.body, "not here\n") << name;
+        }
+        if (expect == wrong_address) {
+            EXPECT_EQ(r.header("Content-Type"), "text/html; charset=utf-8") << name;
+            EXPECT_NE(r.body.find("http://" + H + "/vantorel/"), std::string::npos) << name;
         }
         EXPECT_EQ(server.last_seen(), clock_moves ? tick : before)
             << name << (clock_moves ? ": clock not touched" : ": clock touched");
@@ -61,8 +66,13 @@ TEST_F(GateMatrix, HostVariants) {
         {"absolute target naming us, no Host", "GET http://" + H + api + " HTTP/1.1", accepted},
         {"no port", get + "Host: 127.0.0.1", refused},
         {"empty port", get + "Host: 127.0.0.1:", refused},
-        {"localhost", get + "Host: localhost:" + P, refused},
-        {"LOCALHOST", get + "Host: LOCALHOST:" + P, refused},
+        {"localhost", get + "Host: localhost:" + P, wrong_address},
+        {"LOCALHOST", get + "Host: LOCALHOST:" + P, wrong_address},
+        {"localhost with the trailing dot", get + "Host: localhost.:" + P, wrong_address},
+        {"localhost on the next port", get + "Host: localhost:" + port_plus, refused},
+        {"localhost with a leading zero in the port", get + "Host: localhost:0" + P, refused},
+        {"a name ending in localhost", get + "Host: evil-localhost:" + P, refused},
+        {"a subdomain of localhost", get + "Host: a.localhost:" + P, refused},
         {"localhost without port", get + "Host: localhost", refused},
         {"trailing dot on the address", get + "Host: 127.0.0.1.:" + P, refused},
         {"trailing dot after the port", get + "Host: " + H + ".", refused},
@@ -88,7 +98,7 @@ TEST_F(GateMatrix, HostVariants) {
         {"percent-encoded", get + "Host: %31%32%37.0.0.1:" + P, refused},
         {"absolute target naming another host", "GET http://evil.example" + api + " HTTP/1.1\r\nHost: " + H, refused},
         {"absolute target with userinfo", "GET http://x@" + H + api + " HTTP/1.1\r\nHost: " + H, refused},
-        {"absolute target, localhost", "GET http://localhost:" + P + api + " HTTP/1.1\r\nHost: " + H, refused},
+        {"absolute target, localhost", "GET http://localhost:" + P + api + " HTTP/1.1\r\nHost: " + H, wrong_address},
         {"duplicate Host, both ours", get + "Host: " + H + "\r\nHost: " + H, bad},
         {"duplicate Host, ours first", get + "Host: " + H + "\r\nHost: evil.example", bad},
         {"duplicate Host, ours second", get + "Host: evil.example\r\nHost: " + H, bad},
@@ -140,7 +150,7 @@ TEST_F(GateMatrix, OriginVariants) {
 TEST_F(GateMatrix, RefusedHostDoesNotTouchTheClockOnAnyRoute) {
     for (const char* target : {"/ping", "/vantorel/", "/vantorel/api.php", "/favicon.ico", "/vantorel/nope"}) {
         run(std::string("localhost on ") + target,
-            std::string("GET ") + target + " HTTP/1.1\r\nHost: localhost:" + P, refused, false);
+            std::string("GET ") + target + " HTTP/1.1\r\nHost: localhost:" + P, wrong_address, false);
     }
     // Accepted Host: redirects, 404s and refused origins all keep the host alive.
     for (const char* target : {"/favicon.ico", "/vantorel/nope", "/ping"}) {

@@ -27,13 +27,15 @@ protected:
     }
 };
 
-TEST_F(Routes, PingAnswers204WithNothingElseForAnyMethod) {
+TEST_F(Routes, PingAnswers204WithTheProgramsMarkOnlyForAnyMethod) {
     for (const char* method : {"GET", "POST", "HEAD", "PUT", "DELETE", "OPTIONS", "BREW"}) {
         auto r = ask(method, "/ping", std::string_view(method) == "POST" ? "Content-Length: 2\r\n\r\nhi" : "");
         ASSERT_TRUE(r.ok) << method << ": " << r.error;
         EXPECT_EQ(r.status, 204u) << method;
         EXPECT_EQ(r.body, "") << method;
-        EXPECT_EQ(r.headers.begin(), r.headers.end()) << method << " has headers";
+        // The one header: the mark that tells our copy from another program.
+        EXPECT_EQ(std::distance(r.headers.begin(), r.headers.end()), 1) << method;
+        EXPECT_EQ(r.header("X-Vantorel"), "Vantorel/" VT_PRODUCT_VERSION) << method;
     }
     // The ping outside the root only.
     auto inside = ask("GET", "/vantorel/ping");

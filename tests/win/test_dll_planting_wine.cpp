@@ -1,9 +1,12 @@
 // DLL planting: a program run from a folder that also holds DLLs named like
 // system DLLs must load none of them. The import table names known DLLs
 // only (the others are delay-loaded after the entry point limits the search
-// to the system folder), and under Wine with native DLLs preferred, planted
-// mswsock.dll and winhttp.dll beside the program never run, while they do
-// run beside a program that imports mswsock.dll the ordinary way.
+// to the system folder), and under Wine with native DLLs preferred, DLLs
+// planted beside the program under the names of the DLLs that the program
+// and its system DLLs load (WINHTTP, CRYPT32 and their own delay-loads
+// among them) never run while it serves and fetches, directly, through a
+// proxy and over TLS through a CONNECT proxy; while one does run beside a
+// program that imports mswsock.dll the ordinary way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include <regex>
 #include <set>
 
+#include "connect_proxy.hpp"
+#include "fixture_upstream.hpp"
 #include "http_client.hpp"
 #include "wine.hpp"
 
@@ -71,24 +76,54 @@ TEST(DllPlanting, TheImportTableNamesKnownDllsOnly) {
     }
 }
 
+// The names planted beside the programs.
+const std::vector<std::string> planted_names = {
+    "mswsock.dll", "winhttp.dll", "iphlpapi.dll", "dnsapi.dll", "bcrypt.dll",   "secur32.dll",
+    "crypt32.dll", "ncrypt.dll",  "userenv.dll",  "version.dll", "dwmapi.dll",  "uxtheme.dll",
+    "cryptbase.dll", "jsproxy.dll", "netapi32.dll", "kerberos.dll", "msv1_0.dll", "schannel.dll", "rsaenh.dll"};
+
 TEST(DllPlanting, PlantedDllsBesideTheProgramNeverRun) {
     const Wine& wine = Wine::get();
     ASSERT_TRUE(wine.ok()) << wine.error;
-    Fixture fixture(27834);
-    ASSERT_TRUE(fixture.running());
     const fs::path downloads = wine.root / "planting" / "Downloads";
     fs::create_directories(downloads);
-    for (const char* name : {"vantorel-wine.exe", "vt-plain-import.exe"})
-        fs::copy_file(wine.exe(name), downloads / name, fs::copy_options::overwrite_existing);
-    for (const char* name : {"mswsock.dll", "winhttp.dll"})
+    // HTTPS with a certificate of a CA of its own, which the prefix does not
+    // trust: the handshake and the certificate check run, the fetch fails.
+    vt::testing::TestCerts certs = vt::testing::make_test_certs((wine.root / "planting").string());
+    ASSERT_TRUE(certs.ok) << "openssl could not make the test certificates";
+    Fixture fixture(27834, 27837, certs.server_cert, certs.server_key);
+    ASSERT_TRUE(fixture.running());
+    vt::wine::ConnectProxy tunnel(27838, 27837);
+    ASSERT_TRUE(tunnel.ok()) << "port 27838 is taken";
+    struct Case {
+        std::string exe;
+        std::uint16_t port;
+        std::map<std::string, std::string> env;
+        unsigned status;  // of the fetch
+    };
+    const std::vector<Case> cases = {
+        {"vantorel-wine.exe", 27833, {}, 200},
+        // Sources that only the proxy reaches.
+        {"vantorel-wineproxy.exe", 27835, {{"HTTP_PROXY", "http://127.0.0.1:27834"}}, 200},
+        {"vantorel-winetls.exe", 27839, {{"HTTPS_PROXY", "http://127.0.0.1:27838"}}, 502},
+    };
+    std::vector<std::string> exes = {"vt-plain-import.exe"};
+    for (const auto& c : cases) exes.push_back(c.exe);
+    for (const auto& name : exes) fs::copy_file(wine.exe(name), downloads / name, fs::copy_options::overwrite_existing);
+    for (const auto& name : planted_names)
         fs::copy_file(wine.exe("vt-planted.dll"), downloads / name, fs::copy_options::overwrite_existing);
-    // Native DLLs first for these two programs, as on Windows.
+    // Native DLLs first for these programs, as on Windows.
     const std::string app_defaults = "HKCU\\Software\\Wine\\AppDefaults\\";
-    for (const char* exe : {"vantorel-wine.exe", "vt-plain-import.exe"})
-        for (const char* dll : {"mswsock", "winhttp"})
-            ASSERT_TRUE(wine.reg({"add", app_defaults + exe + "\\DllOverrides", "/v", dll, "/d", "native,builtin", "/f"}));
+    for (const auto& exe : exes)
+        for (const auto& dll : planted_names)
+            ASSERT_TRUE(wine.reg({"add", app_defaults + exe + "\\DllOverrides", "/v", dll.substr(0, dll.size() - 4),
+                                  "/d", "native,builtin", "/f"}));
     std::map<std::string, std::string> env = {{"LocalAppData", windows_path(wine.root / "planting")},
                                               {"VT_NOOPEN", "1"}};
+    auto clear_marks = [&] {
+        for (const auto& entry : fs::directory_iterator(downloads))
+            if (entry.path().extension() == ".ran") fs::remove(entry.path());
+    };
 
     // The ordinary import takes the planted file: this Wine shows planting.
     {
@@ -96,20 +131,27 @@ TEST(DllPlanting, PlantedDllsBesideTheProgramNeverRun) {
         ASSERT_TRUE(plain.wait_exit(120s));
         ASSERT_EQ(marks(downloads), std::set<std::string>{"mswsock.dll.ran"})
             << "the planted DLL did not run beside an ordinary import: this Wine cannot show planting";
-        for (const auto& entry : fs::directory_iterator(downloads))
-            if (entry.path().extension() == ".ran") fs::remove(entry.path());
+        clear_marks();
     }
 
-    Program program(downloads / "vantorel-wine.exe", env, wine.root / "planting" / "program.log");
-    ASSERT_TRUE(vt::wine::wait_serving(27833)) << "vantorel-wine.exe did not answer /ping";
-    // An accepted connection (mswsock) and a fetch (winhttp) have happened.
-    auto r = vt::testing::get(27833, "/vantorel/proxy.php?k=kp", "127.0.0.1:27833");
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.status, 200u) << "the system's WinHTTP should have served the fetch";
-    EXPECT_EQ(marks(downloads), std::set<std::string>{}) << "a planted DLL ran";
-    wine.end_all();
-    for (const char* exe : {"vantorel-wine.exe", "vt-plain-import.exe"})
-        wine.reg({"delete", app_defaults + exe, "/f"});
+    for (const auto& c : cases) {
+        auto with = env;
+        with.insert(c.env.begin(), c.env.end());
+        Program program(downloads / c.exe, with, wine.root / "planting" / (c.exe + ".log"));
+        const std::string host = "127.0.0.1:" + std::to_string(c.port);
+        ASSERT_TRUE(vt::wine::wait_serving(c.port)) << c.exe << " did not answer /ping";
+        // An accepted connection (mswsock) and a fetch (winhttp and what it loads) have happened.
+        auto r = vt::testing::get(c.port, "/vantorel/proxy.php?k=kp", host);
+        EXPECT_TRUE(r.ok) << c.exe << ": " << r.error;
+        EXPECT_EQ(r.status, c.status) << c.exe << ": the system's WinHTTP should have answered the fetch";
+        auto ping = vt::testing::get(c.port, "/ping", host);
+        EXPECT_TRUE(ping.ok && ping.status == 204) << c.exe << " no longer serves after the fetch";
+        EXPECT_TRUE(program.running()) << c.exe << " ended";
+        EXPECT_EQ(marks(downloads), std::set<std::string>{}) << c.exe << ": a planted DLL ran";
+        clear_marks();
+        wine.end_all();
+    }
+    for (const auto& exe : exes) wine.reg({"delete", app_defaults + exe, "/f"});
 }
 
 }  // namespace

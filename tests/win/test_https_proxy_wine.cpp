@@ -6,14 +6,11 @@
 // does not trust at first and then trusts as a machine root.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <mutex>
 
+#include "connect_proxy.hpp"
 #include "fixture_upstream.hpp"
 #include "http_client.hpp"
-#include "loopback_server.hpp"
 #include "wine.hpp"
 
 namespace {
@@ -24,40 +21,6 @@ using vt::wine::Program;
 using vt::wine::Wine;
 using vt::wine::windows_path;
 namespace fs = std::filesystem;
-
-// A CONNECT proxy that tunnels every request to one loopback port and
-// remembers the targets it was asked for.
-class ConnectProxy {
-public:
-    explicit ConnectProxy(std::uint16_t target)
-        : target_(target), server_(27838, [this](int fd, const std::atomic<bool>& stop) { handle(fd, stop); }) {}
-    bool ok() const { return server_.ok(); }
-    std::string asked() {
-        std::lock_guard<std::mutex> g(lock_);
-        return asked_;
-    }
-
-private:
-    void handle(int client, const std::atomic<bool>& stop) {
-        std::string head = vt::testing::read_head(client);
-        if (head.rfind("CONNECT ", 0) != 0) return;
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            asked_ += head.substr(8, head.find(' ', 8) - 8) + "\n";
-        }
-        int up = vt::testing::connect_loopback(target_);
-        if (up < 0) return;
-        const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
-        if (::write(client, established.data(), established.size()) == static_cast<ssize_t>(established.size()))
-            vt::testing::relay(client, up, stop);
-        ::close(up);
-    }
-
-    std::uint16_t target_;
-    std::mutex lock_;    // guards asked_
-    std::string asked_;  // "host:port" per CONNECT
-    vt::testing::LoopbackServer server_;  // last: it calls handle() until it goes
-};
 
 TEST(HttpsProxy, AnHttpsSourceThroughAConnectProxyWithATrustedTestCa) {
     const Wine& wine = Wine::get();
@@ -70,7 +33,7 @@ TEST(HttpsProxy, AnHttpsSourceThroughAConnectProxyWithATrustedTestCa) {
     ASSERT_EQ(std::system(("openssl x509 -in '" + certs.ca + "' -outform der -out '" + der.string() + "'").c_str()), 0);
     Fixture fixture(27834, 27837, certs.server_cert, certs.server_key);
     ASSERT_TRUE(fixture.running());
-    ConnectProxy proxy(27837);
+    vt::wine::ConnectProxy proxy(27838, 27837);
     ASSERT_TRUE(proxy.ok()) << "port 27838 is taken";
     ASSERT_TRUE(wine.reg(vt::wine::store_proxy_settings(vt::wine::direct | vt::wine::use_proxy, "https=127.0.0.1:27838")));
     const std::string path = "/products/noaa-planetary-k-index.json";

@@ -1,13 +1,19 @@
 // The real Vantorel.exe under Wine: it serves on 127.0.0.1:47813, refuses a
-// foreign Host, hands over to a running instance and opens the app window
-// with the five browser arguments. A fake browser stands in for Edge.
+// foreign Host, hands over to a running instance, opens the app window with
+// the five browser arguments, shows its notification-area icon, whose menu
+// opens the window and quits, and says in a message box that another
+// program holds the port. A fake browser stands in for Edge; the desktop
+// helper plays the notification area and the user who reads the box.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <iostream>
+#include <regex>
 #include <thread>
 
 #include "fixture_upstream.hpp"
 #include "http_client.hpp"
+#include "loopback_server.hpp"
 #include "wine.hpp"
 
 namespace {
@@ -66,6 +72,25 @@ protected:
         }
         return std::nullopt;
     }
+    // The desktop helper in a mode (tray, dialog), its record named after it.
+    std::unique_ptr<Program> desktop(const std::string& mode, const std::string& arg, const std::string& name) {
+        return std::make_unique<Program>(wine.exe("vt-desktop.exe"),
+                                         std::map<std::string, std::string>{{"VT_DESKTOP", mode},
+                                                                            {"VT_DESKTOP_ARG", arg},
+                                                                            {"VT_DESKTOP_RECORD", windows_path(dir / name)}},
+                                         dir / (name + ".log"));
+    }
+    std::string desktop_record(const std::string& name) const {
+        return fs::exists(dir / name) ? vt::testing::read_file(dir / name) : "";
+    }
+    bool wait_record_line(const std::string& name, const std::string& line, std::chrono::milliseconds limit) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (desktop_record(name).find(line + "\n") != std::string::npos) return true;
+            std::this_thread::sleep_for(25ms);
+        }
+        return false;
+    }
     std::string expected_args() const {
         return "--app=http://127.0.0.1:47813/vantorel/\n--user-data-dir=" + windows_path(local) +
                "\\Vantorel\n--no-first-run\n--no-default-browser-check\n--window-size=1400,900\n";
@@ -108,6 +133,67 @@ TEST_F(RealProgram, SecondInstanceHandsOverAndEndsWhileTheFirstServes) {
     EXPECT_TRUE(ping_ok());
 }
 
+// The icon as the notification area gets it: our id, a callback message,
+// the program's icon, the tooltip with the address; then version 4.
+const std::regex icon_added("ready\nadd\tid 1\tmessage set\ticon [1-9][0-9]*x[1-9][0-9]*\t"
+                            "tip Vantorel: http://127\\.0\\.0\\.1:47813/vantorel/\nversion\t4\n");
+
+TEST_F(RealProgram, TrayIconQuitEndsTheProgramAndTakesTheIconDown) {
+    // The program first: its icon comes with the notification area's TaskbarCreated message.
+    auto program = start(true, "program");
+    ASSERT_TRUE(wait_serving(port));
+    auto tray = desktop("tray", "quit", "tray");
+    EXPECT_EQ(tray->wait_exit(120s), std::optional<int>(0)) << desktop_record("tray");
+    const std::string seen = desktop_record("tray");
+    EXPECT_TRUE(std::regex_search(seen, icon_added)) << seen;
+    EXPECT_NE(seen.find("version\t4\nmenu shown\ndelete\tid 1\ndone\n"), std::string::npos) << seen;
+    // Quit ends the host at once, with the idle end's status.
+    EXPECT_EQ(program->wait_exit(60s), std::optional<int>(0));
+    EXPECT_FALSE(ping_ok());
+    EXPECT_FALSE(fs::exists(record)) << "Quit opened a window";
+}
+
+TEST_F(RealProgram, TrayIconOpensTheAppWindow) {
+    struct Case {
+        std::string action, how;
+    };
+    const Case cases[] = {{"open", "menu shown"}, {"select", "clicked"}};
+    for (const auto& c : cases) {
+        // The notification area first: the icon is added at the start.
+        auto tray = desktop("tray", c.action, "tray-" + c.action);
+        ASSERT_TRUE(wait_record_line("tray-" + c.action, "ready", 120s)) << c.action;
+        auto program = start(true, c.action);
+        ASSERT_TRUE(wait_serving(port)) << c.action;
+        EXPECT_EQ(tray->wait_exit(120s), std::optional<int>(0)) << desktop_record("tray-" + c.action);
+        const std::string got = desktop_record("tray-" + c.action);
+        EXPECT_TRUE(std::regex_search(got, icon_added)) << got;
+        EXPECT_NE(got.find(c.how + "\ndone\n"), std::string::npos) << got;
+        auto args = browser_args(30s);
+        ASSERT_TRUE(args) << c.action << ": no window was opened";
+        EXPECT_EQ(*args, expected_args()) << c.action;
+        EXPECT_TRUE(program->running()) << c.action;
+        EXPECT_TRUE(ping_ok()) << c.action;
+        wine.end_all();
+        fs::remove(record);
+    }
+}
+
+TEST_F(RealProgram, PortHeldByAnotherProgramIsSaidInAMessageBox) {
+    // Another program on the port whose /ping answer lacks our mark.
+    vt::testing::LoopbackServer other(port, [](int fd, const std::atomic<bool>&) {
+        vt::testing::read_head(fd);
+        const std::string answer = "HTTP/1.1 204 No Content\r\n\r\n";
+        (void)!::write(fd, answer.data(), answer.size());
+    });
+    ASSERT_TRUE(other.ok());
+    auto box = desktop("dialog", "Vantorel", "box");
+    auto program = start(false, "blocked");
+    EXPECT_EQ(box->wait_exit(120s), std::optional<int>(0)) << desktop_record("box");
+    EXPECT_EQ(desktop_record("box"), "text\tPort 47813 is in use by another program; Vantorel cannot start\n");
+    EXPECT_EQ(program->wait_exit(60s), std::optional<int>(1));
+    EXPECT_FALSE(browser_args(1000ms)) << "a window was opened against the other program";
+}
+
 TEST_F(RealProgram, OpensTheAppWindowWithoutVtNoopen) {
     auto first = start(false, "first");
     ASSERT_TRUE(wait_serving(port));
@@ -122,16 +208,24 @@ TEST_F(RealProgram, OpensTheAppWindowWithoutVtNoopen) {
 namespace {
 
 // The short-idle build (127.0.0.1:27827, 3 s idle limit, checked every
-// second) ends itself with status 0 once nothing calls it.
+// second) ends itself with status 0 once nothing calls it, and takes its
+// notification-area icon with it.
 TEST(IdleEnd, EndsWithStatus0AfterTheLastRequest) {
     const Wine& wine = Wine::get();
     ASSERT_TRUE(wine.ok()) << wine.error;
     const fs::path dir = wine.root / "idle";
     fs::create_directories(dir);
+    Program tray(wine.exe("vt-desktop.exe"),
+                 {{"VT_DESKTOP", "tray"}, {"VT_DESKTOP_ARG", "watch"}, {"VT_DESKTOP_RECORD", windows_path(dir / "tray")}},
+                 dir / "tray.log");
     Program program(wine.exe("vantorel-shortidle.exe"),
                     {{"LocalAppData", windows_path(dir)}, {"VT_NOOPEN", "1"}}, dir / "program.log");
     ASSERT_TRUE(wait_serving(27827)) << "vantorel-shortidle.exe did not answer /ping";
     EXPECT_EQ(program.wait_exit(60s), std::optional<int>(0));
+    EXPECT_EQ(tray.wait_exit(60s), std::optional<int>(0));
+    const std::string seen = fs::exists(dir / "tray") ? vt::testing::read_file(dir / "tray") : "";
+    EXPECT_NE(seen.find("\ttip Vantorel: http://127.0.0.1:27827/vantorel/\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("delete\tid 1\ndone\n"), std::string::npos) << seen;
     wine.end_all();
 }
 

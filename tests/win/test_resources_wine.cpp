@@ -1,10 +1,12 @@
 // The resources of the built Vantorel.exe, read back under Wine the way
-// Explorer reads them: the version information, the icon group (one PNG
-// image per size of the committed icon file, byte for byte as long) and the
-// application manifest as committed.
+// Explorer reads them: the version information (the version of
+// CMakeLists.txt, the maker, the copyright line with its sign, and the
+// program's name as the description that Task Manager lists), the icon
+// group (one PNG image per size of the committed icon file, byte for byte
+// as long) and the application manifest as the build wrote it.
 #include <gtest/gtest.h>
 
-
+#include "version.hpp"
 #include "fixture_upstream.hpp"
 #include "wine.hpp"
 
@@ -55,12 +57,15 @@ TEST(Resources, VersionIconAndManifestReadBackFromTheProgram) {
                          std::to_string(le(ico, 86 + 8, 4)) + " png\n")
         << "the committed icon file must hold PNG images of 16, 24, 32, 48, 64 and 256 pixels, in this order";
 
-    const std::string manifest = vt::testing::read_file(source_dir / "host/windows/vantorel.manifest");
-    const std::string want = "fixed\t1.0.0.0\n"
+    const std::string manifest = vt::testing::read_file(wine.build / "generated/vantorel.manifest");
+    EXPECT_NE(manifest.find("name=\"Vantorel\" version=\"" VT_FILE_VERSION "\""), std::string::npos) << manifest;
+    const std::string want = "fixed\t" VT_FILE_VERSION "\n"
                              "ProductName\tVantorel\n"
-                             "ProductVersion\t1.0\n"
-                             "FileVersion\t1.0.0.0\n"
-                             "FileDescription\tVantorel: the planet's public waves on a globe and a map\n"
+                             "ProductVersion\t" VT_PRODUCT_VERSION "\n"
+                             "FileVersion\t" VT_FILE_VERSION "\n"
+                             "CompanyName\t" VT_MAKER_NAME "\n"
+                             "FileDescription\tVantorel\n"
+                             "LegalCopyright\t" VT_COPYRIGHT "\n"
                              "OriginalFilename\tVantorel.exe\n" +
                              icons + "manifest\t" + std::to_string(manifest.size()) + "\n" + manifest + "\n";
     EXPECT_EQ(got, want);

@@ -84,7 +84,7 @@ Wine make() {
         w.error = "wine is not installed (Debian packages wine and wine64; tools/setup.sh installs them)";
         return w;
     }
-    for (const char* exe : {"Vantorel.exe", "vantorel-wine.exe", "vantorel-wineproxy.exe",
+    for (const char* exe : {"Vantorel.exe", "vt-desktop.exe", "vantorel-wine.exe", "vantorel-wineproxy.exe",
                             "vantorel-shortidle.exe", "vt-env-run.exe", "vt-fake-browser.exe",
                             "vt-plain-import.exe", "vt-planted.dll", "vt-resources.exe", "vt-trust-ca.exe",
                             "vantorel-winetls.exe"}) {
@@ -109,6 +109,26 @@ Wine make() {
     w.prefix_creation = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     if (status != 0 || !fs::exists(w.prefix / "drive_c" / "windows")) {
         w.error = "wine could not create a prefix; see " + (w.root / "wineboot.log").string();
+        return w;
+    }
+    // Windows without a display: Wine's null graphics driver, so that the
+    // programs' hidden windows, menus and message boxes exist and take
+    // messages; and no crash dialog, which would now wait for a click, so
+    // that a program that crashes ends.
+    if (!w.reg({"add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"}) ||
+        !w.reg({"add", "HKCU\\Software\\Wine\\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"})) {
+        w.error = "wine could not set up its display settings; see " + (w.root / "reg.log").string();
+        return w;
+    }
+    // The desktop process that prefix creation left running chose its driver
+    // before: end it, then bring the desktop up once with the null driver,
+    // before the tests' programs make windows at the same moment.
+    w.end_all();
+    const fs::path settled = w.root / "desktop-window";
+    pid = spawn(w, {"/usr/bin/env", "VT_DESKTOP=window", "VT_DESKTOP_RECORD=" + windows_path(settled), w.wine,
+                    windows_path(w.build / "vt-desktop.exe")}, w.root / "desktop.log");
+    if (wait_child(pid, 120s) != 0) {
+        w.error = "wine could not make a window with its null graphics driver; see " + (w.root / "desktop.log").string();
         return w;
     }
     return w;

@@ -3,10 +3,8 @@
 // its arguments, so no real browser ever opens.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +18,7 @@
 
 #include "fixture_upstream.hpp"
 #include "http_client.hpp"
+#include "loopback_server.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -194,23 +193,42 @@ TEST_F(ProgramTest, SecondStartHandsOverAndTheFirstKeepsServing) {
     expect_silent("second");
 }
 
-TEST_F(ProgramTest, PortHeldByAnotherProgramMeansHandOver) {
-    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(sock, 4), 0);
-    auto program = start(std::nullopt, "blocked");
-    auto status = program->wait_exit(20s);
-    ::close(sock);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(*status, 0);
-    auto args = browser_args(5000ms);
-    ASSERT_TRUE(args);
-    EXPECT_EQ(*args, expected_args());
+// Another program on the port (one that never answers, one whose /ping
+// answer lacks our mark): one line on standard error, status 1, no window.
+TEST_F(ProgramTest, PortHeldByAnotherProgramIsSaidAndEndsWithStatusOne) {
+    struct Case {
+        std::string name;
+        std::string answer;  // to the first request; empty: none
+    };
+    const Case cases[] = {
+        {"a listener that never answers", ""},
+        {"an ordinary 204", "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(record);
+        vt::testing::LoopbackServer other(port, [&](int fd, const std::atomic<bool>& stop) {
+            vt::testing::read_head(fd);
+            if (!c.answer.empty()) {
+                (void)!::write(fd, c.answer.data(), c.answer.size());
+                return;
+            }
+            char byte;
+            while (!stop) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 50) > 0 && ::read(fd, &byte, 1) <= 0) return;
+            }
+        });
+        ASSERT_TRUE(other.ok()) << c.name;
+        auto program = start(std::nullopt, "blocked");
+        auto status = program->wait_exit(30s);
+        ASSERT_TRUE(status) << c.name << ": still running";
+        EXPECT_EQ(*status, 1) << c.name;
+        EXPECT_EQ(read_file(dir / "blocked.err"),
+                  "Port 27827 is in use by another program; Vantorel cannot start\n")
+            << c.name;
+        EXPECT_EQ(read_file(dir / "blocked"), "") << c.name;
+        EXPECT_FALSE(browser_args(700ms)) << c.name << ": a window was opened against the other program";
+    }
 }
 
 TEST_F(ProgramTest, EndsAfterTheIdleLimitWithStatusZero) {

@@ -11,7 +11,9 @@ namespace vt::testing {
 
 LoopbackServer::LoopbackServer(std::uint16_t port, std::function<void(int, const std::atomic<bool>&)> handle)
     : handle_(std::move(handle)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Closed on exec: a program the test starts (a Wine server that outlives
+    // its test, say) must not hold the port after this server is gone.
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
@@ -27,7 +29,7 @@ LoopbackServer::LoopbackServer(std::uint16_t port, std::function<void(int, const
         while (!stop_) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
-            int client = ::accept(fd_, nullptr, nullptr);
+            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
             handle_(client, stop_);
             ::close(client);
@@ -64,7 +66,7 @@ std::string read_head(int fd) {
 }
 
 int connect_loopback(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

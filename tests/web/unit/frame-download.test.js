@@ -1,4 +1,5 @@
-// The download page's size lines, filled from HEAD requests for the two files.
+// The download page's size lines, filled from HEAD requests for the two files,
+// and the program's SHA-256, from the digest line beside it.
 'use strict';
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
@@ -7,7 +8,7 @@ const { html, ownInlineScript } = require('./frame-read');
 
 const settle = () => new Promise((r) => setTimeout(r, 10));
 
-// Serve every HEAD request with `answer(path)`: {status, length} or an Error.
+// Serve every request with `answer(path)`: {status, length, text} or an Error.
 async function sizes(answer, url = 'http://127.0.0.1:27823/vantorel/download.html') {
   const asked = [];
   const w = loadPage({
@@ -20,20 +21,23 @@ async function sizes(answer, url = 'http://127.0.0.1:27823/vantorel/download.htm
         if (a instanceof Error) return Promise.reject(a);
         const headers = new Map(a.length === undefined ? [] : [['content-length', String(a.length)]]);
         return Promise.resolve({ status: a.status, ok: a.status >= 200 && a.status < 300,
-          headers: { get: (k) => (headers.has(k.toLowerCase()) ? headers.get(k.toLowerCase()) : null) } });
+          headers: { get: (k) => (headers.has(k.toLowerCase()) ? headers.get(k.toLowerCase()) : null) },
+          text: () => (a.text instanceof Error ? Promise.reject(a.text) : Promise.resolve(a.text || '')) });
       };
     },
   });
   w.eval(ownInlineScript('download.html'));
   await settle();
+  const sha = w.document.getElementById('exesha');
   return { exe: w.document.getElementById('exesz').textContent, apk: w.document.getElementById('apksz').textContent, asked,
-    doc: w.document };
+    sha: sha.hidden ? null : sha.querySelector('code').textContent, doc: w.document };
 }
 
 describe('download size lines', () => {
   it('asks HEAD for each file relative to the page', async () => {
     const { asked } = await sizes(() => ({ status: 200, length: 1 }));
-    assert.deepStrictEqual(asked, [['download/Vantorel.exe', 'HEAD'], ['download/Vantorel.apk', 'HEAD']]);
+    assert.deepStrictEqual(asked, [['download/Vantorel.exe', 'HEAD'], ['download/Vantorel.apk', 'HEAD'],
+      ['download/Vantorel.exe.sha256', undefined]]);
   });
 
   const cases = [
@@ -66,7 +70,8 @@ describe('download size lines', () => {
       const note = got.doc.getElementById('inapp');
       assert.strictEqual(note.hidden, !inside);
       assert.deepStrictEqual([...got.doc.querySelectorAll('.dl')].map((d) => d.hidden), [inside, inside]);
-      assert.strictEqual(got.asked.length, inside ? 0 : 2);
+      assert.strictEqual(got.asked.length, inside ? 0 : 3);
+      if (inside) assert.strictEqual(got.sha, null);
       assert.match(note.textContent, /desktop program already/);
       assert.strictEqual(note.querySelector('a').href, 'https://vantorel.example/vantorel/download.html');
     });
@@ -76,4 +81,35 @@ describe('download size lines', () => {
     const got = await sizes((u) => (u.endsWith('.exe') ? { status: 200, length: 5 * 1048576 } : { status: 404 }));
     assert.deepStrictEqual([got.exe, got.apk], ['5.0 MB', '']);
   });
+});
+
+describe('download SHA-256 line', () => {
+  const hex = 'ab'.repeat(32);
+  const line = (text, status = 200) => (u) => (u.endsWith('.sha256') ? { status, text } : { status: 404 });
+  const cases = [
+    ['a sha256sum line', line(`${hex}  Vantorel.exe\n`), hex],
+    ['without the last newline', line(`${hex}  Vantorel.exe`), hex],
+    ['with a Windows line end', line(`${hex}  Vantorel.exe\r\n`), hex],
+    ['binary mode mark', line(`${hex} *Vantorel.exe\n`), hex],
+    ['upper-case digits are shown in lower case', line(`${hex.toUpperCase()}  Vantorel.exe\n`), hex],
+    ['another file\'s line', line(`${hex}  Vantorel.apk\n`), null],
+    ['a name that only starts like the program', line(`${hex}  Vantorel.exe.old\n`), null],
+    ['63 digits', line(`${hex.slice(1)}  Vantorel.exe\n`), null],
+    ['65 digits', line(`${hex}a  Vantorel.exe\n`), null],
+    ['not hexadecimal', line(`${'zz'.repeat(32)}  Vantorel.exe\n`), null],
+    ['a second line', line(`${hex}  Vantorel.exe\n${hex}  Vantorel.exe\n`), null],
+    ['markup in place of a digest', line(`<b>${hex}</b>  Vantorel.exe\n`), null],
+    ['an HTML error page', line('<html>not found</html>', 200), null],
+    ['a 404', line(`${hex}  Vantorel.exe\n`, 404), null],
+    ['a failed request', (u) => (u.endsWith('.sha256') ? new TypeError('Failed to fetch') : { status: 404 }), null],
+    ['a body that fails to read', line(new TypeError('network error')), null],
+  ];
+  for (const [name, answer, want] of cases) {
+    it(`${name}: ${want ? 'shown' : 'hidden'}`, async () => {
+      const got = await sizes(answer);
+      assert.strictEqual(got.sha, want);
+      assert.deepStrictEqual([got.exe, got.apk], ['', '']);
+    });
+  }
+
 });

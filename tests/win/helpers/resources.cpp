@@ -46,8 +46,8 @@ void version(const std::wstring& exe, std::string& out) {
                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) +
                "." + std::to_string(LOWORD(fixed->dwFileVersionLS)) + "\n";
     }
-    for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"FileVersion", L"FileDescription",
-                                L"OriginalFilename"}) {
+    for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"FileVersion", L"CompanyName",
+                                L"FileDescription", L"LegalCopyright", L"OriginalFilename"}) {
         std::wstring query = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
         if (VerQueryValueW(block.data(), query.c_str(), &value, &length) && length > 0)
             out += utf8(name) + "\t" + utf8(static_cast<wchar_t*>(value)) + "\n";
