@@ -1,7 +1,9 @@
 // Route 2, "/vantorel/proxy.php": one of the fixed upstream sources, from the
 // response cache while fresh, else fetched (one fetch per address at a time);
 // a stale copy when the source fails or has not answered within the stale
-// wait, 502 when it never answered, 400 for a refused query. Every answer is
+// wait, 502 when it never answered, 400 for a refused query. A source that
+// limits requests (a 429, a request budget) is asked nothing until it allows
+// it: a copy is answered with Retry-After, or 429 when there is none. Every answer is
 // inert (answer_types.hpp) and every copy says its age (cache_status.hpp).
 #pragma once
 

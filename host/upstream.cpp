@@ -12,6 +12,7 @@ Upstream::Upstream(const Settings& s, std::unique_ptr<Fetcher> f, Clocks c)
       fetcher(std::move(f)),
       clocks(std::move(c)),
       data_folder(vt::data_folder(s)),
-      cache(static_cast<std::size_t>(s.cache_limit_bytes)) {}
+      cache(static_cast<std::size_t>(s.cache_limit_bytes)),
+      budgets(s.source_budgets, clocks.mono) {}
 
 }  // namespace vt
