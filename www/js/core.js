@@ -1568,17 +1568,17 @@
 
   // A source that limits requests ({until, what}) in words: "the source limits
   // requests; next frames at 14:22".
-  VT.limitNote = function (limit) {
-    return 'the source limits requests' +
-      (limit.until ? '; next ' + (limit.what || 'answer') + ' at ' + VT.clockText(limit.until, Date.now()) : '');
+  VT.limitNote = function (limit, now) {
+    return 'the source limits requests' + (limit.until ? '; next ' + (limit.what || 'answer') + ' at ' +
+      VT.clockText(limit.until, now === undefined ? Date.now() : now) : '');
   };
 
   // What a shown result leaves out, and whether it is an old copy.
-  function resultNotes(result) {
+  function resultNotes(result, now) {
     var notes = [];
     if (result && result.missing && result.missing.length) notes.push(andList(result.missing) + ' not answering');
     if (result && result.copy) notes.push(VT.copyNote(result.copy));
-    if (result && result.limit) notes.push(VT.limitNote(result.limit));
+    if (result && result.limit) notes.push(VT.limitNote(result.limit, now));
     return notes;
   }
 
@@ -1586,7 +1586,7 @@
   // ("12 shown · copy from 14 min ago, source not answering").
   VT.statusText = function (layer, result, count, now) {
     var main = layer.kind === 'raster' ? rasterWhen(result, now) : count.toLocaleString() + ' shown';
-    return [main].concat(resultNotes(result)).join(' · ');
+    return [main].concat(resultNotes(result, now)).join(' · ');
   };
 
   // The members of a Cache-Status header (RFC 9211), in order: {name, params}.

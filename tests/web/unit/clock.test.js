@@ -127,6 +127,8 @@ describe('status lines at an instant', () => {
       [layer('goese', 'raster'), { at: at('2026-12-21T14:10Z') }, 'updated latest', 'picture 14:10 · 1 h 40 min ago'],
       [layer('viirs', 'raster'), { at: at('2026-12-20T00:00Z'), day: true }, 'updated 2026-12-20', 'picture of 20 Dec · 1 h 30 min ago'],
       [layer('term', 'raster'), {}, 'updated now', 'sun 14:20 · 1 h 30 min ago'],
+      [layer('rain', 'raster'), { at: at('2026-12-21T14:20Z'), limit: { until: at('2026-12-21T15:52Z'), what: 'frames' } }, 'updated 14:20:00',
+        'radar 14:20 · 1 h 30 min ago · the source limits requests; next frames at 15:52'],
       [layer('quakeday', 'points'), [], '12 shown', '12 shown · 14:20 · 1 h 30 min ago'],
       [layer('stations', 'points', { sats: true }), [], '3 shown', '3 shown · 14:20 · 1 h 30 min ago'],
       [layer('planes', 'points', { moves: true }), [], '80 shown', 'now only · 80 shown'],
