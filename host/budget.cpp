@@ -69,7 +69,7 @@ RequestBudget::Taken RequestBudget::take(Time deadline) {
     Time now = now_();
     cool(now);
     Time expected = estimate(line_.size(), now);
-    if (expected > deadline) return {std::nullopt, expected};
+    if (closed_ || expected > deadline) return {std::nullopt, expected};
     std::uint64_t ticket = next_ticket_++;
     line_.push_back(ticket);
     for (;;) {
@@ -81,7 +81,7 @@ RequestBudget::Taken RequestBudget::take(Time deadline) {
             moved_.notify_all();
             return {Place(this), now};
         }
-        if (now >= deadline) {
+        if (now >= deadline || closed_) {
             line_.erase(std::find(line_.begin(), line_.end(), ticket));
             moved_.notify_all();
             return {std::nullopt, estimate(line_.size(), now)};
@@ -92,6 +92,12 @@ RequestBudget::Taken RequestBudget::take(Time deadline) {
         if (!cooling_.empty()) wait = std::min(wait, std::chrono::ceil<milliseconds>(cooling_.front() - now));
         moved_.wait_for(lock, std::max(wait, milliseconds(1)));
     }
+}
+
+void RequestBudget::close() {
+    std::lock_guard<std::mutex> g(lock_);
+    closed_ = true;
+    moved_.notify_all();
 }
 
 Budgets::Budgets(const std::vector<SourceBudget>& settings, RequestBudget::Now now) {
@@ -105,6 +111,10 @@ Budgets::Budgets(const std::vector<SourceBudget>& settings, RequestBudget::Now n
 RequestBudget* Budgets::of(std::string_view source) {
     auto it = by_source_.find(source);
     return it == by_source_.end() ? nullptr : it->second.get();
+}
+
+void Budgets::close() {
+    for (auto& [source, budget] : by_source_) budget->close();
 }
 
 }  // namespace vt

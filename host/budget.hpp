@@ -64,6 +64,10 @@ public:
 
     std::size_t requests() const { return requests_; }
 
+    // Send every waiting request away without a place, and every later one
+    // (the process is ending: nothing waits for a window to pass).
+    void close();
+
 private:
     void end(bool asked);
     // Drop the places whose window has passed; lock_ held.
@@ -81,6 +85,7 @@ private:
     mutable std::deque<Time> cooling_;  // ended requests: when their places are free, oldest first
     std::deque<std::uint64_t> line_; // tickets of the waiting requests, in order
     std::uint64_t next_ticket_ = 0;
+    bool closed_ = false;
 };
 
 // The budgets of every source that has one, by the source's name.
@@ -90,6 +95,8 @@ public:
 
     // The source's budget, or null when it has none.
     RequestBudget* of(std::string_view source);
+    // Close every budget (RequestBudget::close).
+    void close();
 
 private:
     std::map<std::string, std::unique_ptr<RequestBudget>, std::less<>> by_source_;

@@ -15,4 +15,6 @@ Upstream::Upstream(const Settings& s, std::unique_ptr<Fetcher> f, Clocks c)
       cache(static_cast<std::size_t>(s.cache_limit_bytes)),
       budgets(s.source_budgets, clocks.mono) {}
 
+Upstream::~Upstream() { budgets.close(); }
+
 }  // namespace vt

@@ -44,6 +44,10 @@ struct Upstream {
     // Tests: an injected fetcher and clocks.
     Upstream(const Settings& settings, std::unique_ptr<Fetcher> fetcher, Clocks clocks);
 
+    // Requests waiting in a budget's line leave at once, so that the fetches
+    // under way end before the members go.
+    ~Upstream();
+
     Upstream(const Upstream&) = delete;
     Upstream& operator=(const Upstream&) = delete;
 

@@ -97,6 +97,20 @@ TEST(RequestBudget, ALineLongerThanTheDeadlineAnswersAtOnceWithItsEstimate) {
     EXPECT_EQ(t.expected, time.at() + 60s);
 }
 
+TEST(RequestBudget, ClosingSendsTheLineAwayAtOnce) {
+    ManualTime time;
+    RequestBudget budget(1, 60s, time.now());
+    auto held = budget.take(time.at());
+    ASSERT_TRUE(held.place);
+    auto waiting = std::async(std::launch::async, [&] { return budget.take(time.at() + 1h).place.has_value(); });
+    while (budget.expected_place() < time.at() + 120s) std::this_thread::yield();  // it is in line
+    budget.close();
+    EXPECT_FALSE(waiting.get());
+    held.place.reset();
+    time.advance(61s);
+    EXPECT_FALSE(budget.take(time.at()).place) << "nothing is handed out once closed";
+}
+
 TEST(RetryAfter, SecondsOrAnHttpDate) {
     auto now = std::chrono::sys_days(std::chrono::year(2027) / 1 / 3) + 14h + 20min;
     struct Case { const char* value; std::optional<long long> seconds; };
