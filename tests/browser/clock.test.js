@@ -140,18 +140,22 @@ describe('the clock on the map pages', () => {
       return seen.length > 14;
     }, 60000), `steps seen: ${seen.length}`);
     assert.deepStrictEqual(asked.all.slice(requests), [], 'no request during play steps');
+    // Loading within the limit takes minutes: the two hours may have moved on by a step
+    // meanwhile, and then play loops from the new start (the new newest is not loaded).
+    const now = await page.evaluate(() => VT.clock.playSpan(Date.now()));
+    const starts = [span[0], now[0]];
     for (let i = 1; i < seen.length; i++) {
       const d = seen[i] - seen[i - 1];
-      assert.ok(d === STEP || seen[i] === span[0], `step ${i}: ${seen[i - 1]} → ${seen[i]}`);
+      assert.ok(d === STEP || starts.includes(seen[i]), `step ${i}: ${seen[i - 1]} → ${seen[i]}`);
     }
-    assert.ok(seen.slice(1).includes(span[0]), 'loops back to the start');
+    assert.ok(seen.slice(1).some((t) => starts.includes(t)), 'loops back to the start');
     await waitStatus(page, 'rain', /^radar \d\d:\d\d · /);
 
     await page.click('[data-tb="play"]');
     const paused = await page.evaluate(() => VT.flat.page.engine.at);
     await page.waitForTimeout(1500);
     assert.strictEqual(await page.evaluate(() => VT.flat.page.engine.at), paused, 'pausing keeps the instant');
-    assert.ok(span.includes(paused));
+    assert.ok(span.includes(paused) || now.includes(paused));
     assert.ok(await page.$eval('[data-tb="play"]', (b) => !!b.querySelector('svg.ic-play')), 'the play icon is back');
     assert.deepStrictEqual(page.errors, []);
   });
