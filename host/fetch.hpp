@@ -19,6 +19,7 @@ struct FetchResult {
     std::string typ;
     std::string error;
     int status = 0;  // the upstream's status when it answered one other than 200
+    std::string retry_after{};  // that answer's Retry-After value as sent, or ""
 
     bool ok() const { return error.empty(); }
 };

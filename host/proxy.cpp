@@ -7,6 +7,7 @@
 #include "cache_status.hpp"
 #include "paths.hpp"
 #include "replies.hpp"
+#include "source_limits.hpp"
 #include "sources.hpp"
 
 namespace vt {
@@ -72,12 +73,27 @@ bool answer_without_fetch(const Target& t, Response& res, const Upstream& up) {
     return false;
 }
 
-// The one fetch of an address that every waiting request shares.
-Landing fetch_and_store(Upstream& up, const Target& t) {
-    FetchResult got = up.fetcher->fetch(t.address);
+// The one fetch of an address that every waiting request shares, within
+// what the source allows (source_limits.hpp).
+Landing fetch_and_store(Upstream& up, const Target& t, bool have_copy) {
     Landing out;
+    Leave leave = leave_to_ask(up, t.source, have_copy);
+    if (leave.limited_until) {
+        out.limited_until = leave.limited_until;
+        return out;
+    }
+    // A copy that came while this request waited in line will do.
+    if (auto e = up.cache.find(t.address); leave.place && e && up.clocks.mono() - e->at < t.fresh) {
+        leave.place->unused();
+        out.got = e;
+        out.cached = true;
+        return out;
+    }
+    FetchResult got = up.fetcher->fetch(t.address);
+    leave.place.reset();  // the request has ended
     if (!got.ok()) {
         out.status = got.status;
+        out.limited_until = answered(up, t.source, got);
         return out;
     }
     auto e = std::make_shared<entry>();
@@ -93,14 +109,25 @@ Landing fetch_and_store(Upstream& up, const Target& t) {
 
 // The answer of a request whose fetch has landed.
 void answer_landing(Response& res, const Landing& l, const Target& t, const Upstream& up) {
+    if (l.got && l.cached) return answer_copy(res, l.got, t, up);
     if (l.got) {
         answer(res, l.got);
         fetched_headers(res, l.had_copy, l.stored);
         return;
     }
     // Any stored copy will do, whatever its age; another request may have stored it meanwhile.
-    if (auto e = up.cache.find(t.address)) return answer_copy(res, e, t, up, l.status);
+    // While the source limits requests, the answer says until when.
+    if (auto e = up.cache.find(t.address)) {
+        answer_copy(res, e, t, up, l.status);
+        if (l.limited_until) retry_after_header(res, *l.limited_until, up.clocks.mono());
+        return;
+    }
     if (l.busy) return busy(res, up);
+    if (l.limited_until) {
+        limited_reply(res, *l.limited_until, up.clocks.mono());
+        make_inert(res);
+        return;
+    }
     no_source(res);
 }
 
@@ -118,7 +145,7 @@ void proxy(const Request& req, Upstream& up, Answer done) {
     Answer reply = answer_once(std::move(done));
     auto copy = up.cache.find(t.address);
     up.flights.join(
-        t.address, t.source, [&up, t] { return fetch_and_store(up, t); },
+        t.address, std::string(t.source), [&up, t, have = copy != nullptr] { return fetch_and_store(up, t, have); },
         [&up, t, reply](const Landing& l) {
             Response res;
             answer_landing(res, l, t, up);

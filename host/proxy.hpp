@@ -2,8 +2,10 @@
 // response cache while fresh, else fetched (one fetch per address at a time);
 // a stale copy when the source fails or has not answered within the stale
 // wait, 502 when it never answered, 503 with Retry-After when the fetch could
-// not run (too many under way: flights.hpp), 400 for a refused query. Every
-// answer is inert (answer_types.hpp) and every copy says its age (cache_status.hpp).
+// not run (too many under way: flights.hpp), 400 for a refused query. A source
+// that limits requests (a 429, a request budget) is asked nothing until it
+// allows it: a copy is answered with Retry-After, or 429 when there is none.
+// Every answer is inert (answer_types.hpp) and every copy says its age (cache_status.hpp).
 #pragma once
 
 #include "answer.hpp"

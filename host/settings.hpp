@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "version.hpp"
 
@@ -45,6 +46,15 @@ struct UpstreamBases {
     static UpstreamBases all(const std::string& base);
 };
 
+// At most `requests` fetches of one source in any `window_seconds`, counted
+// from the end of each fetch so that the source, whatever the delays on the
+// way, never sees more. `source` is the name the source table gives it.
+struct SourceBudget {
+    std::string source;
+    std::int64_t requests = 0;
+    std::int64_t window_seconds = 0;
+};
+
 struct Settings {
     // Listening address; the accepted Host and Origin derive from it.
     std::string listen_address = "127.0.0.1";
@@ -75,6 +85,16 @@ struct Settings {
     std::int64_t fetch_retry_after_seconds = 5;
     // How long a start that finds the port taken waits for the holder's /ping answer.
     std::int64_t port_holder_wait_milliseconds = 5000;
+
+    // Sources that limit how often one address may ask them; RainViewer
+    // answers 429 beyond 100 requests a minute.
+    std::vector<SourceBudget> source_budgets = {{"rainviewer", 100, 60}};
+    // How long a request without a copy may wait in line for its budget.
+    std::int64_t budget_wait_limit_seconds = 150;
+    // After a 429: how long a source is left alone when it names no time,
+    // and the longest time it may name.
+    std::int64_t limit_hold_seconds = 60;
+    std::int64_t limit_hold_cap_seconds = 3600;
 
     // Data folder; empty means the platform's rule (LocalAppData joined with "Vantorel").
     std::string data_folder;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace vt {
 namespace {
@@ -150,6 +151,20 @@ bool is_radar_picture_size(std::int64_t w, std::int64_t h) {
     return h == (w * 28 + 31) / 62;
 }
 
+bool is_radar_tile_size(std::int64_t size) { return size == 256 || size == 512; }
+
+std::string_view service_of(std::string_view key) {
+    // Static text, so that a Target may keep it beyond the query it came from.
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 15> services = {{
+        {"kp", "swpc"}, {"ovation", "swpc"}, {"iem", "iem"}, {"iris", "iris"}, {"adsb", "adsb"},
+        {"adsbmil", "adsb"}, {"kiwi", "kiwi"}, {"ndbc", "ndbc"}, {"usgs", "usgs"}, {"radio", "radio"},
+        {"nexrad", "nexrad"}, {"rvmaps", "rainviewer"}, {"rvtile", "rainviewer"}, {"schumann", "schumann"},
+        {"celestrak", "celestrak"}}};
+    for (auto& [k, service] : services)
+        if (k == key) return service;
+    return {};
+}
+
 bool is_tile_of_zoom(std::int64_t z, std::int64_t x, std::int64_t y) { return (x >> z) == 0 && (y >> z) == 0; }
 
 std::string utc_date(std::chrono::system_clock::time_point now) {
@@ -243,8 +258,11 @@ Target address_of(const Query& q, const UpstreamBases& b, std::chrono::system_cl
         Bounded z = n(q, "z", 0, 7), x = n(q, "x", 0, 127), y = n(q, "y", 0, 127);
         if (!z.ok || !x.ok || !y.ok) return refuse();
         if (!is_tile_of_zoom(z.value, x.value, y.value)) return refuse();
+        // The tile size in pixels; 256 when not given.
+        Bounded size = first(q, "size").empty() ? Bounded{256, true} : n(q, "size", 256, 512);
+        if (!size.ok || !is_radar_tile_size(size.value)) return refuse();
         return make(b.rvtile,
-                    std::string(path) + "/256/" + num(z.value) + "/" + num(x.value) + "/" +
+                    std::string(path) + "/" + num(size.value) + "/" + num(z.value) + "/" + num(x.value) + "/" +
                         num(y.value) + "/2/1_1.png",
                     900);
     }
@@ -264,8 +282,8 @@ Target address_of(const Query& q, const UpstreamBases& b, std::chrono::system_cl
 Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock::time_point now) {
     Target t = address_of(q, b, now);
     if (!t.address.empty()) {
-        t.source = first(q, "k");
-        t.types = answer_types(t.source);
+        t.types = answer_types(first(q, "k"));
+        t.source = service_of(first(q, "k"));
     }
     return t;
 }

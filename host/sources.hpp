@@ -39,7 +39,10 @@ struct Target {
     std::string address;           // empty: refused
     std::chrono::seconds fresh{0}; // freshness time of the source
     std::span<const std::string_view> types;  // media types the source may answer with
-    std::string source;            // the source's key ("iem", "rvtile", ...)
+    // The service behind the address, as request budgets and the holds after
+    // a 429 name it: rows of one service (RainViewer's index and tiles, the
+    // two ADS-B rows, the two space weather rows) share one name.
+    std::string_view source{};
 };
 
 // Check the query against the source table and build the address. `now`
@@ -53,7 +56,10 @@ bool is_rainviewer_path(std::string_view path);  // ^/v2/radar/[A-Za-z0-9_]+$, a
 // Bounds on what a page can mint as new cache keys, to what the pages ask:
 constexpr std::size_t rainviewer_path_limit = 64;  // a frame name is a time or a short hash
 bool is_radar_picture_size(std::int64_t w, std::int64_t h);          // h = w * 28 / 62, rounded
+bool is_radar_tile_size(std::int64_t size);                          // 256 or 512 pixels
 bool is_tile_of_zoom(std::int64_t z, std::int64_t x, std::int64_t y);  // x and y below 2^z
+// The service name of a source key (see Target::source).
+std::string_view service_of(std::string_view key);
 std::string utc_date(std::chrono::system_clock::time_point now);  // YYYY-MM-DD
 std::string utc_instant(std::int64_t unix_seconds);                // YYYY-MM-DDTHH:MM:SSZ
 

@@ -32,6 +32,9 @@ Upstream::Upstream(const Settings& s, std::unique_ptr<Fetcher> f, Clocks c, Thre
       clocks(std::move(c)),
       data_folder(vt::data_folder(s)),
       cache(static_cast<std::size_t>(s.cache_limit_bytes)),
+      budgets(s.source_budgets, clocks.mono),
       flights(flight_limits(s), busy_landing(), std::move(start_thread)) {}
+
+Upstream::~Upstream() { budgets.close(); }
 
 }  // namespace vt

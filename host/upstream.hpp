@@ -1,15 +1,19 @@
 // Everything the proxy and bell handlers share for the life of the process:
 // the settings, the outbound client, the response cache, the clocks and the
-// data folder that holds the bell cache file.
+// data folder that holds the bell cache file; and what each source allows
+// (request budgets, holds after a 429).
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "budget.hpp"
 #include "fetch.hpp"
 #include "flights.hpp"
+#include "holds.hpp"
 #include "response_cache.hpp"
 #include "settings.hpp"
 #include "timers.hpp"
@@ -30,6 +34,9 @@ struct Landing {
     bool had_copy = false;             // an older copy existed when it was stored
     bool stored = false;               // kept (in the cache, or the bell file written)
     bool busy = false;                 // never fetched: too many fetches under way, or no thread
+    bool cached = false;               // `got` is a fresh copy another request stored meanwhile
+    // Not asked, or answered 429: the source limits requests until then.
+    std::optional<std::chrono::steady_clock::time_point> limited_until;
 };
 
 // The bounds of the fetches under way, from the settings.
@@ -42,6 +49,10 @@ struct Upstream {
     Upstream(const Settings& settings, std::unique_ptr<Fetcher> fetcher, Clocks clocks,
              ThreadStarter start_thread = start_detached_thread);
 
+    // Requests waiting in a budget's line leave at once, so that the fetches
+    // under way end before the members go.
+    ~Upstream();
+
     Upstream(const Upstream&) = delete;
     Upstream& operator=(const Upstream&) = delete;
 
@@ -51,7 +62,9 @@ struct Upstream {
     const std::string data_folder;           // holds bells.json
     ResponseCache cache;                     // internally locked
     Timers timers;                           // deadlines of requests waiting on a stale copy
-    Flights<Landing> flights;                // fetches under way, by address, grouped by source; ended first
+    Budgets budgets;                         // request budgets of the sources that have one
+    Holds holds;                             // sources that answered 429, until when
+    Flights<Landing> flights;                // fetches under way, by address, grouped by service; ended first
 };
 
 }  // namespace vt

@@ -3,14 +3,18 @@
 // the fixture world (run it inside a private network namespace, as the browser tests):
 // with the default layers and both radars on, one clock step (10 minutes back, within
 // the two hours already loaded) against one refresh of the same layers, in the same run;
-// the requests made while play steps through the loaded two hours (goal: none); and the
+// the requests made while play steps through the loaded two hours (goal: none); the
 // memory held by two hours of radar frames (pixel bytes of the kept pictures, and the
-// page's script heap before and after loading them).
-// Goal: a step costs at most one refresh (ratio at most 1).
+// page's script heap before and after loading them); and the world radar within the
+// fixture RainViewer's limit of 100 requests a minute while play loads the two hours:
+// requests per frame, the busiest minute against the limit, requests refused, and how
+// soon play had its first frame and all of them against the least time the limit allows.
+// Goals: a step costs at most one refresh (ratio at most 1); the busiest minute at most
+// the limit (ratio at most 1) with nothing refused.
 // Run by hand: unshare --net bash -c 'ip link set lo up && node bench/clock/run.js [steps]'
 'use strict';
 const { startWorld } = require('../../tests/browser/harness');
-const { open, STEP } = require('../../tests/browser/clock-world');
+const { open, rainCounted, rainTilesAsked, busiestWindow, STEP } = require('../../tests/browser/clock-world');
 const { png } = require('../../tests/fixture/web/flat/pictures');
 
 const STEPS = Number(process.argv[2]) || 9;
@@ -43,7 +47,7 @@ async function heap(page) {
 }
 
 async function bench(world, file) {
-  const { page, asked } = await open(world, file, { store: { 'vt.layers.v1': JSON.stringify({ on: ON, op: {} }) }, iemPicture: IEM });
+  const { page, asked: pageAsked } = await open(world, file, { store: { 'vt.layers.v1': JSON.stringify({ on: ON, op: {} }) }, iemPicture: IEM });
   await settled(page, null);
   const heap0 = await heap(page);
 
@@ -59,8 +63,23 @@ async function bench(world, file) {
     })()`));
   }
 
-  // Load the two hours once (as play does), then time single steps back within them.
+  // Load the two hours once with play, newest first, within RainViewer's limit; then
+  // time single steps back within them.
   const span = await page.evaluate(() => VT.clock.playSpan(Date.now()));
+  const rain0 = await rainCounted(world), tiles0 = new Set(await rainTilesAsked(world));
+  const t0 = Date.now();
+  await page.evaluate(`${PAGE}.bar.play()`);
+  await page.waitForFunction(`${PAGE}.bar.ready(${span[span.length - 1]})`, null, { timeout: 600000 });
+  const firstMs = Date.now() - t0;
+  await page.waitForFunction(`${JSON.stringify(span)}.every((t) => ${PAGE}.bar.ready(t))`, null, { timeout: 600000 });
+  const allMs = Date.now() - t0;
+  await page.evaluate(`${PAGE}.bar.pause()`);
+  const rain1 = await rainCounted(world);
+  const newTiles = (await rainTilesAsked(world)).filter((p) => !tiles0.has(p));
+  const newFrames = new Set(newTiles.map((p) => p.split('/512/')[0])).size;
+  const asked = rain1.times.length - rain0.times.length;
+  // The least time the limit allows for them: one more window for every 100 beyond the first 100.
+  const floorMs = Math.max(0, Math.ceil(asked / 100) - 1) * 60000;
   for (const t of span) {
     await page.evaluate(`${PAGE}.bar.set(${t})`);
     await settled(page, new Date(t).toISOString().slice(11, 16));
@@ -70,7 +89,7 @@ async function bench(world, file) {
   const frames = await page.evaluate(() => ({ rain: VT.frames.size('rain'), nexrad: VT.frames.size('nexrad') }));
 
   const step = [];
-  const before = asked.all.length;
+  const before = pageAsked.all.length;
   for (let i = 0; i < STEPS; i++) {
     const t = span[span.length - 2 - (i % (span.length - 1))];
     const label = new Date(t).toISOString().slice(11, 16);
@@ -86,19 +105,19 @@ async function bench(world, file) {
     })()`));
   }
   // The address follows each step; the browser asks for the page icon again then.
-  const stepRequests = asked.all.slice(before).filter((u) => !u.endsWith('/icon.svg'));
+  const stepRequests = pageAsked.all.slice(before).filter((u) => !u.endsWith('/icon.svg'));
 
   // Play through the loaded two hours: requests made while it steps.
   await page.evaluate(`${PAGE}.bar.play()`);
   await page.waitForFunction(`${JSON.stringify(span)}.every((t) => ${PAGE}.bar.ready(t))`, null, { timeout: 600000 });
-  const playFrom = asked.all.length;
+  const playFrom = pageAsked.all.length;
   const seen = new Set();
   for (const end = Date.now() + 8000; Date.now() < end;) {
     seen.add(await page.evaluate(`${PAGE}.engine.at`));
     await new Promise((r) => setTimeout(r, 100));
   }
   await page.evaluate(`${PAGE}.bar.pause()`);
-  const playRequests = asked.all.slice(playFrom);
+  const playRequests = pageAsked.all.slice(playFrom);
   await page.context().close();
 
   const r = { refresh: median(refresh), step: median(step) };
@@ -106,6 +125,12 @@ async function bench(world, file) {
   console.log(`${''.padEnd(11)} requests during ${STEPS} steps in the loaded two hours: ${stepRequests.length} (besides the page icon); during play (${seen.size} instants in 8 s): ${playRequests.length}${playRequests.length ? ' ' + playRequests.slice(0, 3).join(' ') : ''}`);
   console.log(`${''.padEnd(11)} two hours of radar frames held: RainViewer ${frames.rain} mosaics ${((held.rain || 0) / MiB).toFixed(1)} MiB, ` +
     `US radar ${frames.nexrad} pictures ${((held.nexrad || 0) / MiB).toFixed(1)} MiB (pixel bytes); script heap ${(heap0 / MiB).toFixed(1)} → ${(heap1 / MiB).toFixed(1)} MiB`);
+  const busiest = busiestWindow(rain1.times);
+  console.log(`${''.padEnd(11)} RainViewer while play loaded the two hours: ${asked} requests for ${newFrames} new frames ` +
+    `(${newFrames ? (newTiles.length / newFrames).toFixed(1) : '-'} tiles a frame; a 256-pixel zoom-3 mosaic takes 64, ratio ${newFrames ? (newTiles.length / newFrames / 64).toFixed(3) : '-'}), ` +
+    `busiest minute ${busiest} of 100 (ratio ${(busiest / 100).toFixed(2)}, goal ≤ 1), refused ${rain1.refused - rain0.refused}`);
+  console.log(`${''.padEnd(11)} play had its newest frame after ${(firstMs / 1000).toFixed(1)} s and all ${span.length} after ${(allMs / 1000).toFixed(1)} s; ` +
+    `the limit allows ${(floorMs / 1000).toFixed(0)} s at the least (ratio ${floorMs ? (allMs / floorMs).toFixed(2) : '-'})`);
 }
 
 (async () => {

@@ -244,6 +244,7 @@ private:
         if (sink.refused_status != 0 || rc == CURLE_HTTP_RETURNED_ERROR) {
             out.status = static_cast<int>(sink.refused_status ? sink.refused_status : status);
             out.error = "status " + std::to_string(out.status);
+            out.retry_after = header_value(h, "Retry-After");
             return out;
         }
         if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.cut)) {
@@ -254,11 +255,20 @@ private:
         if (status != 200) {  // an empty answer never reaches the body check
             out.status = static_cast<int>(status);
             out.error = "status " + std::to_string(status);
+            out.retry_after = header_value(h, "Retry-After");
             return out;
         }
         out.body = std::move(sink.body);
         out.typ = content_type(h);
         return out;
+    }
+
+    // The first value of a header of the final answer, or "".
+    static std::string header_value(CURL* h, const char* name) {
+        curl_header* header = nullptr;
+        if (curl_easy_header(h, name, 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header && header->value)
+            return header->value;
+        return {};
     }
 
     // The first Content-Type value of the final answer, as sent.

@@ -152,7 +152,10 @@ public:
                 }
             }
             // Anything but 200 is a failure; its body is never read.
-            if (status != 200) return {{}, {}, "status " + std::to_string(status), static_cast<int>(status)};
+            if (status != 200) {
+                auto retry = header(ex.request.get(), WINHTTP_QUERY_RETRY_AFTER);
+                return {{}, {}, "status " + std::to_string(status), static_cast<int>(status), retry ? narrow(*retry) : ""};
+            }
             return finish(ex, deadline);
         }
     }

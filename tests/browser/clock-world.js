@@ -1,6 +1,8 @@
 // The fixture world of the clock's browser tests and benchmark: a RainViewer index
-// made around the present time, and routes for its tiles, the Mesonet and GIBS that
-// record what the page asks. Opening a map page with stored choices and a query.
+// made around the present time, given to the fixture's RainViewer (the pages inside
+// the program ask it and its tiles through the host), what that RainViewer was asked,
+// and routes for the Mesonet and GIBS that record what the page asks. Opening a map
+// page with stored choices and a query.
 'use strict';
 const http = require('http');
 const { PICTURES, solid } = require('../fixture/web/flat/pictures');
@@ -27,16 +29,44 @@ function rainIndex() {
   return { version: '2.0', generated: end / 1000, host: 'https://tilecache.rainviewer.com', radar: { past, nowcast: [] } };
 }
 
+function control(world, what) {
+  return new Promise((resolve, reject) => {
+    http.get(`${world.upstream}/__ctl/${what}`, (res) => {
+      let body = '';
+      res.on('data', (c) => { body += c; });
+      res.on('end', () => resolve(body));
+    }).on('error', reject);
+  });
+}
+
+// Give the fixture's RainViewer an index of the last two hours (the host keeps it 4 minutes).
+function rainFixture(world, index = rainIndex()) {
+  return control(world, `mode?path=/public/weather-maps.json&type=application/json&body=${encodeURIComponent(JSON.stringify(index))}`);
+}
+
+// The tile paths the fixture's RainViewer was asked for, each once.
+async function rainTilesAsked(world) {
+  return Object.keys(JSON.parse(await control(world, 'count'))).filter((p) => /^\/v2\/radar\/.+\.png$/.test(p));
+}
+
+// What the fixture's RainViewer counted: {times: [ms], refused}.
+async function rainCounted(world) { return JSON.parse(await control(world, 'rainviewer')); }
+
+// The most requests that any window of `ms` milliseconds holds.
+function busiestWindow(times, ms = 60000) {
+  const t = times.slice().sort((a, b) => a - b);
+  let most = 0;
+  for (let i = 0, from = 0; i < t.length; i++) {
+    while (t[i] - t[from] >= ms) from++;
+    most = Math.max(most, i - from + 1);
+  }
+  return most;
+}
+
 // Route the outside services of the map pages in a context; returns what was asked.
 async function routes(ctx, opts = {}) {
-  const asked = { tiles: [], iem: [], gibs: [], all: [] };
+  const asked = { iem: [], gibs: [], all: [] };
   ctx.on('request', (r) => asked.all.push(r.url()));
-  await ctx.route(/^https:\/\/api\.rainviewer\.com\//, (route) => route.fulfill({
-    status: 200, contentType: 'application/json', headers: CORS, body: JSON.stringify(rainIndex()) }));
-  await ctx.route(/^https:\/\/tilecache\.rainviewer\.com\//, (route) => {
-    asked.tiles.push(new URL(route.request().url()).pathname);
-    return route.fulfill({ status: 200, contentType: 'image/png', headers: CORS, body: TILE });
-  });
   await ctx.route(/^https:\/\/mesonet\.agron\.iastate\.edu\//, (route) => {
     asked.iem.push(route.request().url());
     if (opts.failIem) return route.abort('internetdisconnected');
@@ -54,6 +84,7 @@ async function routes(ctx, opts = {}) {
 async function open(world, file, { store, query = '', context, failIem, iemPicture } = {}) {
   const page = await world.page({ context: Object.assign({ timezoneId: 'UTC' }, context || {}) });
   const asked = await routes(page.context(), { failIem, iemPicture });
+  await rainFixture(world);
   if (store) {
     await page.addInitScript((entries) => {
       if (sessionStorage.getItem('clock-test-init')) return;
@@ -66,4 +97,4 @@ async function open(world, file, { store, query = '', context, failIem, iemPictu
   return { page, asked };
 }
 
-module.exports = { open, routes, rainIndex, upstreamCount, STEP };
+module.exports = { open, routes, rainIndex, rainFixture, rainTilesAsked, rainCounted, busiestWindow, upstreamCount, STEP };

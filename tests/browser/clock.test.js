@@ -2,13 +2,14 @@
 // One clock for every layer, in Chromium against the host test build: the past
 // addresses asked for a chosen instant, play, and the shared address opened in a
 // fresh browser context. The RainViewer index is made here around the present
-// time; its tiles, the Mesonet and GIBS are answered by routes that record what
-// the page asks.
+// time and given to the fixture's RainViewer, which the pages ask through the host
+// and which allows 100 requests a minute; the Mesonet and GIBS are answered by
+// routes that record what the page asks.
 const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { startWorld, eventually, ROOT } = require('./harness');
-const { open, upstreamCount, STEP } = require('./clock-world');
+const { open, upstreamCount, rainTilesAsked, rainCounted, busiestWindow, STEP } = require('./clock-world');
 
 const OUT = path.join(ROOT, 'tests', 'out');
 
@@ -48,11 +49,12 @@ describe('the clock on the map pages', () => {
 
     const t = first - 3 * STEP;
     // (A daily picture of the same date may come from the browser's own memory: GIBS keeps what it asked.)
-    asked.tiles.length = 0; asked.iem.length = 0;
+    asked.iem.length = 0;
     await page.evaluate((x) => VT.flat.page.bar.set(x), t);
     await waitStatus(page, 'rain', new RegExp(`^radar ${hhmm(t)} · \\d+ min ago$`));
-    const ofT = asked.tiles.filter((p) => p.startsWith(`/v2/radar/${t / 1000}/256/3/`));
-    assert.strictEqual(new Set(ofT).size, 64, `RainViewer frame of the instant: ${asked.tiles.slice(0, 2)}`);
+    const tiles = await rainTilesAsked(world);
+    const ofT = tiles.filter((p) => p.startsWith(`/v2/radar/${t / 1000}/512/2/`));
+    assert.strictEqual(ofT.length, 16, `RainViewer frame of the instant, 16 tiles of 512 pixels: ${tiles.slice(0, 2)}`);
     await waitStatus(page, 'nexrad', new RegExp(`^radar ${hhmm(t)} · `));
     const iem = new URL(asked.iem.at(-1));
     assert.strictEqual(iem.pathname, '/cgi-bin/wms/nexrad/n0q-t.cgi');
@@ -101,16 +103,34 @@ describe('the clock on the map pages', () => {
     assert.strictEqual(await upstreamCount(world, '/cgi-bin/wms/nexrad/n0q-t.cgi'), before + 1);
   });
 
-  it('plays the last two hours twice a second from pictures loaded ahead, loops, and pauses on the instant', async () => {
+  it('plays the last two hours twice a second from pictures loaded ahead, newest first and within RainViewer\'s limit, loops, and pauses on the instant', async () => {
+    // A second map page with the radar on shares the one budget.
+    const other = await open(world, 'globe.html', { store: layers(['rain']) });
     const { page, asked } = await open(world, 'flat.html', { store: layers(['rain', 'term', 'quakeday']) });
     await waitStatus(page, 'rain', /^updated /);
+    await waitStatus(other.page, 'rain', /^updated /);
     await page.click('[data-tb="play"]');
     assert.strictEqual(await page.$eval('[data-tb="play"]', (b) => b.getAttribute('aria-label')), 'Pause');
     const span = await page.evaluate(() => VT.clock.playSpan(Date.now()));
-    assert.ok(await eventually(() => page.evaluate((s) => s.every((t) => VT.flat.page.bar.ready(t)), span), 120000),
+    // Play starts over the frames loaded so far, newest first, and says how many are ready.
+    assert.ok(await eventually(() => page.evaluate((s) => VT.flat.page.bar.ready(s.at(-1)), span), 120000), 'the newest instant first');
+    const partly = await page.$eval('#tb-at', (o) => o.textContent);
+    if (!(await page.evaluate((s) => s.every((t) => VT.flat.page.bar.ready(t)), span))) {
+      assert.match(partly, / · radar \d+ of 13 frames$/);
+      const shown = [];
+      for (let i = 0; i < 6; i++) {
+        shown.push(await page.evaluate(() => [VT.flat.page.engine.at, VT.flat.page.bar.ready(VT.flat.page.engine.at)]));
+        await page.waitForTimeout(300);
+      }
+      assert.ok(shown.every(([at, ready]) => at === null || ready), `play never steps onto a frame still loading: ${JSON.stringify(shown)}`);
+    }
+    assert.ok(await eventually(() => page.evaluate((s) => s.every((t) => VT.flat.page.bar.ready(t)), span), 300000),
       'every instant of the two hours loaded');
-    const tiles = new Set(asked.tiles.map((p) => p.split('/256/')[0]));
-    assert.strictEqual(tiles.size, 13, 'one RainViewer frame per step');
+    const frames = new Set((await rainTilesAsked(world)).map((p) => p.split('/512/')[0]));
+    assert.ok(frames.size >= 13, `one RainViewer frame per step: ${frames.size}`);
+    const counted = await rainCounted(world);
+    assert.strictEqual(counted.refused, 0, 'RainViewer refused nothing');
+    assert.ok(busiestWindow(counted.times) <= 100, `busiest minute at RainViewer: ${busiestWindow(counted.times)} requests`);
 
     // Once loaded, steps go on without a single request, and the loop comes round.
     const seen = [];
@@ -121,18 +141,22 @@ describe('the clock on the map pages', () => {
       return seen.length > 14;
     }, 60000), `steps seen: ${seen.length}`);
     assert.deepStrictEqual(asked.all.slice(requests), [], 'no request during play steps');
+    // Loading within the limit takes minutes: the two hours may have moved on by a step
+    // meanwhile, and then play loops from the new start (the new newest is not loaded).
+    const now = await page.evaluate(() => VT.clock.playSpan(Date.now()));
+    const starts = [span[0], now[0]];
     for (let i = 1; i < seen.length; i++) {
       const d = seen[i] - seen[i - 1];
-      assert.ok(d === STEP || seen[i] === span[0], `step ${i}: ${seen[i - 1]} → ${seen[i]}`);
+      assert.ok(d === STEP || starts.includes(seen[i]), `step ${i}: ${seen[i - 1]} → ${seen[i]}`);
     }
-    assert.ok(seen.slice(1).includes(span[0]), 'loops back to the start');
+    assert.ok(seen.slice(1).some((t) => starts.includes(t)), 'loops back to the start');
     await waitStatus(page, 'rain', /^radar \d\d:\d\d · /);
 
     await page.click('[data-tb="play"]');
     const paused = await page.evaluate(() => VT.flat.page.engine.at);
     await page.waitForTimeout(1500);
     assert.strictEqual(await page.evaluate(() => VT.flat.page.engine.at), paused, 'pausing keeps the instant');
-    assert.ok(span.includes(paused));
+    assert.ok(span.includes(paused) || now.includes(paused));
     assert.ok(await page.$eval('[data-tb="play"]', (b) => !!b.querySelector('svg.ic-play')), 'the play icon is back');
     assert.deepStrictEqual(page.errors, []);
   });

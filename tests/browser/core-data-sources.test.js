@@ -155,7 +155,8 @@ describe('core data sources in the browser', () => {
       assert.strictEqual(got.usOutside, 0, 'outside the US box stays transparent');
       assert.deepStrictEqual(got.rainPoles, [0, 0], 'no Mercator data above 85 degrees');
       assert.ok(page.proxied.includes('proxy.php?k=rvmaps'));
-      assert.ok(page.proxied.filter((u) => u.startsWith('proxy.php?k=rvtile&path=%2Fv2%2Fradar%2F1766318400&z=3&')).length === 64);
+      // Inside the program every radar tile goes through the host: 16 of 512 pixels at zoom 2.
+      assert.strictEqual(page.proxied.filter((u) => u.startsWith('proxy.php?k=rvtile&path=%2Fv2%2Fradar%2F1766318400&size=512&z=2&')).length, 16);
       assert.ok(page.proxied.includes('proxy.php?k=iem&w=2400&h=1084'));
       assert.ok(page.proxied.includes('proxy.php?k=ovation'));
       assert.deepStrictEqual(page.errors, []);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "../../host/sources.hpp"
 
@@ -182,6 +184,15 @@ TEST(Target, BuildsEveryRowAndRefusesTheRest) {
         {"k=rvtile&path=//v2/radar/abc&z=0&x=0&y=0", "", 0},
         {"k=rvtile&path=/V2/radar/abc&z=0&x=0&y=0", "", 0},
         {"k=rvtile&z=0&x=0&y=0", "", 0},
+        // The tile size: 256 or 512 pixels, 256 when not given.
+        {"k=rvtile&path=/v2/radar/abc&size=512&z=2&x=3&y=1", B + "/v2/radar/abc/512/2/3/1/2/1_1.png", 900},
+        {"k=rvtile&path=/v2/radar/abc&size=256&z=2&x=3&y=1", B + "/v2/radar/abc/256/2/3/1/2/1_1.png", 900},
+        {"k=rvtile&path=/v2/radar/abc&size=511.6&z=7&x=0&y=0", B + "/v2/radar/abc/512/7/0/0/2/1_1.png", 900},
+        {"k=rvtile&path=/v2/radar/abc&size=384&z=2&x=0&y=0", "", 0},
+        {"k=rvtile&path=/v2/radar/abc&size=1024&z=2&x=0&y=0", "", 0},
+        {"k=rvtile&path=/v2/radar/abc&size=128&z=2&x=0&y=0", "", 0},
+        {"k=rvtile&path=/v2/radar/abc&size=x&z=2&x=0&y=0", "", 0},
+        {"k=rvtile&path=/v2/radar/abc&size=512&z=8&x=0&y=0", "", 0},
         {"k=adsbmil", B + "/v2/mil", 30},
         {"k=ovation", B + "/json/ovation_aurora_latest.json", 300},
         {"k=schumann", B + "/new/shm.jpg", 1800},
@@ -295,3 +306,16 @@ TEST(Sets, ExactMembersOnly) {
 }
 
 }  // namespace
+
+TEST(Target, RowsOfOneServiceShareItsName) {
+    // Budgets and holds after a 429 go by the service, so RainViewer's index and tiles count together.
+    vt::UpstreamBases b = vt::UpstreamBases::all("http://up.test");
+    auto now = std::chrono::system_clock::now();
+    struct Case { const char* query; std::string_view service; };
+    for (auto [query, service] : std::vector<Case>{
+             {"k=rvmaps", "rainviewer"}, {"k=rvtile&path=/v2/radar/a&size=512&z=2&x=0&y=0", "rainviewer"},
+             {"k=adsb&lat=1&lon=2", "adsb"}, {"k=adsbmil", "adsb"}, {"k=kp", "swpc"}, {"k=ovation", "swpc"},
+             {"k=usgs&f=all_day", "usgs"}, {"k=celestrak&g=geo", "celestrak"}, {"k=nope", ""}}) {
+        EXPECT_EQ(vt::target(vt::parse_query(query), b, now).source, service) << query;
+    }
+}

@@ -187,8 +187,10 @@
     if (!word) return 'now only · ' + text;
     if (layer.kind !== 'raster') return text + ' · ' + when(at, now) + ' · ' + ago(now - at);
     var shown = result && isInstant(result.at) ? result.at : at;
-    if (result && result.day) return word + ' of ' + shared().dayText(shown, now) + ' · ' + ago(now - at);
-    return word + ' ' + when(shown, now) + ' · ' + ago(now - shown);
+    // A source that limits requests says so after the instant.
+    var limit = result && result.limit ? ' · ' + shared().limitNote(result.limit, now) : '';
+    if (result && result.day) return word + ' of ' + shared().dayText(shown, now) + ' · ' + ago(now - at) + limit;
+    return word + ' ' + when(shown, now) + ' · ' + ago(now - shown) + limit;
   }
 
   // The instant written in an address (2026-12-21T14:20Z), or null when it is not

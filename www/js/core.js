@@ -153,6 +153,23 @@
     return h ? staleCopy(h.get('Cache-Status'), h.get('Age')) : null;
   }
 
+  // When a source that limits requests takes them again (milliseconds since
+  // 1970), by the answer's Retry-After in seconds; null when it says nothing.
+  function limitOf(res, now) {
+    var h = res.headers && res.headers.get ? res.headers : null;
+    var m = /^\s*([0-9]{1,9})\s*$/.exec((h && h.get('Retry-After')) || '');
+    return m ? (now === undefined ? Date.now() : now) + Number(m[1]) * 1000 : null;
+  }
+  _.limitOf = limitOf;
+
+  // The failure of an answer that says the source limits requests (429).
+  function limitFault(status, until) {
+    var err = fault('The source limits requests' + (until ? '; next try at ' + VT.clockText(until, Date.now()) : '') +
+      ' (HTTP ' + status + ')', 'limited', status);
+    err.until = until;
+    return err;
+  }
+
   // One fetch: cookies only to the own proxy; a status outside 2xx fails. A stale
   // copy from the proxy's cache is noted in seen.copy ({age}, see staleCopy).
   function attempt(url, type, seen) {
@@ -160,6 +177,7 @@
     var head;
     try { head = root.fetch(url, { credentials: own ? 'same-origin' : 'omit' }); } catch (e) { return Promise.reject(marked(e, 'network')); }
     return within(HEAD_LIMIT_MS, head.then(null, function (e) { throw marked(e, 'network'); })).then(function (res) {
+      if (res.status === 429 && own) throw limitFault(res.status, limitOf(res));
       if (res.status < 200 || res.status > 299) {
         return (own ? proxySaid(res) : Promise.resolve('')).then(function (said) {
           var err = fault('HTTP ' + res.status, 'status', res.status);
@@ -167,7 +185,7 @@
           throw err;
         });
       }
-      if (seen) seen.copy = copyOf(res);
+      if (seen) { seen.copy = copyOf(res); seen.limit = own ? limitOf(res) : null; }
       return type === 'text' ? res.text() : jsonOf(res);
     });
   }
@@ -176,7 +194,7 @@
   // With a record `seen`, a stale copy of the proxy is noted in seen.copy.
   VT.get = function (direct, key, params, type, seen) {
     type = type || 'json';
-    if (seen) seen.copy = null;
+    if (seen) { seen.copy = null; seen.limit = null; }
     if (!direct) return attempt(VT.px(key, params), type, seen);
     var first = attempt(direct, type, seen);
     if (!key) return first;
@@ -210,6 +228,33 @@
     if (!key) return loadImage(direct);
     return loadImage(direct).catch(function () { return loadImage(VT.px(key, params)); });
   };
+
+  // A picture through the own proxy, fetched so that the answer can say that
+  // the source limits requests: {image, until} (until: see limitOf, or null).
+  // A 429 fails with kind "limited" and its until. No time limit, as images.
+  VT.picture = function (key, params) {
+    var url = VT.px(key, params), head;
+    try { head = root.fetch(url, { credentials: 'same-origin' }); } catch (e) { return Promise.reject(marked(e, 'network')); }
+    return head.then(null, function (e) { throw marked(e, 'network'); }).then(function (res) {
+      var until = limitOf(res);
+      if (res.status === 429) throw limitFault(res.status, until);
+      if (res.status < 200 || res.status > 299) throw fault('HTTP ' + res.status, 'status', res.status);
+      return res.blob().then(function (blob) {
+        var src = root.URL.createObjectURL(blob);
+        var done = function () { root.URL.revokeObjectURL(src); };
+        return loadImage(src).then(function (im) { done(); return { image: im, until: until }; },
+          function (e) { done(); throw e; });
+      });
+    });
+  };
+
+  // Inside the desktop program the pages come from the local host on the
+  // loopback address; on the web site from the site's own address.
+  function inApp() {
+    var loc = root.location;
+    return !!loc && loc.hostname === '127.0.0.1';
+  }
+  _.inApp = inApp;
 
   VT.canvas = function (width, height) {
     var c = root.document.createElement('canvas');
@@ -322,7 +367,13 @@
     });
   };
 
-  // RainViewer: the newest past frame as an 8 x 8 mosaic of zoom-3 tiles.
+  // RainViewer: the newest past frame as a 4 x 4 mosaic of 512-pixel tiles at
+  // zoom 2 (16 requests for the 2048-pixel world). The service allows one
+  // address 100 requests a minute: inside the desktop program every request
+  // goes through the local host, which keeps them within that for every page.
+  var RAIN_TILE = 512, RAIN_ZOOM = 2, RAIN_SIDE = 4;
+  var RAIN_RETRY_MS = 30000; // a listed frame's tiles come some 40 s after the listing
+
   function rainFrame(index) {
     var past = index && index.radar && index.radar.past;
     var frame = Array.isArray(past) && past.length ? past[past.length - 1] : null;
@@ -331,15 +382,21 @@
   }
   _.rainFrame = rainFrame;
 
+  // The listed frame before the newest, or null.
+  function rainPrevious(index) {
+    var past = index.radar.past;
+    return past.length > 1 && past[past.length - 2] && past[past.length - 2].path ? past[past.length - 2] : null;
+  }
+
   function rainTiles(host, path) {
     var tiles = [];
     var base = safeUrl(host);
-    for (var x = 0; x < 8; x++) {
-      for (var y = 0; y < 8; y++) {
+    for (var x = 0; x < RAIN_SIDE; x++) {
+      for (var y = 0; y < RAIN_SIDE; y++) {
         tiles.push({
           x: x, y: y,
-          direct: base ? base + path + '/256/3/' + x + '/' + y + '/2/1_1.png' : null,
-          params: { path: path, z: 3, x: x, y: y }
+          direct: base ? base + path + '/' + RAIN_TILE + '/' + RAIN_ZOOM + '/' + x + '/' + y + '/2/1_1.png' : null,
+          params: { path: path, size: RAIN_TILE, z: RAIN_ZOOM, x: x, y: y }
         });
       }
     }
@@ -347,33 +404,87 @@
   }
   _.rainTiles = rainTiles;
 
-  function rainMosaic(host, path) {
-    var mosaic = VT.canvas(2048, 2048), g = mosaic.getContext('2d');
-    // All 64 at once; a tile that fails both ways stays transparent.
-    return Promise.all(rainTiles(host, path).map(function (t) {
-      return VT.img(t.direct, 'rvtile', t.params).then(function (im) {
-        if (g) g.drawImage(im, t.x * 256, t.y * 256);
-      }, function () { /* leave the square empty */ });
-    })).then(function () { return mosaic; });
+  // One tile: through the local host inside the desktop program, else directly
+  // and through the site's proxy on failure. {image, until} (see VT.picture).
+  function rainTile(t) {
+    if (inApp()) return VT.picture('rvtile', t.params);
+    return VT.img(t.direct, 'rvtile', t.params).then(function (im) { return { image: im, until: null }; });
   }
 
-  // Live: the newest frame (a stale copy of the index rides along as `copy`).
-  // At an instant of the clock (at): the nearest frame before it, from an index
-  // and mosaics kept for the clock's steps.
+  // The mosaic of a frame, all tiles at once: {canvas, loaded, failed, until}. A
+  // tile that fails stays transparent; `until` is the latest time at which the
+  // source said it takes requests again (null when it did not limit them).
+  function rainMosaic(host, path) {
+    var mosaic = VT.canvas(RAIN_SIDE * RAIN_TILE, RAIN_SIDE * RAIN_TILE), g = mosaic.getContext('2d');
+    var out = { canvas: mosaic, loaded: 0, failed: 0, until: null };
+    function limit(until) { if (until && (!out.until || until > out.until)) out.until = until; }
+    return Promise.all(rainTiles(host, path).map(function (t) {
+      return rainTile(t).then(function (got) {
+        if (g) g.drawImage(got.image, t.x * RAIN_TILE, t.y * RAIN_TILE);
+        out.loaded++;
+        limit(got.until);
+      }, function (err) {
+        out.failed++;
+        if (err && err.kind === 'limited') limit(err.until || Date.now() + 60000);
+      });
+    })).then(function () { return out; });
+  }
+  _.rainMosaic = rainMosaic;
+
+  // Frames that the index listed but whose tiles failed, retried once.
+  var rainRetried = {};
+
+  // The layer's failure when the source limits requests and nothing can be shown.
+  function rainLimited(until) {
+    var err = fault('radar: the source limits requests' + (until ? '; next frames at ' + VT.clockText(until, Date.now()) : ''), 'limited', 429);
+    err.until = until;
+    return err;
+  }
+
+  // A raster result of a frame's mosaic; `until` notes that the source limits requests.
+  function rainResult(frame, m, copy, until, again) {
+    var t = degrees(frame.time) * 1000;
+    var result = { canvas: VT.mercToEqui(m.canvas), at: isFinite(t) ? t : null };
+    if (until) result.limit = { until: until, what: 'frames' };
+    else if (copy) result.copy = copy;
+    if (again) result.again = again;
+    return result;
+  }
+
+  // Live: the newest frame (a stale copy of the index rides along as `copy`). Its
+  // tiles may not be made yet: then the frame before it shows, and the newest is
+  // asked once more after a short wait. At an instant of the clock (at): the
+  // nearest frame before it, from an index and mosaics kept for the clock's steps.
   function rainviewer(at) {
-    var past = isPast(at), direct = VT.HOSTS.rainviewer + '/public/weather-maps.json', seen = {};
+    var past = isPast(at), seen = {};
+    var direct = inApp() ? null : VT.HOSTS.rainviewer + '/public/weather-maps.json';
     var index = past ? held('rvmaps', function () { return VT.get(direct, 'rvmaps'); }, 600000)
       : VT.get(direct, 'rvmaps', undefined, undefined, seen);
     return index.then(function (index) {
-      var frame = past ? VT.clock.radarFrame(index, at) : rainFrame(index), path = String(frame.path);
-      var mosaic = past ? held('rain ' + path, function () { return rainMosaic(index.host, path); })
-        : rainMosaic(index.host, path);
-      return mosaic.then(function (m) {
-        var t = degrees(frame.time) * 1000;
-        var result = { canvas: VT.mercToEqui(m), at: isFinite(t) ? t : null };
-        if (seen.copy) result.copy = seen.copy;
-        return result;
+      if (past) {
+        var shown = VT.clock.radarFrame(index, at), key = 'rain ' + String(shown.path);
+        return held(key, function () { return rainMosaic(index.host, String(shown.path)); }).then(function (m) {
+          // A frame with holes is not kept: the next step asks its tiles again.
+          if (m.failed && VT.frames) VT.frames.drop(key);
+          return rainResult(shown, m, null, m.until);
+        });
+      }
+      var frame = rainFrame(index), path = String(frame.path), prev = rainPrevious(index);
+      return rainMosaic(index.host, path).then(function (m) {
+        var until = m.until || seen.limit;
+        if (!m.loaded && m.until) throw rainLimited(until);
+        if (m.failed && !m.until && prev && !rainRetried[path]) {
+          rainRetried[path] = true;
+          return rainMosaic(index.host, String(prev.path)).then(function (p) {
+            return p.loaded > m.loaded ? rainResult(prev, p, seen.copy, p.until || seen.limit, RAIN_RETRY_MS)
+              : rainResult(frame, m, seen.copy, until, RAIN_RETRY_MS);
+          });
+        }
+        return rainResult(frame, m, seen.copy, until);
       });
+    }, function (err) {
+      if (err && err.kind === 'limited') throw rainLimited(err.until);
+      throw err;
     });
   }
   _.rainviewer = rainviewer;
@@ -1483,11 +1594,19 @@
     return (copy.age === null ? 'old copy' : 'copy from ' + VT.ago(copy.age)) + ', source not answering';
   };
 
+  // A source that limits requests ({until, what}) in words: "the source limits
+  // requests; next frames at 14:22".
+  VT.limitNote = function (limit, now) {
+    return 'the source limits requests' + (limit.until ? '; next ' + (limit.what || 'answer') + ' at ' +
+      VT.clockText(limit.until, now === undefined ? Date.now() : now) : '');
+  };
+
   // What a shown result leaves out, and whether it is an old copy.
-  function resultNotes(result) {
+  function resultNotes(result, now) {
     var notes = [];
     if (result && result.missing && result.missing.length) notes.push(andList(result.missing) + ' not answering');
     if (result && result.copy) notes.push(VT.copyNote(result.copy));
+    if (result && result.limit) notes.push(VT.limitNote(result.limit, now));
     return notes;
   }
 
@@ -1526,7 +1645,7 @@
   // ("12 shown · copy from 14 min ago, source not answering").
   VT.statusText = function (layer, result, count, now) {
     var main = layer.kind === 'raster' ? rasterWhen(result, now) : count.toLocaleString() + ' shown';
-    return [main].concat(resultNotes(result)).join(' · ');
+    return [main].concat(resultNotes(result, now)).join(' · ');
   };
 
   // The members of a Cache-Status header (RFC 9211), in order: {name, params}.
@@ -1629,8 +1748,8 @@
   }
 
   function netState(reach) {
-    var nav = root.navigator, loc = root.location;
-    return { online: !(nav && nav.onLine === false), reachable: reach, local: !!loc && loc.hostname === '127.0.0.1' };
+    var nav = root.navigator;
+    return { online: !(nav && nav.onLine === false), reachable: reach, local: inApp() };
   }
 
   // Promise of the network's state: the browser's view and, when asked, /ping.
@@ -1726,7 +1845,8 @@
 
     // Refresh cycle: armed when a load starts; a refresh due while the load
     // still runs starts nothing and waits another interval.
-    function armRefresh(layer) {
+    // A result with `again` (milliseconds) is loaded again that soon instead.
+    function armRefresh(layer, soon) {
       var id = layer.id;
       clearTimeout(refreshT[id]);
       dueAt[id] = Date.now() + layer.every * 1000;
@@ -1739,7 +1859,7 @@
           return;
         }
         load(id);
-      }, layer.every * 1000);
+      }, soon || layer.every * 1000);
     }
 
     // While a load runs its status counts the seconds; past the layer's limit the
@@ -1809,6 +1929,7 @@
         busy[id] = false;
         if (!isOn(id)) return;
         try { shown(layer, result, ctx.at); } catch (err) { failed(layer, err); }
+        if (result && result.again > 0 && !again[id]) armRefresh(layer, result.again);
         loadAgain(id);
       }, function (err) {
         if (loads[id] !== n) return;

@@ -34,14 +34,15 @@
     return e.p;
   }
 
-  // Pixel bytes of the pictures held (canvases and images, four bytes a pixel),
+  // Pixel bytes of the pictures held (canvases and images, or a record's canvas;
+  // four bytes a pixel),
   // per group and in all.
   function bytes() {
     var out = { all: 0 };
     groups.forEach(function (g, name) {
       var n = 0;
       g.forEach(function (e) {
-        var v = e.value;
+        var v = e.value && e.value.canvas ? e.value.canvas : e.value;
         if (!v || typeof v !== 'object') return;
         var w = v.naturalWidth || v.width, h = v.naturalHeight || v.height;
         if (w > 0 && h > 0) n += w * h * 4;
@@ -51,11 +52,17 @@
     return out;
   }
 
+  // Forget the entry under key (a picture with holes is asked again next time).
+  function drop(key) {
+    var g = groups.get(groupOf(key));
+    if (g) g.delete(key);
+  }
+
   function size(name) { var g = groups.get(name); return g ? g.size : 0; }
 
   function clear() { groups.clear(); }
 
-  VT.frames = { PER_GROUP: PER_GROUP, get: get, bytes: bytes, size: size, clear: clear };
+  VT.frames = { PER_GROUP: PER_GROUP, get: get, drop: drop, bytes: bytes, size: size, clear: clear };
 
   if (typeof module === 'object' && module.exports) module.exports = VT.frames;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -1,7 +1,9 @@
 // The time bar under a map: Live, play, steps of a day and of 10 minutes back
 // and forward, and a slider over the last 24 hours. It moves the layer engine's
-// clock (engine.travel); play steps through the last two hours twice a second,
-// loading every instant's pictures ahead, and loops; pausing keeps the instant.
+// clock (engine.travel); play steps through the last two hours twice a second
+// over the instants whose pictures are loaded, loading the newest first (a
+// source that limits requests, like the world radar, takes minutes for all of
+// them), says how many are ready, and loops; pausing keeps the instant.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
@@ -17,6 +19,7 @@
     var playTimer = null;
     var ready = {};     // instant -> true once its pictures are loaded (or failed)
     var loading = null; // the preload chain of the current play
+    var word = '';      // what play loads, in the words of the status lines ("radar")
 
     function now() { return Date.now(); }
 
@@ -31,6 +34,13 @@
         age.className = 'tb-ago';
         age.textContent = ' · ' + C.ago(n - t);
         label.appendChild(age);
+      }
+      var count = readyText(n);
+      if (count) {
+        var part = label.ownerDocument.createElement('span');
+        part.className = 'tb-ready';
+        part.textContent = ' · ' + count;
+        label.appendChild(part);
       }
       bar.classList.toggle('past', !live);
       bar.querySelector('[data-tb="live"]').classList.toggle('pri', live);
@@ -54,30 +64,48 @@
       listeners.forEach(function (fn) { fn(t); });
     }
 
+    // While play still loads: how many of the two hours' instants are ready
+    // ("radar 6 of 13 frames"), or '' once all are or when nothing loads.
+    function readyText(n) {
+      if (!playTimer || !word) return '';
+      var span = C.playSpan(n), k = span.filter(function (t) { return ready[t]; }).length;
+      return k < span.length ? word + ' ' + k + ' of ' + span.length + ' frames' : '';
+    }
+
     // The pictures of every layer on that follows the clock, for each instant of
-    // the two hours in turn; satellites and the sun are computed, not loaded.
+    // the two hours in turn, the newest first; satellites and the sun are
+    // computed, not loaded.
     function preload(span) {
       var ids = engine.state.on.filter(function (id) {
         var l = VT.byId[id];
         return l && !l.sats && C.follows(l);
       });
+      var words = ids.map(function (id) { return C.follows(VT.byId[id]); });
+      word = words.indexOf('radar') >= 0 ? 'radar' : words[0] || '';
       var chain = Promise.resolve();
-      span.forEach(function (t) {
+      span.slice().reverse().forEach(function (t) {
         chain = chain.then(function () {
           if (loading !== chain || ready[t]) return;
           return Promise.all(ids.map(function (id) {
             return new Promise(function (ok) { ok(VT.byId[id].load({ bounds: null, center: null, at: t })); })
               .catch(function () { /* shown as that layer's error when the step comes */ });
-          })).then(function () { ready[t] = true; });
+          })).then(function () {
+            ready[t] = true;
+            if (loading === chain) render();
+          });
         });
       });
       loading = chain;
     }
 
-    // One step of play; an instant whose pictures are still loading is waited for.
+    // One step of play: on to the next instant whose pictures are loaded, in the
+    // order of the two hours; one still loading is passed over, never shown.
     function tick() {
-      var next = C.playNext(engine.at, now());
-      if (ready[next]) set(next);
+      var n = now(), t = engine.at, span = C.playSpan(n);
+      for (var i = 0; i < span.length; i++) {
+        t = C.playNext(t, n);
+        if (ready[t]) { if (t !== engine.at) set(t); return; }
+      }
     }
 
     function play() {

@@ -154,5 +154,29 @@ int FixtureUpstream::count(const std::string& path) { return std::atoi(control("
 std::string FixtureUpstream::counts() { return control("/__ctl/count"); }
 std::string FixtureUpstream::last_headers(const std::string& path) { return control("/__ctl/last?path=" + path); }
 int FixtureUpstream::connections() { return std::atoi(control("/__ctl/conns").c_str()); }
+std::string FixtureUpstream::rain_limit(const std::string& query) { return control("/__ctl/limit?" + query); }
+
+// The numbers of {"times":[a,b,...],"refused":n}, read without a JSON library.
+std::vector<long long> FixtureUpstream::rain_times() {
+    std::string body = control("/__ctl/rainviewer");
+    std::vector<long long> out;
+    auto open = body.find('['), close = body.find(']');
+    if (open == std::string::npos || close == std::string::npos) return out;
+    const char* p = body.c_str() + open + 1;
+    const char* end = body.c_str() + close;
+    while (p < end) {
+        char* next = nullptr;
+        long long v = std::strtoll(p, &next, 10);
+        if (next == p) ++p;
+        else out.push_back(v), p = next;
+    }
+    return out;
+}
+
+int FixtureUpstream::rain_refused() {
+    std::string body = control("/__ctl/rainviewer");
+    auto at = body.find("\"refused\":");
+    return at == std::string::npos ? -1 : std::atoi(body.c_str() + at + 10);
+}
 
 }  // namespace vt::testing

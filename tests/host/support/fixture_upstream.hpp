@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace vt::testing {
 
@@ -60,6 +61,10 @@ public:
     std::string counts();                       // JSON of every path's count
     std::string last_headers(const std::string& path);
     int connections();
+    // RainViewer's limit ("requests=N&seconds=S") and the times (ms) of the requests it counted.
+    std::string rain_limit(const std::string& query);
+    std::vector<long long> rain_times();
+    int rain_refused();
 
 private:
     void start(const std::string& cert, const std::string& key);

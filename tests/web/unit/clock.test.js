@@ -127,6 +127,8 @@ describe('status lines at an instant', () => {
       [layer('goese', 'raster'), { at: at('2026-12-21T14:10Z') }, 'updated latest', 'picture 14:10 · 1 h 40 min ago'],
       [layer('viirs', 'raster'), { at: at('2026-12-20T00:00Z'), day: true }, 'updated 2026-12-20', 'picture of 20 Dec · 1 h 30 min ago'],
       [layer('term', 'raster'), {}, 'updated now', 'sun 14:20 · 1 h 30 min ago'],
+      [layer('rain', 'raster'), { at: at('2026-12-21T14:20Z'), limit: { until: at('2026-12-21T15:52Z'), what: 'frames' } }, 'updated 14:20:00',
+        'radar 14:20 · 1 h 30 min ago · the source limits requests; next frames at 15:52'],
       [layer('quakeday', 'points'), [], '12 shown', '12 shown · 14:20 · 1 h 30 min ago'],
       [layer('stations', 'points', { sats: true }), [], '3 shown', '3 shown · 14:20 · 1 h 30 min ago'],
       [layer('planes', 'points', { moves: true }), [], '80 shown', 'now only · 80 shown'],
@@ -145,8 +147,10 @@ describe('status lines at an instant', () => {
 });
 
 // The core loaders at an instant, in a page with the clock and the frame store.
+// On the web site: pictures are asked directly first (inside the program, see core-raster).
 function pastPage({ get, img }) {
-  const w = loadPage({ scripts: ['lib/satellite.min.js', 'js/core.js', 'js/clock.js', 'js/frame-store.js'] });
+  const w = loadPage({ scripts: ['lib/satellite.min.js', 'js/core.js', 'js/clock.js', 'js/frame-store.js'],
+    url: 'https://vantorel.example/vantorel/flat.html' });
   const asked = { get: [], img: [] };
   w.VT.get = (direct, key, params, type) => { asked.get.push([direct, key, params, type]); return get(direct, key, params); };
   w.VT.img = (direct, key, params) => { asked.img.push([direct, key, params]); return img(direct, key, params); };
@@ -166,14 +170,14 @@ describe('past addresses asked by the loaders', () => {
     const rain = w.VT.byId.rain;
     const res = await rain.load({ at: at('2026-12-21T14:25Z') });
     assert.strictEqual(res.at, at('2026-12-21T14:20Z'));
-    assert.strictEqual(asked.img.length, 64);
-    assert.ok(asked.img.every((a) => a[0].startsWith('https://tiles.example/v2/radar/p1420/256/3/') && a[2].path === '/v2/radar/p1420'));
+    assert.strictEqual(asked.img.length, 16);
+    assert.ok(asked.img.every((a) => a[0].startsWith('https://tiles.example/v2/radar/p1420/512/2/') && a[2].path === '/v2/radar/p1420'));
     await rain.load({ at: at('2026-12-21T14:10Z') });
     assert.strictEqual(asked.get.length, 1, 'the index is kept for the steps');
-    assert.strictEqual(asked.img.length, 128);
+    assert.strictEqual(asked.img.length, 32);
     await rain.load({ at: at('2026-12-21T14:20Z') });
     await rain.load({ at: at('2026-12-21T14:29Z') });
-    assert.strictEqual(asked.img.length, 128, 'frames already loaded are drawn from memory');
+    assert.strictEqual(asked.img.length, 32, 'frames already loaded are drawn from memory');
     assert.strictEqual(asked.get.length, 1);
   });
 

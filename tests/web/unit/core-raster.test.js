@@ -116,12 +116,13 @@ describe('RainViewer frames and tiles', () => {
   it('takes the last past frame', () => {
     assert.deepStrictEqual(VT._.rainFrame({ radar: { past: [{ path: '/a' }, { path: '/b', time: 5 }] } }), { path: '/b', time: 5 });
   });
-  it('asks 64 zoom-3 tiles, directly at the index host and through the proxy by path, z, x, y', () => {
+  it('asks 16 tiles of 512 pixels at zoom 2, directly at the index host and through the proxy by path, size, z, x, y', () => {
     const tiles = VT._.rainTiles('https://tilecache.rainviewer.com', '/v2/radar/abc123');
-    assert.strictEqual(tiles.length, 64);
-    const t = tiles.find((q) => q.x === 5 && q.y === 2);
-    assert.strictEqual(t.direct, 'https://tilecache.rainviewer.com/v2/radar/abc123/256/3/5/2/2/1_1.png');
-    assert.strictEqual(VT.px('rvtile', t.params), 'proxy.php?k=rvtile&path=%2Fv2%2Fradar%2Fabc123&z=3&x=5&y=2');
+    assert.strictEqual(tiles.length, 16);
+    assert.deepStrictEqual(new Set(tiles.map((q) => `${q.x},${q.y}`)).size, 16);
+    const t = tiles.find((q) => q.x === 3 && q.y === 1);
+    assert.strictEqual(t.direct, 'https://tilecache.rainviewer.com/v2/radar/abc123/512/2/3/1/2/1_1.png');
+    assert.strictEqual(VT.px('rvtile', t.params), 'proxy.php?k=rvtile&path=%2Fv2%2Fradar%2Fabc123&size=512&z=2&x=3&y=1');
   });
   it('asks only the proxy when the index names no usable host', () => {
     for (const host of ['javascript:alert(1)', '', undefined]) {
@@ -130,9 +131,9 @@ describe('RainViewer frames and tiles', () => {
   });
 });
 
-// Loaders in a jsdom page with VT.get and VT.img replaced by fixtures.
+// Loaders in a jsdom page of the web site with VT.get and VT.img replaced by fixtures.
 function page({ get, img, now }) {
-  const w = loadPage({ scripts: ['js/core.js'] });
+  const w = loadPage({ scripts: ['js/core.js'], url: 'https://vantorel.example/vantorel/globe.html' });
   const asked = { get: [], img: [] };
   w.VT.get = (direct, key, params, type) => { asked.get.push([direct, key, params, type]); return get(direct, key, params); };
   w.VT.img = (direct, key, params) => { asked.img.push([direct, key, params]); return img(direct, key, params); };
@@ -167,19 +168,23 @@ describe('raster loaders', () => {
     assert.strictEqual(asked.img[0][1], 'iem');
     assert.deepStrictEqual({ ...asked.img[0][2] }, { w: 2400, h: 1084 });
   });
-  it('RainViewer still shows when 10 of the 64 tiles fail', async () => {
+  it('RainViewer still shows when 5 of the 16 tiles fail, and asks them once more soon', async () => {
     let n = 0;
     const index = { host: 'https://tiles.example', radar: { past: [{ path: '/v2/radar/old', time: 1 }, { path: '/v2/radar/new', time: 1767000000 }] } };
     const { w, asked } = page({
       get: () => Promise.resolve(index),
-      img: () => (n++ < 10 ? Promise.reject(new Error('image failed')) : Promise.resolve(picture)),
+      img: (direct, key, params) => (params.path === '/v2/radar/new' && n++ < 5 ? Promise.reject(new Error('image failed'))
+        : params.path === '/v2/radar/new' ? Promise.resolve(picture) : Promise.reject(new Error('image failed'))),
     });
     const res = await w.VT._.rainviewer();
     assert.deepStrictEqual(asked.get[0].slice(0, 2), ['https://api.rainviewer.com/public/weather-maps.json', 'rvmaps']);
-    assert.strictEqual(asked.img.length, 64);
-    assert.ok(asked.img.every((a) => a[1] === 'rvtile' && a[2].path === '/v2/radar/new'));
-    assert.strictEqual(res.at, 1767000000 * 1000);
+    assert.strictEqual(asked.img.filter((a) => a[2].path === '/v2/radar/new').length, 16);
+    assert.ok(asked.img.every((a) => a[1] === 'rvtile'));
+    assert.strictEqual(res.at, 1767000000 * 1000, 'the frame before has even less to show');
+    assert.strictEqual(res.again, 30000);
     assert.strictEqual(res.canvas.width, 4096);
+    const second = await w.VT._.rainviewer();
+    assert.strictEqual(second.again, undefined, 'a frame is asked once more, not again and again');
   });
   it('RainViewer without a frame fails with "no radar frame"', async () => {
     const { w } = page({ get: () => Promise.resolve({ host: 'x', radar: { past: [] } }) });
