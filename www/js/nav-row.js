@@ -1,8 +1,9 @@
 // The header's navigation row where it does not fit (narrow screens): it scrolls sideways.
 // A chevron at each end that has more links shows that it scrolls, and a tap on it scrolls
 // by most of the row; a link that does not wholly fit between the chevrons fades out, so
-// no word ever shows cut. A link that takes the focus, and the current page's link at the
-// start, are brought wholly into view. Needs nothing else on the page.
+// no word ever shows cut, and the row comes to rest with a link right after the left
+// chevron (the style sheet snaps it). A link that takes the focus, and the current page's
+// link at the start, are brought wholly into view. Needs nothing else on the page.
 (function (root) {
   'use strict';
   var doc = root.document;
@@ -35,11 +36,12 @@
 
   function later() { if (!frame) frame = root.requestAnimationFrame(update); }
 
-  // Scroll so that a link lies wholly between the chevrons it leaves (or at an end).
+  // A link not wholly in view is scrolled to the start of the row, right after the left
+  // chevron (where the row comes to rest anyway: it snaps to the starts of links).
   function bring(a) {
-    var e = edge(), box = nav.getBoundingClientRect(), r = a.getBoundingClientRect();
-    if (r.left < box.left + e) nav.scrollLeft -= box.left + e - r.left;
-    else if (r.right > box.right - e) nav.scrollLeft += r.right - (box.right - e);
+    update();
+    if (!a.classList.contains('cut')) return;
+    nav.scrollLeft += a.getBoundingClientRect().left - (nav.getBoundingClientRect().left + edge());
     update();
   }
 
