@@ -219,7 +219,9 @@ describe('phone traps', () => {
         assert.strictEqual(await free(page, `#bcard [data-act="${i}"]`), true, a.text);
       }
       await shot(page, 'phone-bells-card.png');
-      // The map under it answers taps while the card stays open.
+      // The map under it answers taps while the card stays open (once the zoom to the
+      // tower has run: Leaflet takes no zoom during one).
+      await page.waitForFunction(() => !document.getElementById('bmap').classList.contains('leaflet-zoom-anim'));
       await page.tap('.leaflet-control-zoom-out');
       await page.waitForFunction(() => VT.atlas.page.map.getZoom() === 15);
       await page.tap('#blive');
