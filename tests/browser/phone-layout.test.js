@@ -1,7 +1,8 @@
 // Narrow screens lay the content out for their width: the spectrum guide's band table
 // becomes one card per band at 760 px and below (a table above), with nothing to scroll
-// sideways; the header's navigation row scrolls, shows a chevron at each end that has more,
-// and never shows a link cut by its edge, whether scrolled, tapped or walked with Tab.
+// sideways; where the header's navigation row does not fit it scrolls, shows a chevron at
+// each end that has more, and never shows a link cut by its edge, whether scrolled,
+// pressed or walked with Tab.
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
@@ -98,9 +99,12 @@ describe('narrow layouts', () => {
     });
   }
 
-  it('the navigation row on a phone: chevrons where there is more, no cut link at rest, after a tap or a Tab', async () => {
+  // A phone taps; at 800 px, too narrow for the row beside the home link, a mouse clicks.
+  for (const [size, opts, press] of [['a phone', PHONE, (page, x, y) => page.touchscreen.tap(x, y)],
+    ['800 px', { viewport: { width: 800, height: 600 } }, (page, x, y) => page.mouse.click(x, y)]]) {
+  it(`the navigation row on ${size}: chevrons where there is more, no cut link at rest, after a press or a Tab`, async () => {
     for (const file of PAGES) {
-      const page = await world.page(PHONE);
+      const page = await world.page(opts);
       try {
         await page.goto(world.base + file, { waitUntil: 'load' });
         await frame(page);
@@ -119,20 +123,20 @@ describe('narrow layouts', () => {
           assert.deepStrictEqual(navFaults(s), [], `${file} scrolled to ${at}`);
         }
 
-        // A tap on the left chevron scrolls back; on the right one, on again.
+        // A press on the left chevron scrolls back; on the right one, on again.
         const y = await page.evaluate(() => { const r = document.querySelector('.top .nav').getBoundingClientRect(); return r.top + r.height / 2; });
         const before = s.scroll, url = page.url();
-        await page.touchscreen.tap(s.nav.left + s.edge / 2, y);
+        await press(page, s.nav.left + s.edge / 2, y);
         await page.waitForFunction((b) => document.querySelector('.top .nav').scrollLeft < b - 20, before);
         await still(page);
         s = await navState(page);
-        assert.deepStrictEqual(navFaults(s), [], `${file} after a tap on the left chevron`);
+        assert.deepStrictEqual(navFaults(s), [], `${file} after a press on the left chevron`);
         const back = s.scroll;
-        await page.touchscreen.tap(s.nav.right - s.edge / 2, y);
+        await press(page, s.nav.right - s.edge / 2, y);
         await page.waitForFunction((b) => document.querySelector('.top .nav').scrollLeft > b + 20, back);
         await still(page);
-        assert.deepStrictEqual(navFaults(await navState(page)), [], `${file} after a tap on the right chevron`);
-        assert.strictEqual(page.url(), url, 'the taps followed no link');
+        assert.deepStrictEqual(navFaults(await navState(page)), [], `${file} after a press on the right chevron`);
+        assert.strictEqual(page.url(), url, 'the presses followed no link');
 
         // Walking the links with Tab, each one that takes the focus shows whole.
         await page.evaluate(() => { document.querySelector('.top .nav').scrollLeft = 0; });
@@ -147,9 +151,10 @@ describe('narrow layouts', () => {
           assert.ok(link && link.shown, `${file}: ${f} takes the focus and shows`);
           assert.deepStrictEqual(navFaults(t), [], `${file} with ${f} focused`);
         }
-        if (file === 'bells.html') await page.screenshot({ path: path.join(OUT, 'phone-nav.png') });
+        if (file === 'bells.html' && opts === PHONE) await page.screenshot({ path: path.join(OUT, 'phone-nav.png') });
         assert.deepStrictEqual(page.errors, []);
       } finally { await done(); }
     }
   });
+  }
 });
