@@ -1,4 +1,4 @@
-// Both map views by keyboard. The first Tab stop is a "Skip to the map" link that shows
+// Both map views by keyboard (and the bell atlas's skip link). The first Tab stop is a "Skip to the map" link that shows
 // while focused and puts the focus on the map without touching the address. On the map
 // the arrow keys turn the globe or pan the flat map, + and − zoom. The Tab stop after the
 // map walks every marker on screen, one layer after another, with a ring on the marker
@@ -27,7 +27,7 @@ const VIEWS = {
     markers: (page) => page.evaluate(() => VT.globe.markers.onScreen().flatMap((g) => g.items.map(([x, y, d]) => ({
       name: d.name, layer: VT.byId[g.id].name, x, y, lat: d.lat, lng: d.lng })))),
   },
-  flat: {
+  'flat map': {
     open: async (world) => (await openFlat(world, { store: STORE, viewport: VIEWPORT })).page,
     state: (page) => page.evaluate(() => Object.assign({}, VT.flat.page.map.V)),
     keys: [['ArrowRight', 'tx', -1], ['ArrowLeft', 'tx', 1], ['ArrowUp', 'ty', 1], ['ArrowDown', 'ty', -1],
@@ -64,6 +64,25 @@ describe('map views by keyboard', () => {
   before(async () => { world = await startWorld(); });
   after(async () => { if (world) await world.close(); });
   afterEach(async () => { if (world) await world.closePages(); });
+
+  it('the bell atlas: the skip link reaches its map, which the arrow keys pan and + zooms', async () => {
+    const page = await world.page({ viewport: VIEWPORT });
+    await page.goto(world.base + 'bells.html');
+    await page.waitForFunction(() => !/Loading/.test(document.getElementById('bstat').textContent));
+    const address = page.url();
+    await page.keyboard.press('Tab');
+    assert.strictEqual((await active(page)).text, 'Skip to the map');
+    await page.keyboard.press('Enter');
+    assert.strictEqual((await active(page)).id, 'bmap');
+    assert.strictEqual(page.url(), address);
+    const at = () => page.evaluate(() => { const m = VT.atlas.page.map; return { lng: m.getCenter().lng, z: m.getZoom() }; });
+    const from = await at();
+    await page.keyboard.press('ArrowRight');
+    assert.ok(await eventually(async () => (await at()).lng > from.lng), 'panned east');
+    await page.keyboard.press('+');
+    assert.ok(await eventually(async () => (await at()).z === from.z + 1), 'zoomed in');
+    assert.deepStrictEqual(page.errors, []);
+  });
 
   for (const [name, view] of Object.entries(VIEWS)) {
     it(`the ${name}: the skip link reaches the map, whose keys turn or pan and zoom it`, async () => {
@@ -117,7 +136,7 @@ describe('map views by keyboard', () => {
         const m = shown.find((s) => s.name === w.name && Math.hypot(s.x - w.x, s.y - w.y) < 1.5);
         assert.ok(m, `${w.name} ringed at ${w.x}, ${w.y}`);
       }
-      if (name === 'flat') {
+      if (name === 'flat map') {
         const first = shown.find((m) => m.name === walked[0].name);
         const px = await pixelXY(page, walked[0].x, walked[0].y);
         assert.ok(hex(first.color).every((v, i) => Math.abs(v - px[i]) <= 8), `the marker's colour ${first.color} under the ring: ${px}`);
@@ -139,7 +158,7 @@ describe('map views by keyboard', () => {
       await page.keyboard.press('Enter');
       await page.waitForSelector('#card:not([hidden])');
       assert.strictEqual(await page.getAttribute('#card', 'aria-label'), one.name);
-      await page.screenshot({ path: path.join(OUT, `keyboard-${name}-card.png`) });
+      await page.screenshot({ path: path.join(OUT, `keyboard-${name.replace(' ', '-')}-card.png`) });
       await page.keyboard.press('Escape');
       assert.strictEqual(await page.isHidden('#card'), true);
       assert.deepStrictEqual(readLabel((await active(page)).label), one, 'the walk goes on from the same marker');
