@@ -11,7 +11,7 @@
   // Keys on the map: [what, x, y] for a move, [what, direction] for a zoom.
   var KEYS = {
     ArrowLeft: ['move', -1, 0], ArrowRight: ['move', 1, 0], ArrowUp: ['move', 0, -1], ArrowDown: ['move', 0, 1],
-    '+': ['zoom', 1], '=': ['zoom', 1], Add: ['zoom', 1], '-': ['zoom', -1], '_': ['zoom', -1], Subtract: ['zoom', -1],
+    '+': ['zoom', 1], '=': ['zoom', 1], '-': ['zoom', -1], '_': ['zoom', -1],
   };
 
   // The markers of the walk, in walk order: the layers in the order given, and inside a
