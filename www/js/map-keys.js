@@ -8,6 +8,9 @@
   'use strict';
   var VT = root.VT = root.VT || {};
 
+  // The marker stop's name while the walk is not on.
+  var REST = 'Markers on the map';
+
   // Keys on the map: [what, x, y] for a move, [what, direction] for a zoom.
   var KEYS = {
     ArrowLeft: ['move', -1, 0], ArrowRight: ['move', 1, 0], ArrowUp: ['move', 0, -1], ArrowDown: ['move', 0, 1],
@@ -81,7 +84,7 @@
     var stop = doc.createElement('button');
     stop.type = 'button';
     stop.className = 'mk';
-    stop.textContent = 'Markers on the map';
+    stop.textContent = REST;
     var said = doc.createElement('div');
     said.className = 'sr';
     said.setAttribute('aria-live', 'polite');
@@ -90,10 +93,11 @@
 
     var walk = { record: null, opened: null, frame: 0 };
 
+    // Keep the ring on its marker as the view or the marker moves (it stays where it was
+    // when the marker leaves the screen).
     function place() {
       walk.frame = 0;
       var p = walk.record && opts.where(walk.record);
-      stop.classList.toggle('off', !p);
       if (p) {
         var box = el.getBoundingClientRect(), parent = stop.offsetParent ? stop.offsetParent.getBoundingClientRect() : box;
         stop.style.left = (box.left - parent.left + p[0]) + 'px';
@@ -104,7 +108,7 @@
 
     function reach(item, n, of) {
       walk.record = item.record;
-      stop.classList.remove('none');
+      stop.classList.remove('none', 'off');
       var name = String(item.record.name || 'Marker');
       var text = name + ' · ' + item.layer + ', ' + n + ' of ' + of;
       stop.textContent = name;
@@ -143,6 +147,8 @@
     });
     stop.addEventListener('blur', function () {
       walk.record = null;
+      stop.textContent = REST;
+      stop.removeAttribute('aria-label');
       stop.classList.remove('none');
       stop.classList.add('off');
       if (walk.frame) root.cancelAnimationFrame(walk.frame);
@@ -175,8 +181,6 @@
   }
 
   VT.mapKeys = mapKeys;
-  var api = { KEYS: KEYS, walkList: walkList, step: step };
-  VT.mapKeysApi = api;
   if (root.document) wireSkipLinks(root.document);
-  if (typeof module === 'object' && module.exports) module.exports = api;
+  if (typeof module === 'object' && module.exports) module.exports = { KEYS: KEYS, walkList: walkList, step: step };
 })(typeof window !== 'undefined' ? window : globalThis);
