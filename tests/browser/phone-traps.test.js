@@ -13,7 +13,7 @@ const { startWorld, eventually, ROOT } = require('./harness');
 const { openGlobe, pixelsAround, NONE } = require('./globe-page');
 const { png } = require('../fixture/web/flat/pictures');
 const { openWall } = require('./feeds-routes');
-const { PHONE, noFullscreen, rect, inViewport, overlap, free } = require('./phone');
+const { PHONE, noFullscreen, rect, inViewport, free } = require('./phone');
 
 const OUT = path.join(ROOT, 'tests', 'out');
 // A bell tower's picture taller than wide.
