@@ -1,9 +1,10 @@
-// Both map views by keyboard (and the bell atlas's skip link). The first Tab stop is a "Skip to the map" link that shows
-// while focused and puts the focus on the map without touching the address. On the map
-// the arrow keys turn the globe or pan the flat map, + and − zoom. The Tab stop after the
-// map walks every marker on screen, one layer after another, with a ring on the marker
-// reached; Enter opens its card and closing the card comes back to the same marker; past
-// the last marker, or on Escape, the focus goes on to the page's next control.
+// Both map views by keyboard (and the bell atlas's skip link). The first Tab stops are a
+// "Skip to the map" link and a "Skip to the map tools" link that show while focused and
+// put the focus there without touching the address. On the map the arrow keys turn the
+// globe or pan the flat map, + and − zoom. The Tab stop after the map walks every marker
+// on screen, one layer after another, with a ring on the marker reached; Enter opens its
+// card and closing the card comes back to the same marker; past the last marker, or on
+// Escape, the focus goes on to the page's next control.
 'use strict';
 const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert');
@@ -85,15 +86,23 @@ describe('map views by keyboard', () => {
   });
 
   for (const [name, view] of Object.entries(VIEWS)) {
-    it(`the ${name}: the skip link reaches the map, whose keys turn or pan and zoom it`, async () => {
+    it(`the ${name}: the skip links reach the map and its tools; the map's keys turn or pan and zoom it`, async () => {
       const page = await view.open(world);
       const address = page.url();
-      assert.ok((await page.locator('a.skip').boundingBox()).y + 40 <= 0, 'the skip link stays out of sight unfocused');
+      for (const box of await Promise.all((await page.locator('a.skip').all()).map((l) => l.boundingBox()))) {
+        assert.ok(box.y + 40 <= 0, 'the skip links stay out of sight unfocused');
+      }
       await page.keyboard.press('Tab');
       const skip = await active(page);
       assert.deepStrictEqual([skip.tag, skip.text], ['A', 'Skip to the map']);
-      const box = await page.locator('a.skip').boundingBox();
+      const box = await page.locator('a.skip >> nth=0').boundingBox();
       assert.ok(box.y >= 0 && box.x >= 0 && box.height >= 30, `focused, it shows: ${JSON.stringify(box)}`);
+      // The next stop skips to the tool row.
+      await page.keyboard.press('Tab');
+      assert.deepStrictEqual([(await active(page)).text, (await page.locator('a.skip >> nth=1').boundingBox()).y >= 0], ['Skip to the map tools', true]);
+      await page.keyboard.press('Enter');
+      assert.strictEqual((await active(page)).id, 'lpbtn');
+      await page.focus('a.skip >> nth=0');
       await page.keyboard.press('Enter');
       assert.strictEqual((await active(page)).id, 'view');
       assert.strictEqual(page.url(), address, 'the address stays as it was');

@@ -1,5 +1,5 @@
-// The map views without a mouse. The "Skip to the map" link at the top of the page puts
-// the focus on the map. The map itself takes the focus: arrow keys turn or pan it, + and −
+// The map views without a mouse. The skip links at the top of the page ("Skip to the map",
+// "Skip to the map tools") put the focus on the map or its tool row. The map itself takes the focus: arrow keys turn or pan it, + and −
 // zoom. Right after the map in the Tab order comes the marker stop: Tab and Shift+Tab walk
 // the markers on screen, one layer after another, a ring marks the one reached and its
 // name is read out; Enter opens its card; past the last marker (or with Escape) the focus
