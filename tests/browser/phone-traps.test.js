@@ -1,18 +1,23 @@
 // On a phone (390 × 844, touch, device scale 3) nothing traps or hides the user: the wall's
-// own full-screen view has a close control and leaves on Escape where element full screen
-// is missing, the map tool rows keep to one row with the rest behind "More tools", the feed
-// menu and floating windows stay on screen and clear of the tool row, and the bell card
-// leaves the atlas tools free. Controls are pressed with real taps.
+// full-screen view, the page's own or the browser's, has a close control and leaves on
+// Escape, the map tool rows keep to one row with the rest behind "More tools", the feed
+// menu and floating windows stay on screen and clear of the tool row, windows have
+// finger-sized controls, the feed menu leaves the globe drawn, and the bell card is a
+// sheet under the atlas's map with its actions in sight. Controls are pressed with real taps.
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { startWorld, ROOT } = require('./harness');
+const { startWorld, eventually, ROOT } = require('./harness');
+const { openGlobe, pixelsAround, NONE } = require('./globe-page');
+const { png } = require('../fixture/web/flat/pictures');
 const { openWall } = require('./feeds-routes');
-const { PHONE, noFullscreen, rect, inViewport, overlap, free } = require('./phone');
+const { PHONE, noFullscreen, rect, inViewport, free } = require('./phone');
 
 const OUT = path.join(ROOT, 'tests', 'out');
+// A bell tower's picture taller than wide.
+const PORTRAIT = png(48, 64, (x, y) => [120, 90 + y, 60, 255]);
 const shot = (page, name) => page.screenshot({ path: path.join(OUT, name) });
 
 async function openMap(world, file, init) {
@@ -37,32 +42,39 @@ describe('phone traps', () => {
   // A failed test leaves no page drawing behind it.
   const done = () => world.closePages();
 
-  it('the wall: a card\'s own full-screen view has a close control on top and leaves on Escape', async () => {
-    const { page } = await openWall(world, { ...PHONE, init: noFullscreen });
-    try {
-      const card = '#wall article.feed:has(.feed-a [data-a="fs"])';
-      const fsBtn = `${card} [data-a="fs"]`;
-      await page.locator(card).first().scrollIntoViewIfNeeded();
-      await page.tap(fsBtn);
-      await page.waitForSelector('.fs-x');
-      const view = await rect(page, `${card} .feed-v`);
-      assert.deepStrictEqual([view.left, view.top, view.width, view.height], [0, 0, 390, 844]);
-      const x = await rect(page, '.fs-x');
-      assert.ok(inViewport(x) && x.width >= 44, JSON.stringify(x));
-      assert.strictEqual(await free(page, '.fs-x'), true, 'nothing lies over the close control');
-      await shot(page, 'phone-wall-fullscreen.png');
-      await page.tap('.fs-x');
-      assert.strictEqual(await page.locator('.pseudo-fs, .fs-x').count(), 0);
+  // Where element full screen is missing (as on an iPhone) the page lays the view over
+  // itself; where it is there (Android) only the view shows: a close control in both.
+  for (const [kind, init] of [['the page\'s own', noFullscreen], ['the browser\'s', null]]) {
+    it(`the wall: a card in ${kind} full screen has a close control on top; it and Escape leave`, async () => {
+      const { page } = await openWall(world, { ...PHONE, init: init || undefined });
+      try {
+        const card = '#wall article.feed:has(.feed-a [data-a="fs"])';
+        const fsBtn = `${card} [data-a="fs"]`;
+        const inFs = () => page.evaluate(() => !!(document.fullscreenElement || document.querySelector('.pseudo-fs')));
+        await page.locator(card).first().scrollIntoViewIfNeeded();
+        await page.tap(fsBtn);
+        await page.waitForSelector('.fs-x');
+        const view = await rect(page, `${card} .feed-v`);
+        assert.deepStrictEqual([view.left, view.top, view.width, view.height], [0, 0, 390, 844]);
+        const x = await rect(page, '.fs-x');
+        assert.ok(inViewport(x) && x.width >= 44 && x.height >= 44, JSON.stringify(x));
+        assert.strictEqual(await free(page, '.fs-x'), true, 'nothing lies over the close control');
+        await shot(page, `phone-wall-fullscreen${init ? '' : '-browser'}.png`);
+        await page.tap('.fs-x');
+        await page.waitForFunction(() => !document.fullscreenElement && !document.querySelector('.pseudo-fs, .fs-x'));
+        assert.strictEqual(await page.evaluate((sel) => document.activeElement === document.querySelector(sel), fsBtn), true);
 
-      // Again, and out with Escape: the focus goes back to the card's full-screen button.
-      await page.tap(fsBtn);
-      await page.waitForSelector('.fs-x');
-      await page.keyboard.press('Escape');
-      assert.strictEqual(await page.locator('.pseudo-fs, .fs-x').count(), 0);
-      assert.strictEqual(await page.evaluate((sel) => document.activeElement === document.querySelector(sel), fsBtn), true);
-      assert.deepStrictEqual(page.errors, []);
-    } finally { await done(); }
-  });
+        // Again, and out with Escape: the focus goes back to the card's full-screen button.
+        await page.tap(fsBtn);
+        await page.waitForSelector('.fs-x');
+        assert.strictEqual(await inFs(), true);
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => !document.fullscreenElement && !document.querySelector('.pseudo-fs, .fs-x'));
+        assert.strictEqual(await page.evaluate((sel) => document.activeElement === document.querySelector(sel), fsBtn), true);
+        assert.deepStrictEqual(page.errors, []);
+      } finally { await done(); }
+    });
+  }
 
   it('the globe: one tool row, the feed menu and two windows on screen below it, its own full screen leaves', async () => {
     const page = await openMap(world, 'globe.html', noFullscreen);
@@ -97,6 +109,10 @@ describe('phone traps', () => {
         assert.ok(w.top >= tools.bottom, `window ${JSON.stringify(w)} below the tool row ${tools.bottom}`);
       }
       for (const sel of ['#lpbtn', '#tmbtn', '#find input']) assert.strictEqual(await free(page, sel), true, sel);
+      // Each window's controls are finger-sized.
+      const small = await page.evaluate(() => [...document.querySelectorAll('.fw-bar button, .fw-bar a')]
+        .map((b) => b.getBoundingClientRect()).filter((r) => r.width < 44 || r.height < 44).map((r) => [r.width, r.height]));
+      assert.deepStrictEqual(small, []);
       await shot(page, 'phone-globe-windows.png');
       await page.tap('.fw >> nth=1 >> [data-a="x"]');
       await page.tap('.fw >> [data-a="x"]');
@@ -141,23 +157,73 @@ describe('phone traps', () => {
     } finally { await done(); }
   });
 
-  it('the atlas: the bell card leaves the tool row free', async () => {
+  it('the globe: the feed menu leaves the globe drawn and brings up no on-screen keyboard', async () => {
+    const { page } = await openGlobe(world, { store: NONE, viewport: PHONE.viewport, context: PHONE.context });
+    try {
+      // The fixture's blue tiles at the middle of the view, once they have come in.
+      const box = await rect(page, '#view');
+      const mid = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      const blue = async () => {
+        const [px] = await pixelsAround(page, await page.screenshot(), [mid], 2);
+        return px.some(([r, g, b]) => b > 80 && b > r + 40);
+      };
+      assert.ok(await eventually(blue, 60000), 'the globe at the middle before');
+      await page.tap('#tmbtn');
+      await page.tap('#pin');
+      await page.waitForSelector('.fmenu');
+      const menu = await rect(page, '.fmenu');
+      assert.ok(inViewport(menu) && menu.top >= (await rect(page, '.tools')).bottom, JSON.stringify(menu));
+      assert.ok(menu.bottom < mid.y, `the menu ${JSON.stringify(menu)} ends above the globe's middle ${mid.y}`);
+      assert.ok(await page.evaluate(() => [...document.querySelectorAll('.fmenu [data-f]')].filter((b) => {
+        const r = b.getBoundingClientRect(), m = document.querySelector('.fmenu').getBoundingClientRect();
+        return r.top >= m.top && r.bottom <= m.bottom;
+      }).length) >= 4, 'four feeds or more in sight');
+      assert.ok(await eventually(blue), 'the globe at the middle while the menu is open');
+      assert.strictEqual(await page.evaluate(() => document.activeElement === document.querySelector('.fmenu')), true,
+        'the menu has the focus, not its search field');
+      await shot(page, 'phone-globe-feedmenu.png');
+      await page.tap('.fmenu input');
+      assert.strictEqual(await page.evaluate(() => document.activeElement === document.querySelector('.fmenu input')), true);
+      assert.deepStrictEqual(page.errors, []);
+    } finally { await done(); }
+  });
+
+  it('the atlas: the bell card is a sheet under the map, its actions in sight; the map stays usable', async () => {
     const page = await world.page(PHONE);
     try {
+      // A tall picture: the worst case for the actions below it.
+      await page.route(/^https:\/\/commons\.wikimedia\.org\//, (route) =>
+        route.fulfill({ status: 200, contentType: 'image/png', body: PORTRAIT }));
       await page.goto(world.base + 'bells.html');
       await page.waitForFunction(() => !/Loading/.test(document.getElementById('bstat').textContent));
-      await page.fill('#bq', 'fixture abbey');
+      await page.fill('#bq', 'fixture fields');
       await page.waitForSelector('#blist button');
       await page.tap('#blist button');
       await page.waitForSelector('#bcard:not([hidden])');
       await page.waitForFunction(() => VT.atlas.page.map.getZoom() === 16);
+      await page.waitForFunction(() => document.querySelector('#bcard .bpic').complete);
       const card = await rect(page, '#bcard');
-      for (const sel of ['#blive', '#bfs', '.leaflet-control-zoom-in']) {
-        assert.ok(!overlap(card, await rect(page, sel)), `${sel} clear of the card`);
-        assert.strictEqual(await free(page, sel), true, sel);
+      const map = await rect(page, '#bmap');
+      assert.ok(card.top >= map.bottom - 1 && inViewport(card), `card ${JSON.stringify(card)} under the map ${JSON.stringify(map)}`);
+      for (const sel of ['#blive', '#bfs', '.leaflet-control-zoom-in']) assert.strictEqual(await free(page, sel), true, sel);
+      // Every action shows whole inside the sheet without scrolling it, and takes a tap.
+      assert.strictEqual(await page.evaluate(() => document.getElementById('bcard').scrollTop), 0);
+      const acts = await page.evaluate(() => [...document.querySelectorAll('#bcard .acts > *')].map((el, i) => {
+        el.dataset.act = i;
+        const r = el.getBoundingClientRect();
+        return { text: el.textContent.trim(), left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+      }));
+      assert.strictEqual(acts.length, 8, JSON.stringify(acts.map((a) => a.text)));
+      for (const [i, a] of acts.entries()) {
+        assert.ok(a.top >= card.top && a.bottom <= card.bottom && inViewport(a), `${a.text} ${JSON.stringify(a)} in ${JSON.stringify(card)}`);
+        assert.strictEqual(await free(page, `#bcard [data-act="${i}"]`), true, a.text);
       }
-      assert.ok(card.bottom <= (await rect(page, '#bmap')).bottom, 'the card stays on the map');
       await shot(page, 'phone-bells-card.png');
+      // The map under it answers taps while the card stays open (once the zoom to the
+      // tower has run: Leaflet takes no zoom during one).
+      await page.waitForFunction(() => !document.getElementById('bmap').classList.contains('leaflet-zoom-anim'));
+      await page.tap('.leaflet-control-zoom-out');
+      await page.waitForFunction(() => VT.atlas.page.map.getZoom() === 15);
       await page.tap('#blive');
       await page.waitForFunction(() => /OpenStreetMap is busy|found live/.test(document.getElementById('blive').textContent));
       assert.strictEqual(await page.isVisible('#bcard'), true);

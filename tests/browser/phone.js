@@ -21,7 +21,6 @@ function rect(page, selector) {
 }
 
 const inViewport = (r, vw = 390, vh = 844) => !!r && r.left >= 0 && r.top >= 0 && r.right <= vw && r.bottom <= vh;
-const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 // True when a press at the middle of the element lands on it (nothing lies on top of it).
 function free(page, selector) {
@@ -33,4 +32,4 @@ function free(page, selector) {
   }, selector);
 }
 
-module.exports = { PHONE, noFullscreen, rect, inViewport, overlap, free };
+module.exports = { PHONE, noFullscreen, rect, inViewport, free };

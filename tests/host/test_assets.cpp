@@ -70,7 +70,7 @@ TEST(EmbeddedTree, ServesExactlyThePublishedFiles) {
         {"/js",
          {"bells.js", "clock.js", "core.js", "escape.js", "feeds.js", "flat-gesture.js", "flat-reduced.js",
           "flat-view.js", "frame-store.js", "globe-markers.js", "globe-pictures.js", "globe-view.js", "icons.js",
-          "my-location.js", "notice.js", "share-link.js", "time-bar.js", "tool-row.js"}},
+           "map-keys.js", "my-location.js", "nav-row.js", "notice.js", "share-link.js", "time-bar.js", "tool-row.js"}},
         {"/lib",
          {"globe-bundle.min.js", "leaflet.css", "leaflet.js", "satellite.min.js",
           "topojson-client.min.js"}},

@@ -2317,47 +2317,76 @@
     return fw;
   };
 
-  // The page's own full-screen view, where the browser has none: Escape leaves it, and
-  // unless the control that opened it stays in sight inside the element, a close control
-  // of its own stays on top in the corner (a control in a folding tool menu goes away).
-  function pseudoFs(el, from) {
+  // A full-screen view keeps a way out in sight: unless the control that opened it stays
+  // in sight inside the element, a close control of its own stays on top in the corner (a
+  // control in a folding tool menu goes away). In the browser's full screen only the
+  // element shows, so the control goes inside it (into the body for the whole page).
+  function addFsClose(el, from, leave, inside) {
     var doc = root.document;
+    if (el._vtFsX || (from && el.contains(from) && !from.closest('[data-menu-of]'))) return;
+    var x = doc.createElement('button');
+    x.type = 'button';
+    x.className = 'fs-x';
+    x.title = 'Leave full screen';
+    x.innerHTML = VT.icon('close', 'Leave full screen');
+    x.addEventListener('click', leave);
+    el._vtFsX = x;
+    (inside && el !== doc.documentElement ? el : doc.body).appendChild(x);
+  }
+
+  function dropFsClose(el) {
+    if (el._vtFsX) { el._vtFsX.remove(); el._vtFsX = null; }
+  }
+
+  // The page's own full-screen view, where the browser has none: Escape leaves it.
+  function pseudoFs(el, from) {
     if (el.classList.contains('pseudo-fs')) { leavePseudoFs(el); return; }
     el.classList.add('pseudo-fs');
-    if (!from || !el.contains(from) || from.closest('[data-menu-of]')) {
-      var x = doc.createElement('button');
-      x.type = 'button';
-      x.className = 'fs-x';
-      x.title = 'Leave full screen';
-      x.innerHTML = VT.icon('close', 'Leave full screen');
-      x.addEventListener('click', function () { leavePseudoFs(el); });
-      el._vtFsX = x;
-      doc.body.appendChild(x);
-    }
+    addFsClose(el, from, function () { leavePseudoFs(el); }, false);
     VT.escapable(el, function () { leavePseudoFs(el); }, from);
   }
 
   function leavePseudoFs(el) {
     el.classList.remove('pseudo-fs');
-    if (el._vtFsX) { el._vtFsX.remove(); el._vtFsX = null; }
+    dropFsClose(el);
     VT.released(el);
+  }
+
+  function exitFs() {
+    var doc = root.document;
+    var leave = doc.exitFullscreen || doc.webkitExitFullscreen;
+    try { Promise.resolve(leave.call(doc)).catch(function () {}); } catch (e) { /* stays as it is */ }
+  }
+
+  // The browser's full screen: its close control comes with it and goes when it ends,
+  // and then the focus goes back to where it was.
+  function browserFs(el, from) {
+    var doc = root.document;
+    addFsClose(el, from, exitFs, true);
+    VT.escapable(el, exitFs, from);
+    function ended() {
+      if (doc.fullscreenElement === el || doc.webkitFullscreenElement === el) return;
+      doc.removeEventListener('fullscreenchange', ended);
+      doc.removeEventListener('webkitfullscreenchange', ended);
+      dropFsClose(el);
+      VT.released(el);
+    }
+    doc.addEventListener('fullscreenchange', ended);
+    doc.addEventListener('webkitfullscreenchange', ended);
   }
 
   // from: the control pressed (default: the focused element).
   VT.fullscreen = function (el, from) {
     var doc = root.document;
-    if (doc.fullscreenElement || doc.webkitFullscreenElement) {
-      var leave = doc.exitFullscreen || doc.webkitExitFullscreen;
-      try { Promise.resolve(leave.call(doc)).catch(function () {}); } catch (e) { /* stays as it is */ }
-      return;
-    }
+    if (doc.fullscreenElement || doc.webkitFullscreenElement) { exitFs(); return; }
     from = from || doc.activeElement;
     function fallback() { pseudoFs(el, from); }
     var ask = el.requestFullscreen || el.webkitRequestFullscreen;
     if (!ask) { fallback(); return; }
     try {
       var asked = ask.call(el);
-      if (asked && asked.then) asked.catch(fallback);
+      if (asked && asked.then) asked.then(function () { browserFs(el, from); }, fallback);
+      else browserFs(el, from);
     } catch (e) {
       fallback();
     }
@@ -2379,13 +2408,17 @@
       }).join('') + '</div><p class="empty" role="status" hidden></p>';
     doc.body.appendChild(menu);
 
-    // Under the button, right edges aligned, and wholly inside the viewport.
-    var r = button.getBoundingClientRect();
+    // Under the button, right edges aligned, and wholly inside the viewport; the style
+    // sheet caps its height by the room below. A button in a folding tool menu that is
+    // open (it folds away as the feed menu opens) lends its place to the menu's button.
+    var fold = button.closest && button.closest('[data-menu-of]');
+    var anchor = fold && fold.getClientRects().length ? doc.getElementById(fold.getAttribute('data-menu-of')) || button : button;
+    var r = anchor.getBoundingClientRect();
     var width = doc.documentElement.clientWidth || root.innerWidth;
     var top = r.bottom + 6;
     menu.style.top = top + 'px';
     menu.style.right = Math.max(8, Math.min(width - r.right, width - menu.offsetWidth - 8)) + 'px';
-    menu.style.maxHeight = 'min(60vh, ' + Math.max(120, root.innerHeight - top - 8) + 'px)';
+    menu.style.setProperty('--fmenu-room', Math.max(120, root.innerHeight - top - 8) + 'px');
 
     function close() {
       menu.remove();
@@ -2420,8 +2453,12 @@
       if (menu.isConnected) doc.addEventListener('pointerdown', outside, true);
     }, 0);
     VT.escapable(menu, close, button);
+    // The focus goes to the search field, but on a touch screen to the menu itself: a
+    // focused field would bring up the on-screen keyboard over the map.
     var field = menu.querySelector('input');
-    if (field.focus) field.focus();
+    var touch = false;
+    try { touch = !!(root.matchMedia && root.matchMedia('(pointer: coarse)').matches); } catch (e) { touch = false; }
+    if (touch) { menu.tabIndex = -1; menu.focus({ preventScroll: true }); } else if (field.focus) field.focus();
     return menu;
   };
 

@@ -755,13 +755,46 @@
     cv.addEventListener('pointerup', release);
     cv.addEventListener('pointercancel', release);
 
-    cv.addEventListener('wheel', function (ev) {
-      ev.preventDefault();
-      zoomAt(V, m.W, m.H, ev.offsetX, ev.offsetY, Math.exp(-0.0015 * ev.deltaY));
+    // A wheel turn or a key press moved the view: the engine hears of it once they rest.
+    function stepped() {
       gestureMoved();
       clearTimeout(wheelTimer);
       wheelTimer = setTimeout(moved, 500);
+    }
+
+    cv.addEventListener('wheel', function (ev) {
+      ev.preventDefault();
+      zoomAt(V, m.W, m.H, ev.offsetX, ev.offsetY, Math.exp(-0.0015 * ev.deltaY));
+      stepped();
     }, { passive: false });
+
+    // The keyboard (map-keys.js): arrow keys pan by an eighth of the view, + and − zoom
+    // about the middle, Tab walks the markers drawn.
+    if (VT.mapKeys) {
+      VT.mapKeys(el, {
+        move: function (x, y) {
+          var d = Math.min(m.W, m.H) / 8;
+          V.tx -= x * d; V.ty -= y * d;
+          stepped();
+        },
+        zoom: function (dir) {
+          zoomAt(V, m.W, m.H, m.W / 2, m.H / 2, dir > 0 ? 1.25 : 0.8);
+          stepped();
+        },
+        markers: function () {
+          var F = frame(), out = [];
+          pts.forEach(function (list, id) {
+            out.push({ id: id, items: placeMarkers(F, [list], m.W, m.H, V.k).map(function (e) { return [e[0], e[1], e[3]]; }) });
+          });
+          return out;
+        },
+        where: function (d) {
+          var p = fwd(frame(), d.lng, d.lat);
+          return p && p[0] >= 0 && p[1] >= 0 && p[0] <= m.W && p[1] <= m.H ? [p[0], p[1]] : null;
+        },
+        open: function (d) { if (VT.card) VT.card(d); }
+      });
+    }
 
     // Mouse events carry whole-pixel offsets; the pointer release just before has the exact spot.
     cv.addEventListener('dblclick', function (ev) {

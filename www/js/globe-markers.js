@@ -227,8 +227,8 @@
       return out;
     }
 
-    // The marker under CSS pixel (x, y) of the globe's canvas, or null.
-    function pick(x, y) {
+    // The camera as nearest takes it, or null while the canvas has no size.
+    function viewOf() {
       var cam = globe.camera();
       var canvas = globe.renderer().domElement;
       var w = canvas.clientWidth, h = canvas.clientHeight;
@@ -236,7 +236,50 @@
       cam.updateMatrixWorld();
       var m = new THREE.Matrix4().multiplyMatrices(cam.projectionMatrix, cam.matrixWorldInverse).elements;
       var focal = h / 2 / Math.tan(cam.fov * Math.PI / 360);
-      return nearest(drawnLayers(), { m: m, cam: [cam.position.x, cam.position.y, cam.position.z], w: w, h: h, R: R, focal: focal }, x, y);
+      return { m: m, cam: [cam.position.x, cam.position.y, cam.position.z], w: w, h: h, R: R, focal: focal };
+    }
+
+    // The marker under CSS pixel (x, y) of the globe's canvas, or null.
+    function pick(x, y) {
+      var view = viewOf();
+      return view ? nearest(drawnLayers(), view, x, y) : null;
+    }
+
+    // Screen position [x, y] in CSS pixels of the foot of instance i of layer L, or null
+    // when it stands behind the camera or the globe.
+    function footOf(L, i, view, out) {
+      var o = i * 16, te = L.te;
+      project(view.m, te[o + 12], te[o + 13], te[o + 14], view.w, view.h, out);
+      if (out[2] <= 0 || behindGlobe(view.cam, te[o + 12], te[o + 13], te[o + 14], R * 0.999)) return null;
+      return [out[0], out[1]];
+    }
+
+    // The shown markers on the near side of the globe, layer by layer in join order:
+    // [{id, items: [[x, y, record], ...]}].
+    function onScreen() {
+      var view = viewOf(), out = [], a = [0, 0, 0];
+      if (!view) return out;
+      layers.forEach(function (L, id) {
+        if (!L.drawnList) return;
+        var items = [];
+        for (var i = 0; i < L.mesh.count; i++) {
+          var p = L.shown[i] && footOf(L, i, view, a);
+          if (p) items.push([p[0], p[1], L.drawnList[i]]);
+        }
+        out.push({ id: id, items: items });
+      });
+      return out;
+    }
+
+    // Where one record's marker stands on screen now, or null when it is not shown.
+    function screenOf(record) {
+      var view = viewOf(), found = null, a = [0, 0, 0];
+      if (!view) return null;
+      layers.forEach(function (L) {
+        var i = L.drawnList ? L.drawnList.indexOf(record) : -1;
+        if (!found && i >= 0 && i < L.mesh.count && L.shown[i]) found = footOf(L, i, view, a);
+      });
+      return found;
     }
 
     // Records in drawing order, shown ones only: what the scene holds.
@@ -249,7 +292,7 @@
     }
 
     var hover = pointerHandling(globe, pick, opts);
-    return { set: set, clear: clear, pick: pick, drawn: drawn, layers: layers };
+    return { set: set, clear: clear, pick: pick, drawn: drawn, onScreen: onScreen, screenOf: screenOf, layers: layers };
   }
 
   // Hover label and click of the markers on the globe's canvas.

@@ -293,6 +293,27 @@
 
     root.addEventListener('resize', function () { globe.width(el.clientWidth).height(el.clientHeight); });
 
+    // The keyboard (map-keys.js): arrow keys turn the globe by a step that shrinks as the
+    // camera comes down, + and − zoom, Tab walks the markers on the near side.
+    if (VT.mapKeys) {
+      VT.mapKeys(el, {
+        move: function (x, y) {
+          var p = globe.pointOfView(), d = Math.min(20, Math.max(0.02, 6 * p.altitude));
+          var lng = ((p.lng + x * d + 540) % 360) - 180;
+          globe.pointOfView({ lat: Math.max(-85, Math.min(85, p.lat - y * d)), lng: lng, altitude: p.altitude }, 200);
+          moveLater();
+        },
+        zoom: function (dir) {
+          var p = globe.pointOfView();
+          globe.pointOfView({ altitude: Math.min(MAX_ALT, Math.max(MIN_ALT, p.altitude * (dir > 0 ? 0.75 : 1 / 0.75))) }, 200);
+          moveLater();
+        },
+        markers: markers.onScreen,
+        where: markers.screenOf,
+        open: function (d) { if (VT.card) VT.card(d); },
+      });
+    }
+
     engine.start();
 
     var frag = readFragment(root.location.hash);
