@@ -1,0 +1,147 @@
+// Many request threads on one fetcher against a loopback upstream that churns
+// its connections: answers that close the connection, answers that keep it,
+// answers after which the server drops a connection it said it would keep,
+// connections closed while idle, and redirects. Every fetch gets its own
+// answer; under the debug build's sanitizers any unsafe use of one
+// connection by two threads at once shows as a report that ends the test.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fetch.hpp"
+
+namespace {
+
+// An HTTP/1.1 server on an ephemeral 127.0.0.1 port with a few workers, each
+// serving one connection at a time. The path says how to answer:
+//   /keep/<n>      "keep <n>", the connection kept
+//   /close/<n>     "close <n>" with Connection: close, then closed
+//   /drop/<n>      "drop <n>" as if kept, then closed all the same
+//   /redirect/<n>  302 to /keep/<n>, the connection kept
+// A kept connection idle for a moment is closed too.
+class ChurningUpstream {
+public:
+    explicit ChurningUpstream(int workers) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);  // workers race to accept
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 256) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    }
+    ~ChurningUpstream() {
+        stop_ = true;
+        for (auto& t : workers_) t.join();
+        ::close(fd_);
+    }
+
+    bool ok() const { return port_ != 0; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int connections() const { return connections_; }
+    int requests() const { return requests_; }
+
+private:
+    void work() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            ++connections_;
+            serve(client);
+            ::close(client);
+        }
+    }
+
+    // Requests on one connection until it is to be closed or stays idle.
+    void serve(int client) {
+        std::string in;
+        char buf[4096];
+        while (!stop_) {
+            std::size_t end = in.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                pollfd p{client, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0) return;  // idle: closed under the client
+                ssize_t n = ::read(client, buf, sizeof buf);
+                if (n <= 0) return;
+                in.append(buf, static_cast<std::size_t>(n));
+                continue;
+            }
+            std::string head = in.substr(0, end);
+            in.erase(0, end + 4);
+            ++requests_;
+            std::size_t start = head.find(' ') + 1;
+            std::string path = head.substr(start, head.find(' ', start) - start);
+            std::size_t slash = path.find('/', 1);
+            std::string kind = path.substr(1, slash - 1), n = path.substr(slash + 1);
+            std::string reply;
+            if (kind == "redirect") {
+                reply = "HTTP/1.1 302 Found\r\nLocation: /keep/" + n + "\r\nContent-Length: 0\r\n\r\n";
+            } else {
+                std::string body = kind + " " + n;
+                reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n" + (kind == "close" ? "Connection: close\r\n" : "") +
+                        "\r\n" + body;
+            }
+            if (::write(client, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) return;
+            if (kind == "close" || kind == "drop") return;
+        }
+    }
+
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::atomic<int> requests_{0};
+    std::vector<std::thread> workers_;
+};
+
+TEST(FetchStress, ThreadsSharingTheFetcherOverChurningConnectionsEachGetTheirAnswer) {
+    constexpr int threads = 16, fetches = 100;
+    ChurningUpstream up(threads * 2);
+    ASSERT_TRUE(up.ok());
+    vt::Settings settings;
+    settings.upstream = vt::UpstreamBases::all(up.base());
+    settings.site_base_address = up.base();
+    auto fetcher = vt::make_fetcher(settings);
+
+    const char* kinds[] = {"keep", "close", "drop", "redirect", "keep"};
+    std::atomic<int> wrong{0};
+    std::vector<std::string> first_wrong(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < fetches; ++i) {
+                std::string kind = kinds[(t + i) % 5], n = std::to_string(t * fetches + i);
+                vt::FetchResult r = fetcher->fetch(up.base() + "/" + kind + "/" + n);
+                std::string want = (kind == "redirect" ? std::string("keep") : kind) + " " + n;
+                if (!r.ok() || r.body != want) {
+                    if (wrong++ == 0 || first_wrong[t].empty())
+                        first_wrong[t] = kind + "/" + n + ": " + (r.ok() ? r.body : r.error);
+                }
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    std::string seen;
+    for (const auto& s : first_wrong)
+        if (!s.empty()) seen += s + "\n";
+    EXPECT_EQ(wrong, 0) << seen;
+    // Kept connections were asked again.
+    EXPECT_LT(up.connections(), up.requests());
+}
+
+}  // namespace
