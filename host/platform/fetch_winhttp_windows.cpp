@@ -219,8 +219,8 @@ private:
         if (auto chosen = proxies_.proxy_for(address, a->secure ? "https" : "http", url_host(a->host));
             !chosen.empty()) {
             proxy = parse_proxy_value(chosen);
-            if (!proxy || proxy->scheme != "http")
-                return "proxy scheme " + (proxy ? proxy->scheme : std::string("?")) + " not supported";
+            if (!proxy) return "proxy value not understood";
+            if (proxy->scheme != "http") return "proxy scheme " + proxy->scheme + " not supported";
         }
         // Direct, the addresses are checked; through a proxy, which resolves
         // the name itself, only the name can be.

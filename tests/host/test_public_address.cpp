@@ -54,6 +54,15 @@ TEST(PublicAddress, RefusedRedirectHosts) {
     for (auto [host, want] : cases) EXPECT_EQ(vt::is_refused_host(host), want) << host;
 }
 
+TEST(PublicAddress, AnIpv4TailInIpv6IsReadAsTheResolverReadsIt) {
+    // Strictly decimal, without leading zeros: "01" there is no address at all.
+    const std::pair<const char*, bool> cases[] = {
+        {"[::ffff:10.0.0.1]", true}, {"[::ffff:0.0.0.0]", true}, {"[::ffff:010.0.0.1]", false},
+        {"[::ffff:10.00.0.1]", false}, {"[::ffff:0x7f.0.0.1]", false}, {"[::ffff:127.1]", false},
+    };
+    for (auto [host, address] : cases) EXPECT_EQ(vt::address_literal(host).has_value(), address) << host;
+}
+
 TEST(AddressRule, OnlyTheExactBaseHostAndPortIsExcepted) {
     vt::Settings s;
     s.upstream.kiwi = "http://127.0.0.1:27824";
