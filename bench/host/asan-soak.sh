@@ -97,11 +97,20 @@ SOURCES
   source bench/host/build.sh
   bench_program bench/host/bench_host.cpp vantorel-bench-asan
   # The program must load the sanitized libcurl, not the system's.
-  ldd "$OUT/vantorel-bench-asan" | grep -q "$PREFIX/lib/libcurl.so" || { echo "not linked to $PREFIX" >&2; exit 1; }
+  local libraries
+  libraries=$(ldd "$OUT/vantorel-bench-asan")
+  grep -q "$PREFIX/lib/libcurl.so" <<<"$libraries" || { echo "not linked to $PREFIX" >&2; exit 1; }
+}
+
+# The requests the fixture upstream has answered since its last reset.
+upstream_requests() {
+  curl -s "$1/__ctl/count" | node -e \
+    'let s = ""; process.stdin.on("data", (c) => (s += c)).on("end", () =>
+       console.log(Object.values(JSON.parse(s || "{}")).reduce((a, b) => a + b, 0)))' 2>/dev/null || echo 0
 }
 
 run_loads() {
-  local TMP pids=() fixture_pid host_pid upstream end rounds=0 failed=0 wrk_requests=0
+  local TMP pids=() fixture_pid host_pid upstream start end rounds=0 failed=0 wrk_requests=0 fetches=0
   TMP=$(mktemp -d)
   cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -111,10 +120,17 @@ run_loads() {
   trap cleanup EXIT
   OUT=$ROOT/build/bench
 
+  # Five runs, each in a process of its own: a sanitizer report ends the process.
   echo "== fetcher stress test on the sanitized libcurl"
-  ASAN_OPTIONS=detect_leaks=0 "$HOST_DIR/vt_tests" --gtest_filter='FetchStress.*' --gtest_repeat=5 \
-    >"$TMP/stress.out" 2>&1 || { grep -v '^\[' "$TMP/stress.out" | head -60; echo "stress test failed"; exit 1; }
-  echo "   $(grep -c '^\[       OK \]' "$TMP/stress.out") of 5 runs passed"
+  local stress_passed=0 i
+  for i in 1 2 3 4 5; do
+    if ASAN_OPTIONS=detect_leaks=0 "$HOST_DIR/vt_tests" --gtest_filter='FetchStress.*' >"$TMP/stress.out" 2>&1; then
+      stress_passed=$((stress_passed + 1))
+    else
+      grep -E 'ERROR: AddressSanitizer|SUMMARY|Failure' "$TMP/stress.out" | head -3 | sed 's/^/   /'
+    fi
+  done
+  echo "   $stress_passed of 5 runs passed"
 
   node tests/fixture/upstream.js --port 0 >"$TMP/fixture.out" &
   fixture_pid=$!; pids+=($fixture_pid)
@@ -130,9 +146,11 @@ run_loads() {
     curl -s -o /dev/null "http://127.0.0.1:$PORT/ping" -H "Host: 127.0.0.1:$PORT" && break; sleep 0.1
   done
 
-  end=$(( $(date +%s) + MINUTES * 60 ))
+  start=$(date +%s)
+  end=$(( start + MINUTES * 60 ))
   while [ "$(date +%s)" -lt "$end" ] && kill -0 "$host_pid" 2>/dev/null; do
     rounds=$((rounds + 1))
+    fetches=$(( fetches + $(upstream_requests "$upstream") ))
     curl -s -o /dev/null "$upstream/__ctl/reset"
     if [ $((rounds % 2)) -eq 1 ]; then
       echo "== round $rounds: memory load"
@@ -154,13 +172,15 @@ run_loads() {
     failed=$(( failed + $(awk 'NR > 2 && $NF ~ /^[0-9]+$/ {n += $NF} END {print n + 0}' "$TMP/round.out") ))
   done
 
+  fetches=$(( fetches + $(upstream_requests "$upstream") ))
   local alive=yes code=0
   if ! kill -0 "$host_pid" 2>/dev/null; then
     alive=no
     wait "$host_pid" || code=$?
   fi
   echo
-  echo "soak: $rounds rounds in $MINUTES min; wrk requests $wrk_requests; failed proxy requests $failed; host alive at the end: $alive"
+  echo "soak: $rounds rounds in $(( $(date +%s) - start )) s; fetches from the upstream $fetches;" \
+    "wrk requests $wrk_requests; failed proxy requests $failed; host alive at the end: $alive"
   local reports
   reports=$(find "$TMP" -maxdepth 1 -name 'asan.*' -o -maxdepth 1 -name 'ubsan.*')
   if [ -n "$reports" ]; then
@@ -169,6 +189,7 @@ run_loads() {
     cat $reports | head -150
     exit 1
   fi
+  [ "$stress_passed" -eq 5 ] || { echo "the stress test failed"; exit 1; }
   if [ "$alive" = no ]; then
     echo "the host died (exit status $code$([ "$code" -gt 128 ] && echo ", signal $((code - 128))")):"
     tail -40 "$TMP/host.out"

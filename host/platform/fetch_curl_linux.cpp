@@ -242,7 +242,8 @@ private:
         if (std::string chosen = proxies_.proxy_for(parts.scheme, parts.host); !chosen.empty()) {
             auto server = parse_proxy_value(chosen);
             if (!server) return {{}, {}, "proxy value not understood"};
-            if (!speaks_proxy_scheme(server->scheme)) return {{}, {}, "proxy scheme " + server->scheme + " not supported"};
+            if (!speaks_proxy_scheme(server->scheme))
+                return {{}, {}, "proxy scheme " + server->scheme + " not supported"};
             if (proxy_resolves_here(server->scheme)) {
                 // The proxy is asked for exactly the address checked here.
                 std::string pinned = allowed_address(parts.host, parts.port, server->scheme == "socks4");

@@ -6,10 +6,7 @@
 // connection by two threads at once shows as a report that ends the test.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "fetch.hpp"
+#include "loopback_server.hpp"
 
 namespace {
 
@@ -30,47 +28,21 @@ namespace {
 // A kept connection idle for a moment is closed too.
 class ChurningUpstream {
 public:
-    explicit ChurningUpstream(int workers) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);  // workers race to accept
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 256) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
-        for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
-    }
-    ~ChurningUpstream() {
-        stop_ = true;
-        for (auto& t : workers_) t.join();
-        ::close(fd_);
-    }
+    explicit ChurningUpstream(int workers)
+        : server_(0, [this](int fd, const std::atomic<bool>& stop) { serve(fd, stop); }, workers) {}
 
-    bool ok() const { return port_ != 0; }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    bool ok() const { return server_.ok(); }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
     int connections() const { return connections_; }
     int requests() const { return requests_; }
 
 private:
-    void work() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            ++connections_;
-            serve(client);
-            ::close(client);
-        }
-    }
-
     // Requests on one connection until it is to be closed or stays idle.
-    void serve(int client) {
+    void serve(int client, const std::atomic<bool>& stop) {
+        ++connections_;
         std::string in;
         char buf[4096];
-        while (!stop_) {
+        while (!stop) {
             std::size_t end = in.find("\r\n\r\n");
             if (end == std::string::npos) {
                 pollfd p{client, POLLIN, 0};
@@ -101,12 +73,9 @@ private:
         }
     }
 
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
     std::atomic<int> requests_{0};
-    std::vector<std::thread> workers_;
+    vt::testing::LoopbackServer server_;  // last: it calls serve() until it goes
 };
 
 TEST(FetchStress, ThreadsSharingTheFetcherOverChurningConnectionsEachGetTheirAnswer) {
