@@ -123,6 +123,11 @@ std::string host_text(const sockaddr* address) {
     return {};
 }
 
+// A port written in digits, as a number.
+std::uint16_t port_number(const std::string& digits) {
+    return static_cast<std::uint16_t>(std::strtoul(digits.c_str(), nullptr, 10));
+}
+
 // The stored list of libcurl strings one hop hands over, freed with it.
 struct StringList {
     curl_slist* list = nullptr;
@@ -251,7 +256,7 @@ private:
                 connect_to.list = curl_slist_append(nullptr, ("::" + pinned + ":").c_str());
                 if (!connect_to.list) return {{}, {}, "out of memory"};
                 curl_easy_setopt(h, CURLOPT_CONNECT_TO, connect_to.list);
-            } else if (is_refused_host(parts.host)) {
+            } else if (!rule_.allows_named(parts.host, port_number(parts.port))) {
                 // The proxy resolves the name: only the name itself can be checked.
                 return {{}, {}, "refused host"};
             }

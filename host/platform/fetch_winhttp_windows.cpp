@@ -225,7 +225,7 @@ private:
         // Direct, the addresses are checked; through a proxy, which resolves
         // the name itself, only the name can be.
         if (!proxy && !resolves_allowed(*a)) return "refused address";
-        if (proxy && is_refused_host(url_host(a->host))) return "refused host";
+        if (proxy && !rule_.allows_named(url_host(a->host), a->port)) return "refused host";
         HINTERNET session = proxy ? session_via(proxy->host_port) : direct_->get();
         if (!session) return "no session for proxy " + proxy->host_port;
         ex.connection.reset(WinHttpConnect(session, a->host.c_str(), a->port, 0));

@@ -78,6 +78,10 @@ protected:
 };
 
 TEST_F(ProxyHops, ADirectHopRedirectingThroughAnHttpProxyIsCheckedThere) {
+    // A base of the settings on a non-public address, which no redirect may
+    // name but this exact host and port.
+    const std::string base = "http://[::ffff:127.0.0.1]:" + std::to_string(up.port());
+    settings.site_base_address = base;
     vt::testing::RecordingHttpProxy proxy;
     auto fetcher = fetcher_via(proxy.address());
     for (std::string to : {"http://[::ffff:127.0.0.1]/x", "http://[::ffff:7f00:1]/x", "http://[::127.0.0.1]/x",
@@ -93,6 +97,8 @@ TEST_F(ProxyHops, ADirectHopRedirectingThroughAnHttpProxyIsCheckedThere) {
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.body, "proxied");
     EXPECT_EQ(proxy.asked(), "http://fixture-host.invalid/x\n");
+    ASSERT_TRUE(redirected(*fetcher, base + "/y").ok());
+    EXPECT_EQ(proxy.asked(), "http://fixture-host.invalid/x\n" + base + "/y\n");
 }
 
 TEST_F(ProxyHops, ASocksProxyHandedAnAddressIsHandedOnlyAnAllowedOne) {

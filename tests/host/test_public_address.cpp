@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <tuple>
+
 #include "address_rule.hpp"
 #include "public_address.hpp"
 
@@ -95,6 +97,13 @@ TEST(AddressRule, OnlyTheExactBaseHostAndPortIsExcepted) {
     vt::AddressRule plain{vt::Settings{}};
     auto fixture = v4("127.0.0.1", 27824);
     EXPECT_FALSE(plain.allows(reinterpret_cast<const sockaddr*>(&fixture)));
+    // Named through a proxy: any host but a refused one, and exactly a base.
+    const std::tuple<const char*, std::uint16_t, bool> named[] = {
+        {"example.org", 80, true},   {"127.0.0.1", 27824, true}, {"127.0.0.1", 27825, false},
+        {"0x7f.1", 27824, true},     {"[::1]", 443, true},       {"[::1]", 80, false},
+        {"localhost", 27824, false}, {"10.1.2.3", 80, false},    {"8.8.8.8", 1, true},
+    };
+    for (auto [host, port, want] : named) EXPECT_EQ(rule.allows_named(host, port), want) << host << ":" << port;
 }
 
 }  // namespace
