@@ -79,6 +79,9 @@ private:
 };
 
 TEST(FetchStress, ThreadsSharingTheFetcherOverChurningConnectionsEachGetTheirAnswer) {
+    // The smallest load that showed a connection cache shared between threads
+    // (a use after free) in every run, with libcurl itself built with the
+    // sanitizer as bench/host/asan-soak.sh builds it and runs this test.
     constexpr int threads = 16, fetches = 100;
     ChurningUpstream up(threads * 2);
     ASSERT_TRUE(up.ok());
@@ -98,8 +101,8 @@ TEST(FetchStress, ThreadsSharingTheFetcherOverChurningConnectionsEachGetTheirAns
                 vt::FetchResult r = fetcher->fetch(up.base() + "/" + kind + "/" + n);
                 std::string want = (kind == "redirect" ? std::string("keep") : kind) + " " + n;
                 if (!r.ok() || r.body != want) {
-                    if (wrong++ == 0 || first_wrong[t].empty())
-                        first_wrong[t] = kind + "/" + n + ": " + (r.ok() ? r.body : r.error);
+                    ++wrong;
+                    if (first_wrong[t].empty()) first_wrong[t] = kind + "/" + n + ": " + (r.ok() ? r.body : r.error);
                 }
             }
         });
