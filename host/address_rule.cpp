@@ -67,6 +67,12 @@ bool AddressRule::allows(const AddressLiteral& a, std::uint16_t port) const {
     return a.v6 ? is_public(a.v6_bytes) : is_public(a.v4_bytes);
 }
 
+bool AddressRule::allows_named(std::string_view host, std::uint16_t port) const {
+    if (!is_refused_host(host)) return true;
+    auto literal = address_literal(host);
+    return literal && allows(*literal, port);
+}
+
 bool AddressRule::allows(const sockaddr* address) const {
     if (!address) return false;
     AddressLiteral a;

@@ -22,6 +22,10 @@ public:
     // A connected (or about to be connected) socket address, IPv4 or IPv6.
     bool allows(const sockaddr* address) const;
     bool allows(const AddressLiteral& address, std::uint16_t port) const;
+    // A host (as a URL carries it, IPv6 in brackets) and port that a hop
+    // through a proxy that resolves names may name: any but a refused host
+    // (is_refused_host), and exactly a base of the settings.
+    bool allows_named(std::string_view host, std::uint16_t port) const;
 
 private:
     struct Exception {

@@ -1,4 +1,5 @@
-// The bell handler: keep bells.json in the data folder fresh, then serve it.
+// The bell handler: keep bells.json in the data folder fresh, then serve it;
+// where the folder cannot be written, a good download is kept in memory instead.
 #include "bells.hpp"
 
 #include <filesystem>
@@ -41,69 +42,109 @@ bool older_than_refresh_age(Time at, const Upstream& up) {
     return up.clocks.wall() - at > std::chrono::seconds(up.settings.bell_refresh_age_seconds);
 }
 
-// The file as it is now, with its age; a landed download says so instead.
-void serve(Response& res, const fs::path& file, const Upstream& up, const Landing* landed) {
-    auto bytes = read_file(utf8_string(file));
+std::string inventory_address(const Upstream& up) { return up.settings.site_base_address + "/vantorel/bells.php"; }
+
+// One copy of the inventory at hand, and when it was downloaded.
+struct Copy {
+    std::string bytes;
+    Time at;
+};
+
+// The newest copy at hand: the file, or the one kept in memory (in the
+// response cache) after a download that could not be written.
+std::optional<Copy> newest_copy(const fs::path& file, const Upstream& up) {
+    std::optional<Copy> out;
     auto at = modified(file);
-    if (!bytes || !at) {
+    if (at) {
+        if (auto bytes = read_file(utf8_string(file))) out = Copy{std::move(*bytes), *at};
+    }
+    if (auto kept = up.cache.find(inventory_address(up))) {
+        Time kept_at = up.clocks.wall() - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                              up.clocks.mono() - kept->at);
+        if (!out || kept_at > out->at) out = Copy{kept->body, kept_at};
+    }
+    return out;
+}
+
+void inventory_reply(Response& res, std::string bytes) {
+    res.result(http::status::ok);
+    res.set(http::field::content_type, "application/json");
+    make_inert(res);
+    res.body() = std::move(bytes);
+}
+
+// A copy at hand, with its age (and the site's status when a download just failed).
+void serve_copy(Response& res, std::optional<Copy> copy, const Upstream& up, int fwd_status = 0) {
+    if (!copy) {
         standard_error_reply(res, http::status::not_found, R"({"error":"not available"})");
         make_inert(res);
         return;
     }
-    res.result(http::status::ok);
-    res.set(http::field::content_type, "application/json");
-    make_inert(res);
-    if (landed && landed->stored) {
-        fetched_headers(res, landed->had_copy, true);
-    } else {
-        auto age = std::chrono::duration_cast<std::chrono::seconds>(up.clocks.wall() - *at).count();
-        copy_headers(res, age, up.settings.bell_refresh_age_seconds, older_than_refresh_age(*at, up),
-                     landed ? landed->status : 0);
-    }
-    res.body() = std::move(*bytes);
+    auto age = std::chrono::duration_cast<std::chrono::seconds>(up.clocks.wall() - copy->at).count();
+    copy_headers(res, age, up.settings.bell_refresh_age_seconds, older_than_refresh_age(copy->at, up), fwd_status);
+    inventory_reply(res, std::move(copy->bytes));
     res.prepare_payload();
 }
 
-// The one download that every waiting request shares; a failed or too small
-// download leaves the old file as it is.
+// What a download left: the inventory it brought, else the newest copy at hand.
+void serve_landing(Response& res, const fs::path& file, const Upstream& up, const Landing& landed) {
+    if (!landed.got) return serve_copy(res, newest_copy(file, up), up, landed.status);
+    fetched_headers(res, landed.had_copy, landed.stored);
+    inventory_reply(res, landed.got->body);
+    res.prepare_payload();
+}
+
+// The one download that every waiting request shares. A good one replaces
+// the file, or where the file cannot be written is kept in memory; a failed
+// or too small one leaves every copy as it is.
 Landing download(Upstream& up, const fs::path& file, bool had_copy) {
-    FetchResult got = up.fetcher->fetch(up.settings.site_base_address + "/vantorel/bells.php");
+    FetchResult got = up.fetcher->fetch(inventory_address(up));
     Landing out;
     out.status = got.status;
     out.had_copy = had_copy;
-    if (got.ok() && static_cast<std::int64_t>(got.body.size()) >= up.settings.bell_min_body_bytes)
-        out.stored = replace_file(utf8_string(file), got.body);
+    if (!got.ok() || static_cast<std::int64_t>(got.body.size()) < up.settings.bell_min_body_bytes) return out;
+    auto e = std::make_shared<entry>(entry{std::move(got.body), "application/json", up.clocks.mono()});
+    out.stored = replace_file(utf8_string(file), e->body) || up.cache.store(inventory_address(up), e);
+    out.got = std::move(e);
     return out;
 }
 
 }  // namespace
+
+void remove_bell_temporaries(const std::string& data_folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(utf8_path(data_folder), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = utf8_string(it->path().filename());
+        std::error_code ignored;
+        if (name.rfind("bells.json.tmp.", 0) == 0 && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    }
+}
 
 void bells(const Request&, Upstream& up, Answer done) {
     const fs::path folder = utf8_path(up.data_folder);
     const fs::path file = folder / "bells.json";
     make_folders(folder);
 
-    auto at = modified(file);
-    if (at && !older_than_refresh_age(*at, up)) {
+    std::optional<Copy> copy = newest_copy(file, up);
+    if (copy && !older_than_refresh_age(copy->at, up)) {
         Response res;
-        serve(res, file, up, nullptr);
+        serve_copy(res, std::move(copy), up);
         return done(std::move(res));
     }
     Answer reply = answer_once(std::move(done));
-    bool had_copy = at.has_value();
+    bool had_copy = copy.has_value();
     up.flights.join(
-        up.settings.site_base_address + "/vantorel/bells.php", "bells",
-        [&up, file, had_copy] { return download(up, file, had_copy); },
+        inventory_address(up), "bells", [&up, file, had_copy] { return download(up, file, had_copy); },
         [&up, file, reply](const Landing& l) {
             Response res;
-            serve(res, file, up, &l);
+            serve_landing(res, file, up, l);
             reply(std::move(res));
         });
-    // With a file at hand, wait for the download only so long; it still replaces the file.
+    // With a copy at hand, wait for the download only so long; it still replaces the copy.
     if (had_copy) {
         up.timers.after(std::chrono::milliseconds(up.settings.stale_wait_milliseconds), [&up, file, reply] {
             Response res;
-            serve(res, file, up, nullptr);
+            serve_copy(res, newest_copy(file, up), up);
             reply(std::move(res));
         });
     }

@@ -2,8 +2,12 @@
 // data folder, downloaded again from the maker's site when missing or older
 // than the refresh age (one download at a time, however many ask); a stale
 // file is answered when the download fails or takes longer than the stale
-// wait. 404 {"error":"not available"} without a readable file.
+// wait. Where the file cannot be written, a good download is kept in memory
+// and served as the file would be. 404 {"error":"not available"} without a
+// copy at hand.
 #pragma once
+
+#include <string>
 
 #include "answer.hpp"
 #include "http_types.hpp"
@@ -16,5 +20,10 @@ void bells(const Request& req, Upstream& up, Answer done);
 
 // The same, waiting for the answer (tests).
 void bells(const Request& req, Response& res, Upstream& up);
+
+// Remove the temporary files an interrupted replacement of bells.json left in
+// the data folder (a killed process). Only for the one instance that holds
+// the port, at its start, when nothing else can be writing one.
+void remove_bell_temporaries(const std::string& data_folder);
 
 }  // namespace vt

@@ -54,7 +54,10 @@ bool is_loopback_host(std::string_view host);
 // The platform's client (libcurl on Linux, WinHTTP on Windows), built from
 // the user agent, limits, proxy variables and trust anchors of `settings`.
 // Both connect only where AddressRule (address_rule.hpp) allows, checked on
-// the address actually connected, on the first hop and after every redirect.
+// the address actually connected, on the first hop and after every redirect;
+// each hop is checked against the proxy it takes itself: through a proxy
+// that resolves names, the name must not be refused (is_refused_host);
+// through a SOCKS proxy that is handed an address, that address is checked.
 std::unique_ptr<Fetcher> make_fetcher(const Settings& settings);
 
 }  // namespace vt

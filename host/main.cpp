@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "assets.hpp"
+#include "bells.hpp"
 #include "clock.hpp"
 #include "gate.hpp"
 #include "instance.hpp"
@@ -42,6 +43,8 @@ int main() {
         vt::LastSeenClock clock;
         // 4. The handler chain.
         vt::Upstream upstream(settings);
+        // What a killed instance left half-written; this one holds the port, so none is being written.
+        vt::remove_bell_temporaries(upstream.data_folder);
         vt::Gate gate(settings, clock, vt::AssetTree::embedded(), &upstream);
         // 5. The idle watchdog; the icon goes with the process.
         vt::Watchdog watchdog(clock, settings.watchdog_period_seconds, settings.idle_limit_seconds, [] {

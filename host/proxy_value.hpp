@@ -20,7 +20,8 @@ struct ProxyServer {
 };
 
 // The parts of one variable's value ("[scheme://][user[:password]@]host[:port][/]");
-// nothing when it names no host.
+// nothing when it names no host or a malformed one (an unclosed bracket, a
+// blank or control character, a port other than 1 to 65535).
 std::optional<ProxyServer> parse_proxy_value(std::string_view value);
 
 }  // namespace vt

@@ -91,7 +91,8 @@ std::optional<Ipv6> v6_literal(std::string_view s) {
             while (true) {
                 auto dot = q.find('.');
                 std::string_view d = q.substr(0, dot);
-                if (d.empty() || d.size() > 3) return std::nullopt;
+                // No leading zeros: the resolver does not read "01" here.
+                if (d.empty() || d.size() > 3 || (d.size() > 1 && d[0] == '0')) return std::nullopt;
                 unsigned x = 0;
                 for (char c : d) {
                     if (c < '0' || c > '9') return std::nullopt;

@@ -3,12 +3,13 @@
 // (VmRSS of the process): 30,000 small radar tiles, then bodies of 1 MiB
 // under distinct radar picture sizes, then the same again, against the
 // cache's byte bound. Run by bench/host/memory.sh.
-//   node bench/host/memory.js <host port> <host pid> <fixture base> <bound MiB> <big bodies>
+//   node bench/host/memory.js <host port> <host pid> <fixture base> <bound MiB> <big bodies> [round]
+// A later round (a soak repeats this) asks for tiles no earlier round asked for.
 'use strict';
 const fs = require('fs');
 const http = require('http');
 
-const [port, pid, fixture, boundMiB, bigCount] = process.argv.slice(2);
+const [port, pid, fixture, boundMiB, bigCount, round = '0'] = process.argv.slice(2);
 const agent = new http.Agent({ keepAlive: true, maxSockets: 16 });
 
 function get(url, headers = {}) {
@@ -52,7 +53,7 @@ async function main() {
   };
   await phase('start', []);
   const tiles = [];
-  for (let p = 0; tiles.length < 30000; p++) {
+  for (let p = Number(round) * 2; tiles.length < 30000; p++) {
     for (let x = 0; x < 128; x++) for (let y = 0; y < 128; y++) tiles.push(`k=rvtile&path=/v2/radar/f${p}&z=7&x=${x}&y=${y}`);
   }
   await phase('30,000 small tiles', tiles.slice(0, 30000));

@@ -1,14 +1,22 @@
-// The outbound client on Linux: libcurl with one share handle (connections,
-// DNS and TLS sessions) and a pool of easy handles, so every request thread
-// reuses the same kept-alive connections. Redirects are followed here, one
-// hop at a time, so each new address is checked before it is asked; every
-// socket is checked against the address rule before it connects.
+// The outbound client on Linux: libcurl with one share handle (DNS and TLS
+// sessions) and a pool of easy handles, each with its own cache of kept-alive
+// connections, which it reuses on its next fetch. Connections themselves are
+// never shared between threads: libcurl's shared connection cache is not safe
+// for concurrent use (its use corrupted the heap). Redirects are followed
+// here, one hop at a time, and every hop is checked against the proxy it
+// itself takes: direct, every socket against the address rule before it
+// connects; through an HTTP proxy or a SOCKS proxy that resolves names, the
+// host named against the name rule; through a SOCKS proxy that is handed an
+// address, that address against the address rule.
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netdb.h>
 #include <sys/socket.h>
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -33,7 +41,8 @@ bool read_file(const std::string& path, std::string& out) {
 }
 
 struct UrlParts {
-    std::string scheme, host;
+    std::string scheme, host;  // host: IPv6 in brackets
+    std::string port;          // the scheme's when the address names none
 };
 
 UrlParts url_parts(const std::string& address) {
@@ -45,6 +54,8 @@ UrlParts url_parts(const std::string& address) {
         if (curl_url_get(u, CURLUPART_SCHEME, &v, 0) == CURLUE_OK) parts.scheme = v, curl_free(v);
         v = nullptr;
         if (curl_url_get(u, CURLUPART_HOST, &v, 0) == CURLUE_OK) parts.host = v, curl_free(v);
+        v = nullptr;
+        if (curl_url_get(u, CURLUPART_PORT, &v, CURLU_DEFAULT_PORT) == CURLUE_OK) parts.port = v, curl_free(v);
     }
     curl_url_cleanup(u);
     return parts;
@@ -93,6 +104,36 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return len;
 }
 
+// SOCKS without the name-resolving variants: libcurl resolves the name here
+// and hands the proxy the address (IPv4 only over SOCKS4).
+bool proxy_resolves_here(const std::string& scheme) { return scheme == "socks4" || scheme == "socks5"; }
+
+// The text form of a resolved address, as a URL host ("a.b.c.d" or "[v6]").
+std::string host_text(const sockaddr* address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address->sa_family == AF_INET) {
+        sockaddr_in in4;
+        std::memcpy(&in4, address, sizeof in4);
+        if (inet_ntop(AF_INET, &in4.sin_addr, text, sizeof text)) return text;
+    } else if (address->sa_family == AF_INET6) {
+        sockaddr_in6 in6;
+        std::memcpy(&in6, address, sizeof in6);
+        if (inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text)) return "[" + std::string(text) + "]";
+    }
+    return {};
+}
+
+// A port written in digits, as a number.
+std::uint16_t port_number(const std::string& digits) {
+    return static_cast<std::uint16_t>(std::strtoul(digits.c_str(), nullptr, 10));
+}
+
+// The stored list of libcurl strings one hop hands over, freed with it.
+struct StringList {
+    curl_slist* list = nullptr;
+    ~StringList() { curl_slist_free_all(list); }
+};
+
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -128,7 +169,6 @@ public:
             curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlFetcher::lock);
             curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlFetcher::unlock);
             curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
             curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
             curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         }
@@ -203,10 +243,23 @@ private:
         // off libcurl's own (lower-case only) reading of it.
         UrlParts parts = url_parts(address);
         std::string proxy;
+        StringList connect_to;
         if (std::string chosen = proxies_.proxy_for(parts.scheme, parts.host); !chosen.empty()) {
             auto server = parse_proxy_value(chosen);
-            if (!server || !speaks_proxy_scheme(server->scheme))
-                return {{}, {}, "proxy scheme " + (server ? server->scheme : std::string("?")) + " not supported"};
+            if (!server) return {{}, {}, "proxy value not understood"};
+            if (!speaks_proxy_scheme(server->scheme))
+                return {{}, {}, "proxy scheme " + server->scheme + " not supported"};
+            if (proxy_resolves_here(server->scheme)) {
+                // The proxy is asked for exactly the address checked here.
+                std::string pinned = allowed_address(parts.host, parts.port, server->scheme == "socks4");
+                if (pinned.empty()) return {{}, {}, "refused address"};
+                connect_to.list = curl_slist_append(nullptr, ("::" + pinned + ":").c_str());
+                if (!connect_to.list) return {{}, {}, "out of memory"};
+                curl_easy_setopt(h, CURLOPT_CONNECT_TO, connect_to.list);
+            } else if (!rule_.allows_named(parts.host, port_number(parts.port))) {
+                // The proxy resolves the name: only the name itself can be checked.
+                return {{}, {}, "refused host"};
+            }
             proxy = server->address();
             if (!server->user.empty()) {
                 curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, server->user.c_str());
@@ -232,11 +285,9 @@ private:
             if (curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK && location &&
                 location->value && *location->value) {
                 std::string to_address = resolve_reference(address, location->value);
-                // Through a proxy the connected address is the proxy's: the
-                // new address itself must not name a non-public host.
+                // The next hop checks itself against the proxy it takes.
                 UrlParts to = url_parts(to_address);
                 if (to.scheme != "http" && to.scheme != "https") return {{}, {}, "redirect to another scheme"};
-                if (!proxy.empty() && is_refused_host(to.host)) return {{}, {}, "redirect to a refused host"};
                 next = std::move(to_address);
                 return out;
             }
@@ -269,6 +320,23 @@ private:
         if (curl_easy_header(h, name, 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header && header->value)
             return header->value;
         return {};
+    }
+
+    // The first address `host` resolves to here that the rule allows, as a
+    // URL host; "" when it resolves to none. Blocks for the system resolver.
+    std::string allowed_address(const std::string& host, const std::string& port, bool ipv4_only) const {
+        std::string name = host;
+        if (name.size() > 2 && name.front() == '[') name = name.substr(1, name.size() - 2);
+        addrinfo hints{};
+        hints.ai_family = ipv4_only ? AF_INET : AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(name.c_str(), port.c_str(), &hints, &found) != 0) return {};
+        std::string out;
+        for (addrinfo* i = found; i && out.empty(); i = i->ai_next)
+            if (rule_.allows(i->ai_addr)) out = host_text(i->ai_addr);
+        freeaddrinfo(found);
+        return out;
     }
 
     // The first Content-Type value of the final answer, as sent.

@@ -87,6 +87,13 @@ std::optional<Address> crack(const std::string& address) {
     return a;
 }
 
+// The host as a URL carries it, IPv6 in brackets, whichever way WinHTTP gave it.
+std::string url_host(const std::wstring& host) {
+    std::string h = narrow(host);
+    if (h.find(':') != std::string::npos && h.front() != '[') h = "[" + h + "]";
+    return h;
+}
+
 // A response header as text; nothing when the response has none.
 std::optional<std::wstring> header(HINTERNET request, DWORD which) {
     DWORD size = 0;
@@ -143,11 +150,8 @@ public:
             if (is_redirect(status)) {
                 if (auto location = header(ex.request.get(), WINHTTP_QUERY_LOCATION)) {
                     if (hops >= redirect_limit_) return {{}, {}, "too many redirects"};
+                    // The next hop checks itself against the proxy it takes.
                     current = resolve_reference(current, narrow(*location));
-                    // Through a proxy only the new address itself can be checked.
-                    auto next = crack(current);
-                    if (ex.proxied && next && is_refused_host(narrow(next->host)))
-                        return {{}, {}, "redirect to a refused host"};
                     continue;
                 }
             }
@@ -215,13 +219,16 @@ private:
         // The proxy of this hop: the environment's or the system's. WinHTTP
         // speaks to plain HTTP proxies only; any other scheme is refused.
         std::optional<ProxyServer> proxy;
-        if (auto chosen = proxies_.proxy_for(address, a->secure ? "https" : "http", narrow(a->host));
+        if (auto chosen = proxies_.proxy_for(address, a->secure ? "https" : "http", url_host(a->host));
             !chosen.empty()) {
             proxy = parse_proxy_value(chosen);
-            if (!proxy || proxy->scheme != "http")
-                return "proxy scheme " + (proxy ? proxy->scheme : std::string("?")) + " not supported";
+            if (!proxy) return "proxy value not understood";
+            if (proxy->scheme != "http") return "proxy scheme " + proxy->scheme + " not supported";
         }
+        // Direct, the addresses are checked; through a proxy, which resolves
+        // the name itself, only the name can be.
         if (!proxy && !resolves_allowed(*a)) return "refused address";
+        if (proxy && !rule_.allows_named(url_host(a->host), a->port)) return "refused host";
         HINTERNET session = proxy ? session_via(proxy->host_port) : direct_->get();
         if (!session) return "no session for proxy " + proxy->host_port;
         ex.connection.reset(WinHttpConnect(session, a->host.c_str(), a->port, 0));

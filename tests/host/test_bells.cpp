@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -176,22 +177,79 @@ TEST_F(Bells, RefreshAgeIsExclusive) {
     EXPECT_EQ(site.count("/vantorel/bells.php"), 1);
 }
 
-TEST_F(Bells, UnwritableFolderStillServesWhatCanBeRead) {
-    // The data folder's place is taken by a file: nothing can be made or written.
-    settings.data_folder = dir.path() + "/taken";
-    write(settings.data_folder, "x");
-    vt::Response res = ask(*upstream());
-    EXPECT_EQ(res.result_int(), 404);
-    EXPECT_EQ(res.body(), "{\"error\":\"not available\"}\n");
+// Where nothing can be written: the data folder's place taken by a file, or
+// the file's place by a folder (which can be examined but not read).
+struct Unwritable {
+    const char* name;
+    std::function<void(const std::string& folder)> make;
+};
+const Unwritable unwritable[] = {
+    {"folder is a file", [](const std::string& folder) {
+         fs::create_directories(fs::path(folder).parent_path());
+         write(folder, "x");
+     }},
+    {"file is a folder", [](const std::string& folder) { fs::create_directories(folder + "/bells.json"); }},
+};
+
+TEST_F(Bells, WhereNothingCanBeWrittenAGoodDownloadIsServedFromMemory) {
+    for (const Unwritable& u : unwritable) {
+        SCOPED_TRACE(u.name);
+        site.reset();
+        settings.data_folder = dir.path() + "/" + u.name + "/Vantorel";
+        u.make(settings.data_folder);
+        vt::testing::FakeClocks clocks;
+        auto up = upstream(clocks.clocks());
+        const std::string inventory = fixture_body("vantorel/bells.json");
+        vt::Response first = ask(*up);
+        EXPECT_EQ(first.result_int(), 200);
+        EXPECT_EQ(first.body(), inventory);
+        EXPECT_EQ(first[vt::http::field::content_type], "application/json");
+        EXPECT_EQ(first["Cache-Status"], "vantorel; fwd=miss; stored");
+        // Kept for the refresh age like the file: answered without another download.
+        clocks.advance(3600s);
+        vt::Response again = ask(*up);
+        EXPECT_EQ(again.result_int(), 200);
+        EXPECT_EQ(again.body(), inventory);
+        EXPECT_EQ(again["Age"], "3600");
+        EXPECT_EQ(site.count("/vantorel/bells.php"), 1);
+        // Past it, with the site down, the copy in memory is served stale.
+        clocks.advance(std::chrono::seconds(settings.bell_refresh_age_seconds));
+        site.mode("path=/vantorel/bells.php&status=503");
+        vt::Response stale = ask(*up);
+        EXPECT_EQ(stale.result_int(), 200);
+        EXPECT_EQ(stale.body(), inventory);
+        EXPECT_EQ(site.count("/vantorel/bells.php"), 2);
+    }
 }
 
-TEST_F(Bells, FileThatCannotBeReadAnswers404) {
-    // A folder stands where the file belongs: it can be examined but not read.
-    fs::create_directories(file);
-    vt::Response res = ask(*upstream());
-    EXPECT_EQ(res.result_int(), 404);
-    EXPECT_EQ(res.body(), "{\"error\":\"not available\"}\n");
-    EXPECT_EQ(res[vt::http::field::content_type], "text/plain; charset=utf-8");
+TEST_F(Bells, WhereNothingCanBeWrittenOrReadAndTheSiteIsDownTheAnswerIs404) {
+    for (const Unwritable& u : unwritable) {
+        SCOPED_TRACE(u.name);
+        settings.data_folder = dir.path() + "/" + u.name + "/Vantorel";
+        u.make(settings.data_folder);
+        site.mode("path=/vantorel/bells.php&status=503");
+        vt::Response res = ask(*upstream());
+        EXPECT_EQ(res.result_int(), 404);
+        EXPECT_EQ(res.body(), "{\"error\":\"not available\"}\n");
+        EXPECT_EQ(res[vt::http::field::content_type], "text/plain; charset=utf-8");
+    }
+}
+
+TEST(BellTemporaries, OnlyHalfWrittenReplacementsOfTheFileAreRemoved) {
+    TempDir dir;
+    const std::vector<std::string> kept = {"bells.json", "bells.json.tmp", "bells.jsonx.tmp.1.0", "other.tmp.1.0"};
+    for (const std::string& name : kept) write(dir.path() + "/" + name, "kept");
+    for (const char* name : {"bells.json.tmp.4242.0", "bells.json.tmp.1.17"}) write(dir.path() + "/" + name, "{");
+    fs::create_directories(dir.path() + "/bells.json.tmp.5.0");  // not a file: left alone
+    vt::remove_bell_temporaries(dir.path());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> want = kept;
+    want.push_back("bells.json.tmp.5.0");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
+    vt::remove_bell_temporaries(dir.path() + "/missing");  // no folder: nothing to do
 }
 
 // ---- Whole-file replacement under concurrent readers --------------------------

@@ -31,8 +31,10 @@ TEST(ProxyValue, Parts) {
         EXPECT_EQ(got->user, c.user) << c.value;
         EXPECT_EQ(got->password, c.password) << c.value;
     }
-    EXPECT_FALSE(vt::parse_proxy_value("")) << "names no host";
-    EXPECT_FALSE(vt::parse_proxy_value("http://user@")) << "names no host";
+    for (const char* malformed : {"", "http://user@", ":8080", "http://:3128", "[::1", "[]:80", "[::1]x",
+                                  "[::1]:", "proxy.lan:", "proxy.lan:0", "proxy.lan:65536", "proxy.lan:80x",
+                                  "http://pro xy.lan", "proxy.lan\r\n:80"})
+        EXPECT_FALSE(vt::parse_proxy_value(malformed)) << malformed;
 }
 
 }  // namespace

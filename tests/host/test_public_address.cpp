@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <tuple>
+
 #include "address_rule.hpp"
 #include "public_address.hpp"
 
@@ -54,6 +56,15 @@ TEST(PublicAddress, RefusedRedirectHosts) {
     for (auto [host, want] : cases) EXPECT_EQ(vt::is_refused_host(host), want) << host;
 }
 
+TEST(PublicAddress, AnIpv4TailInIpv6IsReadAsTheResolverReadsIt) {
+    // Strictly decimal, without leading zeros: "01" there is no address at all.
+    const std::pair<const char*, bool> cases[] = {
+        {"[::ffff:10.0.0.1]", true}, {"[::ffff:0.0.0.0]", true}, {"[::ffff:010.0.0.1]", false},
+        {"[::ffff:10.00.0.1]", false}, {"[::ffff:0x7f.0.0.1]", false}, {"[::ffff:127.1]", false},
+    };
+    for (auto [host, address] : cases) EXPECT_EQ(vt::address_literal(host).has_value(), address) << host;
+}
+
 TEST(AddressRule, OnlyTheExactBaseHostAndPortIsExcepted) {
     vt::Settings s;
     s.upstream.kiwi = "http://127.0.0.1:27824";
@@ -86,6 +97,13 @@ TEST(AddressRule, OnlyTheExactBaseHostAndPortIsExcepted) {
     vt::AddressRule plain{vt::Settings{}};
     auto fixture = v4("127.0.0.1", 27824);
     EXPECT_FALSE(plain.allows(reinterpret_cast<const sockaddr*>(&fixture)));
+    // Named through a proxy: any host but a refused one, and exactly a base.
+    const std::tuple<const char*, std::uint16_t, bool> named[] = {
+        {"example.org", 80, true},   {"127.0.0.1", 27824, true}, {"127.0.0.1", 27825, false},
+        {"0x7f.1", 27824, true},     {"[::1]", 443, true},       {"[::1]", 80, false},
+        {"localhost", 27824, false}, {"10.1.2.3", 80, false},    {"8.8.8.8", 1, true},
+    };
+    for (auto [host, port, want] : named) EXPECT_EQ(rule.allows_named(host, port), want) << host << ":" << port;
 }
 
 }  // namespace

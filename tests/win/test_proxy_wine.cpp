@@ -1,7 +1,8 @@
 // Outgoing proxies from the environment under Wine: vantorel-wineproxy.exe
 // (port 27835) has its sources on a name that does not resolve, so only a
 // proxy (the fixture server, which also answers absolute-form requests)
-// can reach them.
+// can reach them; vantorel-wine.exe (port 27833) reaches its sources on
+// loopback directly, whatever proxy is set.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -63,6 +64,34 @@ TEST(WinHttpProxy, TakesTheProxyFromEitherCaseAndHonoursNoProxy) {
         }
         wine.end_all();
     }
+}
+
+TEST(WinHttpProxy, ARedirectFromADirectHopToAProxiedOneIsCheckedAgainstItsProxy) {
+    const Wine& wine = Wine::get();
+    ASSERT_TRUE(wine.ok()) << wine.error;
+    Fixture fixture(27834);
+    ASSERT_TRUE(fixture.running());
+    // The fixture is the source (on loopback, so reached directly) and the proxy.
+    std::map<std::string, std::string> env = {{"HTTP_PROXY", "http://127.0.0.1:27834"}, {"VT_NOOPEN", "1"},
+                                              {"LocalAppData", vt::wine::windows_path(wine.root / "hops")}};
+    Program program(wine.exe("vantorel-wine.exe"), env, wine.root / "proxy-hops.log");
+    const std::uint16_t direct_port = 27833;
+    const std::string direct_host = "127.0.0.1:27833";
+    ASSERT_TRUE(vt::wine::wait_serving(direct_port));
+    const std::string source = "/json/ovation_aurora_latest.json";
+    for (std::string to : {"http://[::ffff:127.0.0.1]:9/x", "http://[::ffff:7f00:1]:9/x", "http://[fe80::1]:9/x",
+                           "http://[64:ff9b::7f00:1]:9/x", "http://0.0.0.0:9/x", "http://a.localhost:9/x",
+                           "http://0x7f.1:9/x"}) {
+        fixture.control("/__ctl/mode?path=" + source + "&location=" + to);
+        auto redirected = vt::testing::get(direct_port, "/vantorel/proxy.php?k=ovation", direct_host);
+        EXPECT_EQ(redirected.status, 502u) << to;
+        EXPECT_EQ(fixture.count("/x"), 0) << to;
+    }
+    // A name only the proxy resolves is asked through it.
+    fixture.control("/__ctl/mode?path=" + source + "&location=http://upstream.invalid/y");
+    vt::testing::get(direct_port, "/vantorel/proxy.php?k=ovation", direct_host);
+    EXPECT_EQ(fixture.count("/y"), 1);
+    wine.end_all();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -229,6 +230,25 @@ TEST_F(ProgramTest, PortHeldByAnotherProgramIsSaidAndEndsWithStatusOne) {
         EXPECT_EQ(read_file(dir / "blocked"), "") << c.name;
         EXPECT_FALSE(browser_args(700ms)) << c.name << ": a window was opened against the other program";
     }
+}
+
+TEST_F(ProgramTest, HalfWrittenBellFilesOfAKilledInstanceGoAtTheNextStart) {
+    const fs::path data = local / "Vantorel";
+    fs::create_directories(data);
+    const std::vector<std::string> kept = {"bells.json", "bells.json.tmp", "notes.tmp.1.0"};
+    for (const std::string& name : kept) std::ofstream(data / name) << "kept";
+    for (const char* name : {"bells.json.tmp.4242.0", "bells.json.tmp.17.3"}) std::ofstream(data / name) << "{\"half";
+    auto first = start(std::string("1"), "first");
+    ASSERT_TRUE(wait_serving());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(data)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, kept);
+    // A second start only hands over: what the first may be writing stays.
+    std::ofstream(data / "bells.json.tmp.99.0") << "{\"half";
+    auto second = start(std::string("1"), "second");
+    ASSERT_TRUE(second->wait_exit(20s));
+    EXPECT_TRUE(fs::exists(data / "bells.json.tmp.99.0"));
 }
 
 TEST_F(ProgramTest, EndsAfterTheIdleLimitWithStatusZero) {

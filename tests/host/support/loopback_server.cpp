@@ -9,11 +9,13 @@
 
 namespace vt::testing {
 
-LoopbackServer::LoopbackServer(std::uint16_t port, std::function<void(int, const std::atomic<bool>&)> handle)
+LoopbackServer::LoopbackServer(std::uint16_t port, std::function<void(int, const std::atomic<bool>&)> handle,
+                               int threads)
     : handle_(std::move(handle)) {
     // Closed on exec: a program the test starts (a Wine server that outlives
-    // its test, say) must not hold the port after this server is gone.
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // its test, say) must not hold the port after this server is gone. Not
+    // blocking: the threads race for each connection.
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     int on = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
@@ -21,25 +23,27 @@ LoopbackServer::LoopbackServer(std::uint16_t port, std::function<void(int, const
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
     socklen_t len = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0 ||
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 256) != 0 ||
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
         return;
     port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            handle_(client, stop_);
-            ::close(client);
-        }
-    });
+    for (int i = 0; i < threads; ++i) {
+        threads_.emplace_back([this] {
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);  // blocking: Linux does not pass O_NONBLOCK on
+                if (client < 0) continue;
+                handle_(client, stop_);
+                ::close(client);
+            }
+        });
+    }
 }
 
 LoopbackServer::~LoopbackServer() {
     stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    for (auto& t : threads_) t.join();
     ::close(fd_);
 }
 

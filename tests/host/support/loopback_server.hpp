@@ -1,6 +1,6 @@
-// A small TCP server on 127.0.0.1 for tests that stand in for a proxy or a
-// script host: one thread accepts and hands each connection, one at a time,
-// to a handler; plus the pieces such handlers need (exact reads, a
+// A small TCP server on 127.0.0.1 for tests that stand in for a proxy, a
+// script host or an upstream: a few threads (one unless told) accept and
+// hand each connection to a handler, one at a time per thread; plus the pieces such handlers need (exact reads, a
 // connection to a loopback port, a relay between two sockets).
 #pragma once
 
@@ -9,14 +9,16 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vt::testing {
 
 class LoopbackServer {
 public:
     // Listens on the port (0: an ephemeral one); `handle` gets each accepted
-    // socket and the server closes it afterwards.
-    LoopbackServer(std::uint16_t port, std::function<void(int fd, const std::atomic<bool>& stop)> handle);
+    // socket, on one of `threads` threads, and the server closes it afterwards.
+    LoopbackServer(std::uint16_t port, std::function<void(int fd, const std::atomic<bool>& stop)> handle,
+                   int threads = 1);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -29,7 +31,7 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::function<void(int, const std::atomic<bool>&)> handle_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 // Read exactly n bytes; false at the end of the stream or an error.
