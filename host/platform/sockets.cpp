@@ -61,7 +61,11 @@ std::string url_host(const AddressLiteral& address) {
     }
     in6_addr in6;
     std::memcpy(&in6, address.v6_bytes.data(), 16);
-    return inet_ntop(AF_INET6, &in6, text, sizeof text) ? "[" + std::string(text) + "]" : "";
+    if (!inet_ntop(AF_INET6, &in6, text, sizeof text)) return {};
+    std::string out = "[";
+    out += text;
+    out += ']';
+    return out;
 }
 
 }  // namespace vt
