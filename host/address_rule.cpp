@@ -1,16 +1,6 @@
 // The connection rule: public addresses, and the settings' own source bases.
 #include "address_rule.hpp"
 
-#include <cstring>
-
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <netinet/in.h>
-#include <sys/socket.h>
-#endif
-
 namespace vt {
 
 bool split_base(std::string_view address, HostPort& out) {
@@ -71,27 +61,6 @@ bool AddressRule::allows_named(std::string_view host, std::uint16_t port) const 
     if (!is_refused_host(host)) return true;
     auto literal = address_literal(host);
     return literal && allows(*literal, port);
-}
-
-bool AddressRule::allows(const sockaddr* address) const {
-    if (!address) return false;
-    AddressLiteral a;
-    std::uint16_t port = 0;
-    if (address->sa_family == AF_INET) {
-        sockaddr_in in4;
-        std::memcpy(&in4, address, sizeof in4);
-        std::memcpy(a.v4_bytes.data(), &in4.sin_addr, 4);
-        port = ntohs(in4.sin_port);
-    } else if (address->sa_family == AF_INET6) {
-        sockaddr_in6 in6;
-        std::memcpy(&in6, address, sizeof in6);
-        a.v6 = true;
-        std::memcpy(a.v6_bytes.data(), &in6.sin6_addr, 16);
-        port = ntohs(in6.sin6_port);
-    } else {
-        return false;
-    }
-    return allows(a, port);
 }
 
 }  // namespace vt

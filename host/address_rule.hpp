@@ -11,16 +11,13 @@
 #include "public_address.hpp"
 #include "settings.hpp"
 
-struct sockaddr;
-
 namespace vt {
 
 class AddressRule {
 public:
     explicit AddressRule(const Settings& settings);
 
-    // A connected (or about to be connected) socket address, IPv4 or IPv6.
-    bool allows(const sockaddr* address) const;
+    // An address and port connected (or about to be connected) to.
     bool allows(const AddressLiteral& address, std::uint16_t port) const;
     // A host (as a URL carries it, IPv6 in brackets) and port that a hop
     // through a proxy that resolves names may name: any but a refused host

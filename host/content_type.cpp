@@ -3,8 +3,9 @@
 #include "content_type.hpp"
 
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "text.hpp"
 
 namespace vt {
 
@@ -19,17 +20,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> extension
     {".svg", "image/svg+xml"},
 }};
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 bool is_ws(unsigned char c) { return c == '\t' || c == '\n' || c == '\x0c' || c == '\r' || c == ' '; }
 
 // An HTML signature: the tag, case-insensitive, then a space or ">".
 bool html_tag_at(std::string_view s, std::string_view tag) {
-    if (s.size() < tag.size() + 1) return false;
-    for (std::size_t i = 0; i < tag.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(s[i])) != tag[i]) return false;
+    if (s.size() < tag.size() + 1 || !equals_ignoring_case(s.substr(0, tag.size()), tag)) return false;
     char after = s[tag.size()];
     return after == ' ' || after == '>';
 }
@@ -47,11 +42,7 @@ std::string_view type_by_extension(std::string_view name) {
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
     auto ext = name.substr(dot);
     for (const auto& [e, type] : extension_types) {
-        if (ext.size() != e.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < e.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(ext[i])) != e[i]) same = false;
-        if (same) return type;
+        if (equals_ignoring_case(ext, e)) return type;
     }
     return {};
 }
@@ -59,19 +50,19 @@ std::string_view type_by_extension(std::string_view name) {
 std::string_view sniff_content_type(std::string_view bytes) {
     bytes = bytes.substr(0, 512);
     // Exact signatures first.
-    if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) return "image/png";
-    if (starts_with(bytes, "\xff\xd8\xff")) return "image/jpeg";
-    if (starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a")) return "image/gif";
-    if (starts_with(bytes, "%PDF-")) return "application/pdf";
-    if (bytes.size() >= 12 && starts_with(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP")
+    if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return "image/png";
+    if (bytes.starts_with("\xff\xd8\xff")) return "image/jpeg";
+    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return "image/gif";
+    if (bytes.starts_with("%PDF-")) return "application/pdf";
+    if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP")
         return "image/webp";
-    if (starts_with(bytes, "\x1f\x8b\x08")) return "application/x-gzip";
-    if (starts_with(bytes, "PK\x03\x04")) return "application/zip";
-    if (starts_with(bytes, std::string_view("\0asm", 4))) return "application/wasm";
+    if (bytes.starts_with("\x1f\x8b\x08")) return "application/x-gzip";
+    if (bytes.starts_with("PK\x03\x04")) return "application/zip";
+    if (bytes.starts_with(std::string_view("\0asm", 4))) return "application/wasm";
     // Byte-order marks.
-    if (starts_with(bytes, "\xfe\xff") || starts_with(bytes, "\xff\xfe"))
+    if (bytes.starts_with("\xfe\xff") || bytes.starts_with("\xff\xfe"))
         return "text/plain; charset=utf-16";
-    if (starts_with(bytes, "\xef\xbb\xbf")) return "text/plain; charset=utf-8";
+    if (bytes.starts_with("\xef\xbb\xbf")) return "text/plain; charset=utf-8";
     // Markup after leading white space.
     std::size_t i = 0;
     while (i < bytes.size() && is_ws(static_cast<unsigned char>(bytes[i]))) ++i;
@@ -80,7 +71,7 @@ std::string_view sniff_content_type(std::string_view bytes) {
                                  "<DIV", "<FONT", "<TABLE", "<A", "<STYLE", "<TITLE", "<B",
                                  "<BODY", "<BR", "<P", "<!--"})
         if (html_tag_at(rest, tag)) return "text/html; charset=utf-8";
-    if (starts_with(rest, "<?xml")) return "text/xml; charset=utf-8";
+    if (rest.starts_with("<?xml")) return "text/xml; charset=utf-8";
     // Text unless a byte says otherwise.
     for (char c : bytes)
         if (is_binary_byte(static_cast<unsigned char>(c))) return "application/octet-stream";

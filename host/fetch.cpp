@@ -5,53 +5,22 @@
 #include <cstdlib>
 #include <optional>
 
+#include "text.hpp"
+
 namespace vt {
 namespace {
 
-std::string env_any(const char* upper, const char* lower) {
-    for (const char* name : {upper, lower}) {
+std::string env_any(const char* upper_name, const char* lower_name) {
+    for (const char* name : {upper_name, lower_name}) {
         const char* v = std::getenv(name);
         if (v && *v) return v;
     }
     return {};
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-// Dotted IPv4 text, strictly four decimal parts of 0..255.
-std::optional<std::uint32_t> ipv4(std::string_view s) {
-    std::uint32_t value = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (s.empty() || s.front() != '.') return std::nullopt;
-            s.remove_prefix(1);
-        }
-        std::size_t digits = 0;
-        unsigned n = 0;
-        while (digits < s.size() && digits < 4 && s[digits] >= '0' && s[digits] <= '9')
-            n = n * 10 + static_cast<unsigned>(s[digits++] - '0');
-        if (digits == 0 || digits > 3 || n > 255) return std::nullopt;
-        s.remove_prefix(digits);
-        value = value << 8 | n;
-    }
-    if (!s.empty()) return std::nullopt;
-    return value;
-}
-
 bool is_loopback(std::string_view host) {
     if (host == "localhost" || host == "[::1]") return true;
-    auto v4 = ipv4(host);
+    auto v4 = dotted_quad(host, LeadingZeros::allowed);
     return v4 && (*v4 >> 24) == 127;
 }
 
@@ -61,8 +30,8 @@ bool is_loopback(std::string_view host) {
 bool matches(std::string_view entry, const std::string& host) {
     if (entry == "*") return true;
     if (auto slash = entry.find('/'); slash != std::string_view::npos) {
-        auto net = ipv4(entry.substr(0, slash));
-        auto h = ipv4(host);
+        auto net = dotted_quad(entry.substr(0, slash), LeadingZeros::allowed);
+        auto h = dotted_quad(host, LeadingZeros::allowed);
         std::string_view bits_text = entry.substr(slash + 1);
         if (!net || !h || bits_text.empty() || bits_text.size() > 2) return false;
         int bits = std::atoi(std::string(bits_text).c_str());
@@ -78,8 +47,7 @@ bool matches(std::string_view entry, const std::string& host) {
     if (!entry.empty() && entry.front() == '.') entry.remove_prefix(1);
     if (entry.empty()) return false;
     if (host == entry) return true;
-    return host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(), entry) == 0 &&
-           host[host.size() - entry.size() - 1] == '.';
+    return host.size() > entry.size() && host.ends_with(entry) && host[host.size() - entry.size() - 1] == '.';
 }
 
 }  // namespace

@@ -11,15 +11,17 @@
 
 namespace vt {
 
-// Result of one fetch. On failure `error` says why and callers ignore the
-// other two; on success `body` holds the decoded body (cut at the body limit)
-// and `typ` the first Content-Type value as sent, or "" when there was none.
+// Result of one fetch, and of one hop of it (outbound.hpp). On failure
+// `error` says why and callers read only `status` and `retry_after` besides;
+// on success `body` holds the decoded body (cut at the body limit) and `typ`
+// the first Content-Type value as sent, or "" when there was none.
 struct FetchResult {
     std::string body;
     std::string typ;
     std::string error;
     int status = 0;  // the upstream's status when it answered one other than 200
     std::string retry_after{};  // that answer's Retry-After value as sent, or ""
+    std::string location{};     // a hop's Location as sent, for the redirect policy; "" from a fetch
 
     bool ok() const { return error.empty(); }
 };
@@ -51,13 +53,11 @@ struct ProxyConfig {
 // it never go through a proxy.
 bool is_loopback_host(std::string_view host);
 
-// The platform's client (libcurl on Linux, WinHTTP on Windows), built from
-// the user agent, limits, proxy variables and trust anchors of `settings`.
-// Both connect only where AddressRule (address_rule.hpp) allows, checked on
-// the address actually connected, on the first hop and after every redirect;
-// each hop is checked against the proxy it takes itself: through a proxy
-// that resolves names, the name must not be refused (is_refused_host);
-// through a SOCKS proxy that is handed an address, that address is checked.
+// The outbound client: the redirect and proxy policy of outbound.hpp around
+// the platform's hops (libcurl on Linux, WinHTTP on Windows), built from the
+// user agent, limits, proxy settings and trust anchors of `settings`. Every
+// hop connects only where AddressRule (address_rule.hpp) allows, checked
+// against the proxy that hop itself takes.
 std::unique_ptr<Fetcher> make_fetcher(const Settings& settings);
 
 }  // namespace vt

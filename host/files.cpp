@@ -16,10 +16,6 @@ namespace {
 
 constexpr std::string_view not_found = "404 page not found";
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // The last segment of a path, trailing slashes ignored ("/" for the root).
 std::string_view base_name(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -42,21 +38,10 @@ void local_redirect(const FileRequest& req, Response& res, std::string location)
 
 // Percent-encode an entry name for an href, slashes kept.
 std::string href_escape(std::string_view name) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : name) {
-        auto c = static_cast<unsigned char>(ch);
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 15]);
-        }
-    }
-    return out;
+    return percent_encode(name, [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+               c == '_' || c == '~' || c == '/';
+    });
 }
 
 std::string random_boundary() {
@@ -146,7 +131,7 @@ std::string folder_listing(const AssetNode& folder) {
 
 void serve_file(const FileRequest& req, Response& res, const AssetTree& tree) {
     // 1. An index page is shown under its folder's address.
-    if (ends_with(req.path, "/index.html")) {
+    if (req.path.ends_with("/index.html")) {
         local_redirect(req, res, "./");
         return;
     }

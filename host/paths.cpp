@@ -1,18 +1,13 @@
-// Request-target splitting, percent-decoding, path cleaning and escaping.
+// Request-target splitting, path cleaning and escaping.
 #include "paths.hpp"
 
 #include <vector>
 
+#include "text.hpp"
+
 namespace vt {
 
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool is_scheme_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -50,24 +45,6 @@ std::optional<TargetParts> split_target(std::string_view target) {
     return parts;
 }
 
-std::optional<std::string> percent_decode(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '%') {
-            out.push_back(raw[i]);
-            continue;
-        }
-        if (i + 2 >= raw.size()) return std::nullopt;
-        int hi = hex_value(raw[i + 1]);
-        int lo = hex_value(raw[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    return out;
-}
-
 std::string clean_path(std::string_view path) {
     std::vector<std::string_view> segments;
     std::size_t i = 0;
@@ -95,20 +72,7 @@ std::string clean_path(std::string_view path) {
 }
 
 std::string escape_header_url(std::string_view url) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(url.size());
-    for (char ch : url) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x7f) {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 15]);
-        } else {
-            out.push_back(ch);
-        }
-    }
-    return out;
+    return percent_encode(url, [](unsigned char c) { return c > 0x20 && c < 0x7f; });
 }
 
 std::string html_escape(std::string_view text) {

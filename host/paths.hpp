@@ -1,10 +1,12 @@
-// Pure path helpers of the request side: splitting a request target,
-// percent-decoding and cleaning. No state; safe from any thread.
+// Pure path helpers of the request side: splitting a request target and
+// cleaning its path (percent-decoding is text.hpp's). No state; any thread.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "text.hpp"
 
 namespace vt {
 
@@ -19,9 +21,6 @@ struct TargetParts {
 // Split a request target in origin form ("/a?b") or absolute form
 // ("http://host/a?b"). Empty when the target has neither shape.
 std::optional<TargetParts> split_target(std::string_view target);
-
-// Decode %XX escapes; empty on a malformed escape. "+" stays "+".
-std::optional<std::string> percent_decode(std::string_view raw);
 
 // Resolve "." and ".." segments and repeated slashes; the result starts with
 // "/" and never climbs above it. A trailing slash of the input is kept.

@@ -3,15 +3,10 @@
 
 #include <vector>
 
+#include "text.hpp"
+
 namespace vt {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // Non-empty pieces of a list split at any of the separators.
 std::vector<std::string_view> split(std::string_view list, std::string_view separators) {

@@ -1,36 +1,10 @@
 // The parsing of a proxy variable's value.
 #include "proxy_value.hpp"
 
-#include <cctype>
+#include "text.hpp"
 
 namespace vt {
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // No blank or control character (a host never has one).
 bool plain_text(std::string_view s) {
@@ -53,14 +27,14 @@ bool is_port(std::string_view s) {
 
 const char* default_port(const std::string& scheme) {
     if (scheme == "https") return ":443";
-    if (scheme.rfind("socks", 0) == 0) return ":1080";
+    if (scheme.starts_with("socks")) return ":1080";
     return ":80";
 }
 
 }  // namespace
 
 std::optional<ProxyServer> parse_proxy_value(std::string_view value) {
-    value = trim(value);
+    value = trim(value, " \t\n\v\f\r");
     ProxyServer server;
     server.scheme = "http";
     if (auto scheme = value.find("://"); scheme != std::string_view::npos) {
@@ -71,8 +45,8 @@ std::optional<ProxyServer> parse_proxy_value(std::string_view value) {
     if (auto at = value.rfind('@'); at != std::string_view::npos) {
         std::string_view info = value.substr(0, at);
         auto colon = info.find(':');
-        server.user = percent_decode(info.substr(0, colon));
-        if (colon != std::string_view::npos) server.password = percent_decode(info.substr(colon + 1));
+        server.user = percent_decode_lenient(info.substr(0, colon));
+        if (colon != std::string_view::npos) server.password = percent_decode_lenient(info.substr(colon + 1));
         value.remove_prefix(at + 1);
     }
     // The host (an IPv6 one in brackets) and the port, if any.

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "text.hpp"
+
 namespace vt {
 namespace {
 
@@ -23,8 +25,6 @@ bool all_zero(const Ipv6& a, std::size_t from, std::size_t to) {
     return true;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // One part of a resolver-style IPv4 literal: decimal, 0-led octal or 0x hex.
 std::optional<std::uint64_t> v4_part(std::string_view s) {
     if (s.empty()) return std::nullopt;
@@ -34,8 +34,8 @@ std::optional<std::uint64_t> v4_part(std::string_view s) {
     if (s.empty()) return base == 16 ? std::nullopt : std::optional<std::uint64_t>(0);
     std::uint64_t v = 0;
     for (char c : s) {
-        int d = c >= '0' && c <= '9' ? c - '0' : lower(c) >= 'a' && lower(c) <= 'f' ? lower(c) - 'a' + 10 : 99;
-        if (d >= base) return std::nullopt;
+        int d = hex_value(c);
+        if (d < 0 || d >= base) return std::nullopt;
         v = v * base + d;
         if (v > 0xffffffffu) return std::nullopt;
     }
@@ -75,7 +75,7 @@ std::optional<Ipv6> v6_literal(std::string_view s) {
     int before = 0, after = 0;
     std::array<std::uint16_t, 8> tail{};
     bool gap = false;
-    if (s.substr(0, 2) == "::") gap = true, s.remove_prefix(2);
+    if (s.starts_with("::")) gap = true, s.remove_prefix(2);
     else if (!s.empty() && s.front() == ':') return std::nullopt;
     while (!s.empty()) {
         auto colon = s.find(':');
@@ -83,38 +83,20 @@ std::optional<Ipv6> v6_literal(std::string_view s) {
         int& n = gap ? after : before;
         auto& out = gap ? tail : groups;
         if (g.find('.') != std::string_view::npos) {
-            // A dotted quad in the last two groups, strictly decimal.
+            // A dotted quad in the last two groups, strictly decimal and
+            // without leading zeros: the resolver does not read "01" here.
             if (colon != std::string_view::npos || before + after > 6) return std::nullopt;
-            int parts = 0;
-            std::uint32_t v = 0;
-            std::string_view q = g;
-            while (true) {
-                auto dot = q.find('.');
-                std::string_view d = q.substr(0, dot);
-                // No leading zeros: the resolver does not read "01" here.
-                if (d.empty() || d.size() > 3 || (d.size() > 1 && d[0] == '0')) return std::nullopt;
-                unsigned x = 0;
-                for (char c : d) {
-                    if (c < '0' || c > '9') return std::nullopt;
-                    x = x * 10 + static_cast<unsigned>(c - '0');
-                }
-                if (x > 255) return std::nullopt;
-                v = v << 8 | x;
-                ++parts;
-                if (dot == std::string_view::npos) break;
-                q.remove_prefix(dot + 1);
-            }
-            if (parts != 4) return std::nullopt;
-            out[n++] = static_cast<std::uint16_t>(v >> 16);
-            out[n++] = static_cast<std::uint16_t>(v);
+            auto v = dotted_quad(g, LeadingZeros::refused);
+            if (!v) return std::nullopt;
+            out[n++] = static_cast<std::uint16_t>(*v >> 16);
+            out[n++] = static_cast<std::uint16_t>(*v);
             s = {};
             break;
         }
         if (g.empty() || g.size() > 4 || before + after >= 8) return std::nullopt;
         unsigned x = 0;
         for (char c : g) {
-            char l = lower(c);
-            int d = l >= '0' && l <= '9' ? l - '0' : l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+            int d = hex_value(c);
             if (d < 0) return std::nullopt;
             x = x * 16 + static_cast<unsigned>(d);
         }
@@ -203,10 +185,9 @@ std::optional<AddressLiteral> address_literal(std::string_view host) {
 }
 
 bool is_refused_host(std::string_view host) {
-    std::string h;
-    for (char c : host) h.push_back(lower(c));
+    std::string h = lower(host);
     if (!h.empty() && h.back() == '.') h.pop_back();
-    if (h == "localhost" || (h.size() > 10 && h.compare(h.size() - 10, 10, ".localhost") == 0)) return true;
+    if (h == "localhost" || h.ends_with(".localhost")) return true;
     auto literal = address_literal(h);
     if (!literal) return false;
     return literal->v6 ? !is_public(literal->v6_bytes) : !is_public(literal->v4_bytes);

@@ -5,15 +5,11 @@
 #include <limits>
 #include <optional>
 
+#include "text.hpp"
+
 namespace vt {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 // Digits only, no sign; empty on overflow or any other byte.
 std::optional<std::int64_t> parse_count(std::string_view s) {

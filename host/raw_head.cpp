@@ -1,17 +1,14 @@
 // Line-by-line scan of a request head.
 #include "raw_head.hpp"
 
-#include <cctype>
+#include "text.hpp"
 
 namespace vt {
 
 namespace {
 
 bool name_is(std::string_view line, std::string_view name) {
-    if (line.size() < name.size() + 1 || line[name.size()] != ':') return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
-    return true;
+    return line.size() > name.size() && line[name.size()] == ':' && equals_ignoring_case(line.substr(0, name.size()), name);
 }
 
 }  // namespace
@@ -53,13 +50,7 @@ bool expects_continue(std::string_view head) {
         if (line.empty() || end == std::string_view::npos) break;
         head.remove_prefix(end + 2);
         if (!name_is(line, "expect")) continue;
-        auto value = line.substr(7);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-        if (value.size() != 12) return false;
-        for (std::size_t i = 0; i < 12; ++i)
-            if (std::tolower(static_cast<unsigned char>(value[i])) != "100-continue"[i]) return false;
-        return true;
+        return equals_ignoring_case(trim(line.substr(7)), "100-continue");
     }
     return false;
 }

@@ -2,6 +2,7 @@
 #include "replies.hpp"
 
 #include "paths.hpp"
+#include "text.hpp"
 
 namespace vt {
 
@@ -19,7 +20,7 @@ void standard_error_reply(Response& res, http::status status, std::string_view m
 namespace {
 
 bool has_scheme_or_host(std::string_view url) {
-    if (url.substr(0, 2) == "//") return true;
+    if (url.starts_with("//")) return true;
     auto colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0) return false;
     auto slash = url.find_first_of("/?#");

@@ -6,14 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "text.hpp"
+
 namespace vt {
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 std::optional<std::int64_t> digits(std::string_view s, std::size_t count) {
     if (s.size() != count) return std::nullopt;

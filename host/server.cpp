@@ -3,10 +3,7 @@
 
 #include <algorithm>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#endif
-
+#include "platform/listener.hpp"
 #include "session.hpp"
 
 namespace vt {
@@ -22,18 +19,7 @@ boost::system::error_code Server::listen(const std::string& address, std::uint16
     if (ec) return ec;
     net::ip::tcp::endpoint endpoint(ip, port);
     acceptor_.open(endpoint.protocol(), ec);
-#ifndef _WIN32
-    // The browser started later must not inherit the listener and hold the port.
-    if (!ec) ::fcntl(acceptor_.native_handle(), F_SETFD, FD_CLOEXEC);
-    // On POSIX systems this only lets the port be bound again while closed
-    // connections linger in TIME_WAIT; a second listener is still refused.
-    // (Windows' SO_REUSEADDR would allow a second listener, so it is not set there.)
-    if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
-#else
-    // No other socket may bind this address while we hold it.
-    using exclusive_use = net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
-    if (!ec) acceptor_.set_option(exclusive_use(true), ec);
-#endif
+    if (!ec) set_listener_options(acceptor_, ec);
     if (!ec) acceptor_.bind(endpoint, ec);
     if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
     if (ec) {

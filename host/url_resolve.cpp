@@ -37,7 +37,7 @@ Parts split(std::string_view s) {
             s = s.substr(colon + 1);
         }
     }
-    if (s.substr(0, 2) == "//") {
+    if (s.starts_with("//")) {
         s = s.substr(2);
         auto slash = s.find('/');
         p.authority = std::string(s.substr(0, slash));
@@ -50,11 +50,11 @@ Parts split(std::string_view s) {
 std::string remove_dot_segments(std::string_view in) {
     std::string out;
     while (!in.empty()) {
-        if (in.substr(0, 3) == "../") in.remove_prefix(3);
-        else if (in.substr(0, 2) == "./") in.remove_prefix(2);
-        else if (in.substr(0, 3) == "/./") in.remove_prefix(2);
+        if (in.starts_with("../")) in.remove_prefix(3);
+        else if (in.starts_with("./")) in.remove_prefix(2);
+        else if (in.starts_with("/./")) in.remove_prefix(2);
         else if (in == "/.") in = "/";
-        else if (in.substr(0, 4) == "/../" || in == "/..") {
+        else if (in.starts_with("/../") || in == "/..") {
             in = in.size() == 3 ? std::string_view("/") : in.substr(3);
             auto last = out.rfind('/');
             out.erase(last == std::string::npos ? 0 : last);

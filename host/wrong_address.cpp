@@ -3,27 +3,16 @@
 
 #include <string>
 
+#include "text.hpp"
+
 namespace vt {
-
-namespace {
-
-bool same_text_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool is_local_name_host(std::string_view host, const Settings& settings) {
     auto colon = host.rfind(':');
     if (colon == std::string_view::npos) return false;
     std::string_view name = host.substr(0, colon), port = host.substr(colon + 1);
     if (port != std::to_string(settings.listen_port)) return false;
-    return same_text_ignoring_case(name, "localhost") || same_text_ignoring_case(name, "localhost.");
+    return equals_ignoring_case(name, "localhost") || equals_ignoring_case(name, "localhost.");
 }
 
 bool wrong_address_reply(Response& res, std::string_view host, const Settings& settings) {

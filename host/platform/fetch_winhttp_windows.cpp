@@ -1,10 +1,11 @@
-// The outbound client on Windows: WinHTTP with one session for the process
-// (it pools connections per server and checks certificates against the
-// system's trust store). Redirects are followed here rather than inside
-// WinHTTP, so the count, the proxy of each hop and the whole-exchange limit
-// are ours on every Windows version alike.
+// The outbound client's hops on Windows: WinHTTP with one session for the
+// process (it pools connections per server and checks certificates against
+// the system's trust store). WinHTTP follows no redirect itself: the count,
+// the proxy of each hop and the whole-exchange limit are the policy's
+// (outbound.hpp), on every Windows version alike. A direct hop is checked
+// here, before it connects (every address the name resolves to) and after
+// (the address WinHTTP connected to).
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -17,10 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "../address_rule.hpp"
-#include "../fetch.hpp"
-#include "../proxy_value.hpp"
-#include "../url_resolve.hpp"
+#include "../outbound.hpp"
+#include "sockets.hpp"
 #include "system_proxy.hpp"
 #include "wide_text.hpp"
 
@@ -115,19 +114,12 @@ DWORD status_of(HINTERNET request) {
     return status;
 }
 
-bool is_redirect(DWORD status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 void set_dword(HINTERNET h, DWORD option, DWORD value) { WinHttpSetOption(h, option, &value, sizeof value); }
 
-class WinHttpFetcher final : public Fetcher {
+class WinHttpHops final : public HopClient {
 public:
-    explicit WinHttpFetcher(const Settings& s)
-        : rule_(s),
-          user_agent_(widen(s.user_agent())),
-          timeout_(std::chrono::seconds(s.fetch_timeout_seconds)),
-          redirect_limit_(s.fetch_redirect_limit),
+    explicit WinHttpHops(const Settings& s)
+        : user_agent_(widen(s.user_agent())),
           body_limit_(static_cast<std::size_t>(s.body_limit_bytes)),
           proxies_(user_agent_) {
         direct_ = open_session(nullptr);
@@ -139,60 +131,56 @@ public:
         }
     }
 
-    FetchResult fetch(const std::string& address) override {
+    std::optional<AddressParts> parts(const std::string& address) const override {
+        auto a = crack(address);
+        if (!a) return std::nullopt;
+        return AddressParts{a->secure ? "https" : "http", url_host(a->host), a->port};
+    }
+
+    std::string proxy_for(const std::string& address, const AddressParts& parts) override {
+        return proxies_.proxy_for(address, parts.scheme, parts.host);
+    }
+
+    // WinHTTP speaks to plain HTTP proxies only.
+    bool speaks_proxy(std::string_view scheme) const override { return scheme == "http"; }
+
+    FetchResult hop(const Hop& hop) override {
         if (!direct_) return {{}, {}, "no outbound client"};
-        const auto deadline = Clock::now() + timeout_;
-        std::string current = address;
-        for (std::int64_t hops = 0;; ++hops) {
-            Exchange ex;
-            if (std::string error = start(ex, current, deadline); !error.empty()) return {{}, {}, error};
-            DWORD status = status_of(ex.request.get());
-            if (is_redirect(status)) {
-                if (auto location = header(ex.request.get(), WINHTTP_QUERY_LOCATION)) {
-                    if (hops >= redirect_limit_) return {{}, {}, "too many redirects"};
-                    // The next hop checks itself against the proxy it takes.
-                    current = resolve_reference(current, narrow(*location));
-                    continue;
-                }
-            }
-            // Anything but 200 is a failure; its body is never read.
-            if (status != 200) {
-                auto retry = header(ex.request.get(), WINHTTP_QUERY_RETRY_AFTER);
-                return {{}, {}, "status " + std::to_string(status), static_cast<int>(status), retry ? narrow(*retry) : ""};
-            }
-            return finish(ex, deadline);
+        Exchange ex;
+        if (std::string error = start(ex, hop); !error.empty()) return {{}, {}, error};
+        DWORD status = status_of(ex.request.get());
+        // Anything but 200 is a failure; its body is never read.
+        if (status != 200) {
+            auto retry = header(ex.request.get(), WINHTTP_QUERY_RETRY_AFTER);
+            auto location = header(ex.request.get(), WINHTTP_QUERY_LOCATION);
+            return {{}, {}, "status " + std::to_string(status), static_cast<int>(status), retry ? narrow(*retry) : "",
+                    location ? narrow(*location) : ""};
         }
+        return finish(ex, hop.deadline);
     }
 
 private:
     struct Exchange {
         Handle connection, request;
-        bool proxied = false;
     };
 
     // Before connecting: every address the host resolves to must be allowed
-    // (the check after connecting then catches an answer that changed meanwhile).
-    bool resolves_allowed(const Address& a) const {
-        std::string name = narrow(a.host);
-        if (name.size() > 2 && name.front() == '[') name = name.substr(1, name.size() - 2);
-        addrinfo hints{};
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(name.c_str(), std::to_string(a.port).c_str(), &hints, &found) != 0) return true;
-        bool allowed = true;
-        for (addrinfo* i = found; i; i = i->ai_next)
-            if (!rule_.allows(i->ai_addr)) allowed = false;
-        freeaddrinfo(found);
-        return allowed;
+    // (the check after connecting then catches an answer that changed
+    // meanwhile). A name that resolves to nothing fails in WinHTTP.
+    static bool resolves_allowed(const AddressRule& rule, const Address& a) {
+        for (const Endpoint& e : resolve_host(url_host(a.host), a.port, false))
+            if (!rule.allows(e.address, e.port)) return false;
+        return true;
     }
 
     // The server this request is connected to must be one the rule allows.
-    bool connected_allowed(HINTERNET request) const {
+    static bool connected_allowed(const AddressRule& rule, HINTERNET request) {
         WINHTTP_CONNECTION_INFO info{};
         info.cbSize = sizeof info;
         DWORD size = sizeof info;
         if (!WinHttpQueryOption(request, WINHTTP_OPTION_CONNECTION_INFO, &info, &size)) return false;
-        return rule_.allows(reinterpret_cast<const sockaddr*>(&info.RemoteAddress));
+        auto end = endpoint_of(reinterpret_cast<const sockaddr*>(&info.RemoteAddress));
+        return end && rule.allows(end->address, end->port);
     }
 
     // Milliseconds left before the deadline; 0 once it has passed.
@@ -213,22 +201,11 @@ private:
     }
 
     // Send the GET and receive the response head; "" on success.
-    std::string start(Exchange& ex, const std::string& address, Clock::time_point deadline) {
-        auto a = crack(address);
+    std::string start(Exchange& ex, const Hop& hop) {
+        auto a = crack(hop.address);
         if (!a) return "not an http or https address";
-        // The proxy of this hop: the environment's or the system's. WinHTTP
-        // speaks to plain HTTP proxies only; any other scheme is refused.
-        std::optional<ProxyServer> proxy;
-        if (auto chosen = proxies_.proxy_for(address, a->secure ? "https" : "http", url_host(a->host));
-            !chosen.empty()) {
-            proxy = parse_proxy_value(chosen);
-            if (!proxy) return "proxy value not understood";
-            if (proxy->scheme != "http") return "proxy scheme " + proxy->scheme + " not supported";
-        }
-        // Direct, the addresses are checked; through a proxy, which resolves
-        // the name itself, only the name can be.
-        if (!proxy && !resolves_allowed(*a)) return "refused address";
-        if (proxy && !rule_.allows_named(url_host(a->host), a->port)) return "refused host";
+        const std::optional<ProxyServer>& proxy = hop.proxy;
+        if (hop.connect_rule && !resolves_allowed(*hop.connect_rule, *a)) return "refused address";
         HINTERNET session = proxy ? session_via(proxy->host_port) : direct_->get();
         if (!session) return "no session for proxy " + proxy->host_port;
         ex.connection.reset(WinHttpConnect(session, a->host.c_str(), a->port, 0));
@@ -246,14 +223,13 @@ private:
             WinHttpSetOption(r, WINHTTP_OPTION_PROXY_USERNAME, user.data(), static_cast<DWORD>(user.size()));
             WinHttpSetOption(r, WINHTTP_OPTION_PROXY_PASSWORD, password.data(), static_cast<DWORD>(password.size()));
         }
-        if (!bound_waits(r, deadline)) return "timed out";
+        if (!bound_waits(r, hop.deadline)) return "timed out";
         const wchar_t* extra = decompression_ ? WINHTTP_NO_ADDITIONAL_HEADERS : L"Accept-Encoding: identity";
         DWORD extra_length = decompression_ ? 0 : static_cast<DWORD>(-1L);
         if (!WinHttpSendRequest(r, extra, extra_length, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             return describe("send", GetLastError());
-        ex.proxied = proxy.has_value();
-        if (!ex.proxied && !connected_allowed(r)) return "connected to a refused address";
-        if (!bound_waits(r, deadline)) return "timed out";
+        if (hop.connect_rule && !connected_allowed(*hop.connect_rule, r)) return "connected to a refused address";
+        if (!bound_waits(r, hop.deadline)) return "timed out";
         if (!WinHttpReceiveResponse(r, nullptr)) return describe("receive", GetLastError());
         return {};
     }
@@ -324,10 +300,7 @@ private:
         return out;
     }
 
-    const AddressRule rule_;
     const std::wstring user_agent_;
-    const std::chrono::seconds timeout_;
-    const std::int64_t redirect_limit_;
     const std::size_t body_limit_;
     SystemProxy proxies_;
     // Sessions are safe for concurrent use and pool their connections.
@@ -339,8 +312,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Fetcher> make_fetcher(const Settings& settings) {
-    return std::make_unique<WinHttpFetcher>(settings);
+std::unique_ptr<HopClient> make_hop_client(const Settings& settings) {
+    return std::make_unique<WinHttpHops>(settings);
 }
 
 }  // namespace vt

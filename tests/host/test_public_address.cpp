@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "address_rule.hpp"
+#include "platform/sockets.hpp"
 #include "public_address.hpp"
 
 namespace {
@@ -84,7 +85,10 @@ TEST(AddressRule, OnlyTheExactBaseHostAndPortIsExcepted) {
         inet_pton(AF_INET6, text, &a.sin6_addr);
         return a;
     };
-    auto allows = [&](const auto& a) { return rule.allows(reinterpret_cast<const sockaddr*>(&a)); };
+    auto allows = [&](const auto& a) {
+        auto e = vt::endpoint_of(reinterpret_cast<const sockaddr*>(&a));
+        return e && rule.allows(e->address, e->port);
+    };
     EXPECT_TRUE(allows(v4("127.0.0.1", 27824)));
     EXPECT_FALSE(allows(v4("127.0.0.1", 27825)));
     EXPECT_FALSE(allows(v4("127.0.0.2", 27824)));
@@ -96,7 +100,9 @@ TEST(AddressRule, OnlyTheExactBaseHostAndPortIsExcepted) {
     // The default settings name no loopback base: nothing local is excepted.
     vt::AddressRule plain{vt::Settings{}};
     auto fixture = v4("127.0.0.1", 27824);
-    EXPECT_FALSE(plain.allows(reinterpret_cast<const sockaddr*>(&fixture)));
+    auto fixture_end = vt::endpoint_of(reinterpret_cast<const sockaddr*>(&fixture));
+    ASSERT_TRUE(fixture_end);
+    EXPECT_FALSE(plain.allows(fixture_end->address, fixture_end->port));
     // Named through a proxy: any host but a refused one, and exactly a base.
     const std::tuple<const char*, std::uint16_t, bool> named[] = {
         {"example.org", 80, true},   {"127.0.0.1", 27824, true}, {"127.0.0.1", 27825, false},
