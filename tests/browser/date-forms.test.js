@@ -9,7 +9,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { startWorld, ROOT } = require('./harness');
-const { routes } = require('./clock-world');
+const { routes, rainFixture } = require('./clock-world');
 
 const ZONE = { timezoneId: 'Asia/Kolkata' };
 const NOW = Date.parse('2026-12-21T10:55:00Z');          // 16:25 in the browser's zone
@@ -30,6 +30,8 @@ async function openPinned(world, file, store) {
   await routes(page.context());
   await page.context().route(/^https:\/\/api\.rainviewer\.com\//, (route) => route.fulfill({ status: 200,
     contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' }, body: JSON.stringify(rainIndex()) }));
+  // Inside the program the index comes through the host, from the fixture.
+  await rainFixture(world, rainIndex());
   await page.clock.setFixedTime(NOW);
   if (store) await page.addInitScript((s) => { for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v); }, store);
   await page.goto(world.base + file);

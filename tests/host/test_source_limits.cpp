@@ -68,6 +68,8 @@ TEST(RequestBudget, RequestsBeyondItWaitInOrderOfAsking) {
         waiting.emplace_back([&, i] {
             auto t = budget.take(time.at() + 1h);
             ASSERT_TRUE(t.place);
+            // The request ends before it says so, so its window starts before the clock moves on.
+            t.place.reset();
             std::lock_guard<std::mutex> g(m);
             order.push_back(i);
         });
