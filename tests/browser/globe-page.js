@@ -98,6 +98,12 @@ function frames(page, n = 3) {
   }), n);
 }
 
+// Wait until the markers' redraw (debounced after every change) has written each layer the
+// page was given.
+function markersRedrawn(page) {
+  return page.waitForFunction(() => [...VT.globe.markers.layers.values()].every((L) => !L.dirty));
+}
+
 // Page (CSS pixel) position of a place on the globe at altitude alt (globe radii).
 function screenOf(page, lat, lng, alt) {
   return page.evaluate(([a, b, c]) => {
@@ -129,4 +135,24 @@ function pixelsAround(page, png, points, r) {
   }, [png.toString('base64'), points, r]);
 }
 
-module.exports = { openGlobe, pov, statusOf, settle, waitStatus, frames, screenOf, pixelsAround, NONE, TILE };
+// How many pixels of a screenshot (PNG) lie within eps (each channel) of the colour rgb.
+function pixelCount(page, png, rgb, eps) {
+  return page.evaluate(async ([b64, want, e]) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.naturalWidth; c.height = img.naturalHeight;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      if (Math.abs(d[i] - want[0]) <= e && Math.abs(d[i + 1] - want[1]) <= e && Math.abs(d[i + 2] - want[2]) <= e) n++;
+    }
+    return n;
+  }, [png.toString('base64'), rgb, eps]);
+}
+
+module.exports = { openGlobe, pov, statusOf, settle, waitStatus, frames, markersRedrawn, screenOf, pixelsAround, pixelCount,
+  NONE, TILE };

@@ -38,10 +38,12 @@ bool wait_until(Condition done, const char* what = "the condition",
 // A bound on a whole test, for calls that block inside the code under test
 // (the synchronous forms of the answering handlers) and cannot be given a
 // bound of their own: a test still running after `limit` ends the test
-// program with a message naming the test. Hold one as a fixture member.
+// program with a message naming the test. Hold one as a fixture member. Its
+// bound is longer than one wait's, so that a wait with a bound of its own
+// fails first, as a failure of the test alone.
 class Deadline {
 public:
-    explicit Deadline(std::chrono::steady_clock::duration limit = kPatience)
+    explicit Deadline(std::chrono::steady_clock::duration limit = 2 * kPatience)
         : name_(current_test()), watch_([this, limit] {
               std::unique_lock<std::mutex> lock(mutex_);
               if (changed_.wait_for(lock, limit, [this] { return done_; })) return;
