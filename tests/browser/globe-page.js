@@ -113,10 +113,11 @@ function screenOf(page, lat, lng, alt) {
   }, [lat, lng, alt]);
 }
 
-// The pixels of a screenshot (PNG) inside squares of half-size r around page points, as
-// arrays of [r, g, b], decoded by the page itself.
-function pixelsAround(page, png, points, r) {
-  return page.evaluate(async ([b64, pts, half]) => {
+// Read a screenshot (PNG), decoded by the page itself: the pixels inside squares of
+// half-size r around page points (ask.points, ask.r), as arrays of [r, g, b], or how many
+// pixels lie within ask.eps (each channel) of the colour ask.rgb.
+function readShot(page, png, ask) {
+  return page.evaluate(async ([b64, q]) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + b64;
     await img.decode();
@@ -124,35 +125,27 @@ function pixelsAround(page, png, points, r) {
     c.width = img.naturalWidth; c.height = img.naturalHeight;
     const g = c.getContext('2d');
     g.drawImage(img, 0, 0);
-    const scale = img.naturalWidth / window.innerWidth;
-    return pts.map((p) => {
+    if (q.rgb) {
+      const d = g.getImageData(0, 0, c.width, c.height).data;
+      let n = 0;
+      for (let i = 0; i < d.length; i += 4) {
+        if ([0, 1, 2].every((k) => Math.abs(d[i + k] - q.rgb[k]) <= q.eps)) n++;
+      }
+      return n;
+    }
+    const scale = img.naturalWidth / window.innerWidth, half = q.r;
+    return q.points.map((p) => {
       const x0 = Math.round((p.x - half) * scale), y0 = Math.round((p.y - half) * scale), n = Math.round(2 * half * scale) + 1;
       const d = g.getImageData(x0, y0, n, n).data;
       const out = [];
       for (let i = 0; i < d.length; i += 4) out.push([d[i], d[i + 1], d[i + 2]]);
       return out;
     });
-  }, [png.toString('base64'), points, r]);
+  }, [png.toString('base64'), ask]);
 }
 
-// How many pixels of a screenshot (PNG) lie within eps (each channel) of the colour rgb.
-function pixelCount(page, png, rgb, eps) {
-  return page.evaluate(async ([b64, want, e]) => {
-    const img = new Image();
-    img.src = 'data:image/png;base64,' + b64;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.naturalWidth; c.height = img.naturalHeight;
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, 0, c.width, c.height).data;
-    let n = 0;
-    for (let i = 0; i < d.length; i += 4) {
-      if (Math.abs(d[i] - want[0]) <= e && Math.abs(d[i + 1] - want[1]) <= e && Math.abs(d[i + 2] - want[2]) <= e) n++;
-    }
-    return n;
-  }, [png.toString('base64'), rgb, eps]);
-}
+const pixelsAround = (page, png, points, r) => readShot(page, png, { points, r });
+const pixelCount = (page, png, rgb, eps) => readShot(page, png, { rgb, eps });
 
 module.exports = { openGlobe, pov, statusOf, settle, waitStatus, frames, markersRedrawn, screenOf, pixelsAround, pixelCount,
   NONE, TILE };
