@@ -62,6 +62,13 @@ async function open(world, hash = '', init) {
   if (init) await page.addInitScript(init);
   await page.goto(`${world.base}bells.html${hash}`);
   await page.waitForFunction(() => !/Loading/.test(document.getElementById('bstat').textContent));
+  // Count the map's moves, which settle() waits out.
+  await page.evaluate(() => {
+    const m = VT.atlas.page.map;
+    window.__moves = { started: 0, ended: 0 };
+    m.on('movestart', () => { window.__moves.started++; });
+    m.on('moveend', () => { window.__moves.ended++; });
+  });
   return page;
 }
 
@@ -69,7 +76,12 @@ const view = (page) => page.evaluate(() => {
   const m = VT.atlas.page.map, c = m.getCenter();
   return { lat: c.lat, lng: c.lng, z: m.getZoom() };
 });
-const settle = (page) => page.evaluate(() => new Promise((r) => setTimeout(r, 400)));
+// Wait until every move the map began has ended (the dots are redrawn as it ends) and a
+// frame has been drawn since.
+async function settle(page) {
+  await page.waitForFunction(() => window.__moves.ended >= window.__moves.started);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
 
 // Type a search and wait for its list: the list is emptied first, so the count line
 // that comes back belongs to this search.

@@ -9,12 +9,16 @@ const { openCorePage } = require('./core-ui-page');
 
 const BUTTON = '<button id="rec" class="btn rec" hidden>● Record</button>';
 
-// Replace the screen picker: a moving canvas stream, or a refusal when __cap.refuse is set.
+// Replace the screen picker: a moving canvas stream, or a refusal when __cap.refuse is set
+// (__cap.refused turns true a task later, once the page has dealt with the refusal).
 function fakeCapture() {
   window.__cap = { refuse: false, asked: [] };
   navigator.mediaDevices.getDisplayMedia = async (opts) => {
     window.__cap.asked.push(opts);
-    if (window.__cap.refuse) throw new DOMException('Permission denied', 'NotAllowedError');
+    if (window.__cap.refuse) {
+      setTimeout(() => { window.__cap.refused = true; });
+      throw new DOMException('Permission denied', 'NotAllowedError');
+    }
     const c = document.createElement('canvas');
     c.width = 320; c.height = 180;
     const g = c.getContext('2d');
@@ -41,6 +45,8 @@ async function fakeApi(page, { chunkStatus = () => 200, chunkDelay = 0 } = {}) {
         csrf: url.searchParams.get('csrf'), size: (req.postDataBuffer() || Buffer.alloc(0)).length,
         arrived: Date.now(), answered: 0 };
       seen.chunks.push(entry);
+      // A slow answer, on purpose: a chunk sent before the previous one was answered would
+      // arrive within it.
       if (chunkDelay) await new Promise((r) => setTimeout(r, chunkDelay));
       entry.answered = Date.now();
       return route.fulfill({ status: chunkStatus(entry.n), body: '' });
@@ -72,12 +78,16 @@ describe('screen recorder in the browser', () => {
 
   it('shows no record button on the local host, whose identity answer has admin false', async () => {
     const page = await openCorePage(world, { body: BUTTON });
+    // The recorder's own identity question, awaited here after the recorder has dealt with it.
     const me = await page.evaluate(async () => {
+      const real = VT.whoami;
+      let asked = null;
+      VT.whoami = () => (asked = real());
       VT.recorder(document.getElementById('rec'), 'Globe', () => []);
-      return VT.whoami();
+      VT.whoami = real;
+      return asked;
     });
     assert.strictEqual(me.admin, false);
-    await page.waitForTimeout(200);
     assert.strictEqual(await page.isHidden('#rec'), true);
   });
 
@@ -143,8 +153,7 @@ describe('screen recorder in the browser', () => {
     await page.evaluate(() => { window.__cap.refuse = true; VT.recorder(document.getElementById('rec'), 'Live wall'); });
     await page.waitForSelector('#rec:not([hidden])');
     await page.click('#rec');
-    await page.waitForFunction(() => window.__cap.asked.length === 1);
-    await page.waitForTimeout(200);
+    await page.waitForFunction(() => window.__cap.asked.length === 1 && window.__cap.refused);
     assert.strictEqual(await page.textContent('#rec'), '● Record');
     assert.strictEqual(await page.getAttribute('#rec', 'title'), null);
 

@@ -17,6 +17,18 @@ function checkStarts(states) {
   }
 }
 
+// Wait until every address in srcs has been asked for.
+async function askedFor(loads, srcs) {
+  assert.ok(await eventually(() => [...srcs].every((u) => loads.some((l) => l.url === u))),
+    'every started card asked for its address');
+}
+
+// Wait until the frame of the iframe at sel has loaded.
+async function loaded(page, sel) {
+  const frame = await (await page.$(sel)).contentFrame();
+  await frame.waitForLoadState('load');
+}
+
 describe('live wall loading', () => {
   let world;
   before(async () => { world = await startWorld(); });
@@ -32,7 +44,8 @@ describe('live wall loading', () => {
     assert.ok(first.length >= 3, 'the first row starts');
     // Every frame or picture asked for belongs to a started card.
     const srcs = new Set(states.filter((s) => s.started).map((s) => s.src));
-    await page.waitForTimeout(300);
+    // Once every started card's address has been asked for, a stray one would be among them.
+    await askedFor(loads, srcs);
     for (const l of loads) assert.ok(srcs.has(l.url), `${l.kind} ${l.url} asked for without a started card`);
     const before = loads.length;
 
@@ -45,8 +58,8 @@ describe('live wall loading', () => {
     assert.ok(byId['f-sdo'].started && byId['f-soho'].started);
     assert.ok(!byId['f-vesselfinder'].started, 'a card scrolled past without coming near stays waiting');
     assert.ok(await eventually(() => loads.length > before), 'the space cards asked for their sources');
-    await page.waitForTimeout(300);
     const started = new Set(states.filter((s) => s.started).map((s) => s.src));
+    await askedFor(loads, started);
     for (const l of loads) assert.ok(started.has(l.url), `${l.kind} ${l.url} asked for without a started card`);
     // A card starts once: its address was asked for once.
     const sdo = loads.filter((l) => l.url === byId['f-sdo'].src);
@@ -89,13 +102,14 @@ describe('live wall loading', () => {
     const src = await page.getAttribute('#f-windy-radar .feed-v iframe', 'src');
     const n = () => loads.filter((l) => l.url === src).length;
     await eventually(() => n() > 0);
-    await page.waitForTimeout(200);
+    await loaded(page, '#f-windy-radar .feed-v iframe');
     const was = n();
     await page.evaluate(() => { document.querySelector('#f-windy-radar iframe').dataset.old = '1'; });
     await page.click('#f-windy-radar [data-a="re"]');
     await page.waitForSelector('#f-windy-radar .feed-v iframe:not([data-old])');
     await eventually(() => n() > was);
-    await page.waitForTimeout(300);
+    // A second load would be asked for before the frame has loaded.
+    await loaded(page, '#f-windy-radar .feed-v iframe');
     assert.strictEqual(n(), was + 1);
     assert.strictEqual(await page.$$eval('#f-windy-radar .feed-v iframe', (f) => f.length), 1);
   });

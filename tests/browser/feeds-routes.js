@@ -46,9 +46,14 @@ function cardStates(page) {
   }));
 }
 
-// Let the visibility watcher report after a layout change.
+// Let the visibility watcher report after a layout change: the browser tells every
+// intersection observer of a page in one task, in the order they were made, so the first
+// report of an observer made now comes just after the wall's own report of the change.
 function settle(page) {
-  return page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50)))));
+  return page.evaluate(() => new Promise((resolve) => {
+    const probe = new IntersectionObserver(() => { probe.disconnect(); resolve(); });
+    probe.observe(document.body);
+  }));
 }
 
 module.exports = { openWall, cardStates, settle };

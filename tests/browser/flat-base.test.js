@@ -90,7 +90,8 @@ describe('flat map base imagery', () => {
     const { page, esriUrls, release } = await openFlat(world, { store: { 'vt.fbase': 'dark' }, holdEsri: true });
     await page.evaluate(() => {
       const real = VT.mercToEqui;
-      VT.mercToEqui = function (c) { const out = real(c); window.__mosaicDone = true; return out; };
+      // Marked a task later: by then what the page does with the mosaic has run.
+      VT.mercToEqui = function (c) { const out = real(c); setTimeout(() => { window.__mosaicDone = true; }); return out; };
     });
     await page.selectOption('#base', 'esri');
     await page.selectOption('#base', 'marble');
@@ -98,7 +99,6 @@ describe('flat map base imagery', () => {
     assert.ok(esriUrls.length > 0, 'the Esri tiles were asked for');
     release();
     await page.waitForFunction(() => window.__mosaicDone === true, null, { timeout: 15000 });
-    await page.waitForTimeout(300);
     const s = await flatState(page);
     assert.deepStrictEqual([s.baseKey, s.hasBase, s.showLand], ['marble', true, false]);
     close(await basePixel(page, 90, 45), [90, 122, 150], 4, 'still Blue Marble');
@@ -109,9 +109,18 @@ describe('flat map base imagery', () => {
   });
 
   it('leaves the disc dark navy with the outline when the base fails, and keeps the credit', async () => {
-    const { page } = await openFlat(world, { store: { 'vt.fbase': 'marble' }, failGibs: true });
+    const { page } = await openFlat(world, { store: { 'vt.fbase': 'dark' }, failGibs: true });
     await page.waitForFunction(() => VT.flat.page.state().land, null, { timeout: 15000 });
-    await page.waitForTimeout(500);
+    // Ask for Blue Marble with its load watched: marked a task after it failed, by when the
+    // page has dealt with the failure.
+    await page.evaluate(() => {
+      const real = VT.gibs;
+      VT.gibs = function () {
+        return real.apply(this, arguments).finally(() => setTimeout(() => { window.__gibsDone = true; }));
+      };
+    });
+    await page.selectOption('#base', 'marble');
+    await page.waitForFunction(() => window.__gibsDone === true, null, { timeout: 15000 });
     const s = await flatState(page);
     assert.deepStrictEqual([s.baseKey, s.hasBase, s.showLand], ['marble', false, true]);
     assert.strictEqual(await credit(page), 'NASA GIBS');

@@ -8,17 +8,23 @@ const { openFlat, flatState, where, canvasBox, spyMoved, movedCount } = require(
 
 const near = (a, b, eps, what) => assert.ok(Math.abs(a - b) <= eps, `${what}: ${a} vs ${b}`);
 const coord = (page) => page.locator('#coord').textContent();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Reset zoom and pan, hide the card, and make sure the layer panel is out of the way.
-// The wait outlasts the 500 ms move report of an earlier test's last wheel turn.
+// Wait until the move report of the last wheel turn (moved(), 500 ms after it) has come, when
+// a wheel has turned since the spy was set.
+function wheelReported(page) {
+  return page.waitForFunction(() => !window.__lastWheel || (window.__movedAt || []).some((t) => t >= window.__lastWheel));
+}
+
+// Reset zoom and pan, hide the card, and make sure the layer panel is out of the way, once
+// an earlier test's last wheel turn has been reported (so it is not counted here).
 async function fresh(page) {
+  await wheelReported(page);
   await page.evaluate(() => {
+    window.__lastWheel = 0;
     document.getElementById('lp').classList.add('closed');
     document.getElementById('home').click();
     if (VT.card) VT.card();
   });
-  await sleep(800);
   await spyMoved(page);
 }
 
@@ -104,7 +110,7 @@ describe('flat map gestures', () => {
     near(after[1], before[1], 1e-6, 'lat under the pointer');
     await page.mouse.wheel(0, -100);
     await page.waitForFunction(() => Math.abs(VT.flat.page.map.V.k - 1) < 1e-9);
-    await sleep(1200);
+    await wheelReported(page);
     // One moved() per quiet spell, 500 ms after the last wheel event.
     const t = await page.evaluate(() => ({ at: window.__movedAt, last: window.__lastWheel }));
     assert.ok(t.at.length >= 1 && t.at.length <= 2, `moved() ${t.at.length} times`);

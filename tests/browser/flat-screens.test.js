@@ -6,8 +6,8 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { startWorld, eventually, panelStill, ROOT } = require('./harness');
-const { openFlat, flatState, pixelAt, pixelXY, close } = require('./flat-world');
+const { startWorld, panelStill, ROOT } = require('./harness');
+const { openFlat, flatState, pixelAt, pixelXY, blends, fullPass, close } = require('./flat-world');
 
 const OUT = path.join(ROOT, 'tests', 'out');
 const shot = (page, name) => page.screenshot({ path: path.join(OUT, name) });
@@ -33,7 +33,7 @@ async function panelAway(page) {
     lp.style.transition = 'none';
     lp.classList.add('closed');
   });
-  await page.waitForTimeout(100);
+  await page.locator('#lp').waitFor({ state: 'hidden' });
 }
 
 // Wait until the layer panel says every listed layer has been drawn.
@@ -107,9 +107,9 @@ describe('flat map pictures', () => {
     close(sst, mix([255, 210, 40], 130 / 255 * 0.75, [90, 104, 150]), 6, 'sea surface band');
     // An opacity change blends again without a new table.
     const builds = (await flatState(page)).builds;
+    const passes = await blends(page);
     await page.evaluate(() => VT.flat.page.view.opacity('goese', 0));
-    await eventually(async () => (await pixelAt(page, -70, 40))[0] < 60);
-    await page.waitForTimeout(400);
+    await fullPass(page, passes);
     close(await pixelAt(page, -70, 40), [20, 120, 150], 6, 'GOES-East at opacity 0');
     // One table for the fast pass and one for the full pass after it.
     assert.ok((await flatState(page)).builds - builds <= 2);

@@ -119,9 +119,22 @@ function basePixel(page, lon, lat) {
   }, [lon, lat]);
 }
 
+// Passes blended so far: a counter the page keeps.
+const blends = (page) => page.evaluate(() => VT.flat.page.map.blends);
+
+// Wait until a full pass (at the full step, after the fast one) has been drawn since the
+// page had blended `since` passes: the picture the view settles on.
+function fullPass(page, since) {
+  return page.waitForFunction((n) => {
+    const m = VT.flat.page.map;
+    return m.blends > n && m.step === VT.flat.steps(m.dpr).full;
+  }, since);
+}
+
 function close(rgb, want, eps, what) {
   const ok = want.every((v, i) => Math.abs(rgb[i] - v) <= eps);
   if (!ok) throw new Error(`${what}: ${rgb} is not within ${eps} of ${want}`);
 }
 
-module.exports = { openFlat, flatState, where, canvasBox, spyMoved, movedCount, pixelAt, pixelXY, basePixel, close };
+module.exports = { openFlat, flatState, where, canvasBox, spyMoved, movedCount, pixelAt, pixelXY, basePixel, blends, fullPass,
+  close };

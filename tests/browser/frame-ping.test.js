@@ -4,7 +4,7 @@
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
-const { startWorld, ORIGIN } = require('./harness');
+const { startWorld, eventually, ORIGIN } = require('./harness');
 
 const LOCAL = 'http://127.0.0.1:47813';
 const SITE = 'https://vantorel.example';
@@ -29,6 +29,18 @@ async function serveFrom(page, origin) {
   return pings;
 }
 
+// Count the page's own calls for /ping as window.__pings: a timer of the fake clock asks
+// in the page at once, while the request reaches the test a moment later.
+function countPings() {
+  const real = window.fetch;
+  window.__pings = 0;
+  window.fetch = function (url) {
+    if (String(url) === '/ping') window.__pings++;
+    return real.apply(this, arguments);
+  };
+}
+const pingsAsked = (page) => page.evaluate(() => window.__pings);
+
 describe('keep-alive ping', () => {
   let world;
   before(async () => { world = await startWorld(); });
@@ -40,6 +52,7 @@ describe('keep-alive ping', () => {
       try {
         const pings = await serveFrom(page, LOCAL);
         await page.clock.install();
+        await page.addInitScript(countPings);
         // Note the (fake) time at which the page arms its 60 s timer; the clock
         // runs on while the page loads, so count from there.
         await page.addInitScript(() => {
@@ -53,14 +66,15 @@ describe('keep-alive ping', () => {
         const armedAt = await page.evaluate(() => window.__armedAt);
         assert.ok(armedAt, 'the ping timer is armed');
         await page.clock.pauseAt(armedAt + 59000);
-        await page.waitForTimeout(100);
-        assert.strictEqual(pings.length, 0, 'no ping before one minute');
+        assert.strictEqual(await pingsAsked(page), 0, 'no ping before one minute');
         await page.clock.runFor(1500);
-        await page.waitForTimeout(200);
+        assert.strictEqual(await pingsAsked(page), 1, 'the first ping after one minute');
+        await eventually(() => pings.length >= 1);
         assert.deepStrictEqual(pings, ['GET']);
         await page.clock.runFor(120000);
-        await page.waitForTimeout(200);
-        assert.strictEqual(pings.length, 3);
+        assert.strictEqual(await pingsAsked(page), 3);
+        await eventually(() => pings.length >= 3);
+        assert.deepStrictEqual(pings, ['GET', 'GET', 'GET']);
       } finally {
         await page.close();
       }
@@ -75,11 +89,12 @@ describe('keep-alive ping', () => {
         page.on('request', (r) => { if (new URL(r.url()).pathname === '/ping') seen.push(r.url()); });
         if (origin !== ORIGIN) await serveFrom(page, origin);
         await page.clock.install();
+        await page.addInitScript(countPings);
         const res = await page.goto(`${origin}/vantorel/index.html`, { waitUntil: 'load' });
         assert.strictEqual(res.status(), 200);
         assert.strictEqual(await page.locator('#yr').textContent(), String(new Date().getFullYear()));
         await page.clock.runFor(181000);
-        await page.waitForTimeout(200);
+        assert.strictEqual(await pingsAsked(page), 0, origin);
         assert.deepStrictEqual(seen, [], origin);
       } finally {
         await page.close();

@@ -5,7 +5,7 @@ const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { startWorld, ROOT } = require('./harness');
-const { openGlobe, settle, waitStatus, frames, screenOf, pixelsAround, NONE } = require('./globe-page');
+const { openGlobe, settle, waitStatus, frames, markersRedrawn, screenOf, pixelsAround, NONE } = require('./globe-page');
 const { shellTle } = require('../fixture/web/globe/sats');
 
 const OUT = path.join(ROOT, 'tests', 'out');
@@ -34,8 +34,8 @@ function countTicks(page) {
 
 async function waitTicks(page, n) {
   await settle(page, (k) => window.ticks >= k, n);
-  // The tick's redraw comes 30 ms later; let it reach the screen.
-  await page.waitForTimeout(100);
+  // The tick's redraw comes a little later; let it reach the screen.
+  await markersRedrawn(page);
   await frames(page);
 }
 
@@ -114,7 +114,7 @@ describe('globe markers', () => {
     await frames(page);
     const at = await screenOf(page, 38, -40, 0.004);
     await page.mouse.click(at.x + 9, at.y);
-    await page.waitForTimeout(300);
+    await frames(page, 2);  // a click is picked as the button comes up; a frame later any card is drawn
     assert.strictEqual(await page.$eval('#card', (c) => c.hidden), true, '9 px away');
     await page.mouse.click(at.x + 5, at.y);
     assert.match(await cardText(page) || '', /Lone/);

@@ -98,6 +98,12 @@ function frames(page, n = 3) {
   }), n);
 }
 
+// Wait until the markers' redraw (debounced after every change) has written each layer the
+// page was given.
+function markersRedrawn(page) {
+  return page.waitForFunction(() => [...VT.globe.markers.layers.values()].every((L) => !L.dirty));
+}
+
 // Page (CSS pixel) position of a place on the globe at altitude alt (globe radii).
 function screenOf(page, lat, lng, alt) {
   return page.evaluate(([a, b, c]) => {
@@ -107,10 +113,11 @@ function screenOf(page, lat, lng, alt) {
   }, [lat, lng, alt]);
 }
 
-// The pixels of a screenshot (PNG) inside squares of half-size r around page points, as
-// arrays of [r, g, b], decoded by the page itself.
-function pixelsAround(page, png, points, r) {
-  return page.evaluate(async ([b64, pts, half]) => {
+// Read a screenshot (PNG), decoded by the page itself: the pixels inside squares of
+// half-size r around page points (ask.points, ask.r), as arrays of [r, g, b], or how many
+// pixels lie within ask.eps (each channel) of the colour ask.rgb.
+function readShot(page, png, ask) {
+  return page.evaluate(async ([b64, q]) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + b64;
     await img.decode();
@@ -118,15 +125,27 @@ function pixelsAround(page, png, points, r) {
     c.width = img.naturalWidth; c.height = img.naturalHeight;
     const g = c.getContext('2d');
     g.drawImage(img, 0, 0);
-    const scale = img.naturalWidth / window.innerWidth;
-    return pts.map((p) => {
+    if (q.rgb) {
+      const d = g.getImageData(0, 0, c.width, c.height).data;
+      let n = 0;
+      for (let i = 0; i < d.length; i += 4) {
+        if ([0, 1, 2].every((k) => Math.abs(d[i + k] - q.rgb[k]) <= q.eps)) n++;
+      }
+      return n;
+    }
+    const scale = img.naturalWidth / window.innerWidth, half = q.r;
+    return q.points.map((p) => {
       const x0 = Math.round((p.x - half) * scale), y0 = Math.round((p.y - half) * scale), n = Math.round(2 * half * scale) + 1;
       const d = g.getImageData(x0, y0, n, n).data;
       const out = [];
       for (let i = 0; i < d.length; i += 4) out.push([d[i], d[i + 1], d[i + 2]]);
       return out;
     });
-  }, [png.toString('base64'), points, r]);
+  }, [png.toString('base64'), ask]);
 }
 
-module.exports = { openGlobe, pov, statusOf, settle, waitStatus, frames, screenOf, pixelsAround, NONE, TILE };
+const pixelsAround = (page, png, points, r) => readShot(page, png, { points, r });
+const pixelCount = (page, png, rgb, eps) => readShot(page, png, { rgb, eps });
+
+module.exports = { openGlobe, pov, statusOf, settle, waitStatus, frames, markersRedrawn, screenOf, pixelsAround, pixelCount,
+  NONE, TILE };

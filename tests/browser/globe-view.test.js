@@ -5,7 +5,8 @@ const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { startWorld, eventually, panelStill, ROOT } = require('./harness');
-const { openGlobe, pov, statusOf, settle, waitStatus, frames, pixelsAround, NONE } = require('./globe-page');
+const { openGlobe, pov, statusOf, settle, waitStatus, frames, markersRedrawn, screenOf, pixelsAround, pixelCount, NONE } =
+  require('./globe-page');
 
 const OUT = path.join(ROOT, 'tests', 'out');
 
@@ -17,7 +18,7 @@ describe('globe page', () => {
   afterEach(async () => { if (world) await world.closePages(); });
 
   it('loads the first-visit layers and reports them in their status lines', async () => {
-    const { page } = await openGlobe(world);
+    const { page, tiles } = await openGlobe(world);
     await waitStatus(page, 'rain', /^updated (\d{1,2} [A-Z][a-z]{2}( \d{4})? )?\d\d:\d\d$/);
     await waitStatus(page, 'term', /^updated now$/);
     await waitStatus(page, 'quakeday', /^[\d,]+ shown$/);
@@ -27,7 +28,9 @@ describe('globe page', () => {
     }
     const meshes = await page.evaluate(() => [...VT.globe.meshes.keys()].sort());
     assert.deepStrictEqual(meshes, ['rain', 'term']);
-    await page.waitForTimeout(1500);
+    // The picture for the record: once the base has its tiles and the globe has drawn them.
+    assert.ok(await eventually(() => tiles.length > 0), 'the base asks for its tiles');
+    await frames(page, 5);
     await page.screenshot({ path: path.join(OUT, 'globe-start.png') });
     assert.deepStrictEqual(page.errors, []);
     await page.close();
@@ -140,6 +143,8 @@ describe('globe page', () => {
       tiles.length = 0;
       await page.selectOption('#base', key);
       if (prefix) await eventually(() => tiles.length > 0);
+      // A quiet spell, on purpose: tiles of the previous base (or, for dark, any tile) would be
+      // asked for within it, and nothing marks that no more will come.
       await page.waitForTimeout(1500);
       if (prefix) {
         assert.ok(tiles.length > 0, `${key}: tiles asked`);
@@ -192,11 +197,9 @@ describe('globe page', () => {
       const orig = e.moved;
       e.moved = function () { window.movedAt.push(performance.now()); return orig.apply(this, arguments); };
     });
-    // An empty text asks nothing.
+    // An empty text asks nothing: the one question asked below is the first and only one.
     await page.fill('#find input[name=q]', '   ');
     await page.press('#find input[name=q]', 'Enter');
-    await page.waitForTimeout(300);
-    assert.strictEqual(geocoder.length, 0);
 
     await page.fill('#find input[name=q]', 'Paris France');
     const t0 = await page.evaluate(() => performance.now());
@@ -236,7 +239,9 @@ describe('globe page', () => {
           return ['lat', 'lng', 'altitude'].every((k) => Math.abs(p[k] - w[k]) < 0.01);
         }, want);
       } else {
-        await page.waitForTimeout(2000);
+        // The browser's answer is the notice that the location was refused.
+        await page.waitForFunction(() => [...document.querySelectorAll('.notice')]
+          .some((n) => !n.hidden && /^Your location was refused/.test(n.textContent)));
       }
       const got = await pov(page);
       for (const k of ['lat', 'lng', 'altitude']) assert.ok(Math.abs(got[k] - want[k]) < 0.01, `${name} ${k}: ${got[k]}`);
@@ -249,9 +254,10 @@ describe('globe page', () => {
     const box = await page.$eval('#view', (el) => { const r = el.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
     const centre = { x: box.x + box.w / 2, y: box.y + box.h / 2 };
 
-    // A click on the globe away from any marker leaves the card as it is.
+    // A click on the globe away from any marker leaves the card as it is (a click is picked
+    // as the button comes up; a frame later any card would be drawn).
     await page.mouse.click(centre.x, centre.y);
-    await page.waitForTimeout(200);
+    await frames(page, 2);
     assert.strictEqual(await page.$eval('#card', (c) => c.hidden), true);
 
     await page.evaluate(() => VT.view.points('probe', [{ lat: 38, lng: -40, name: 'Probe <b>', color: '#ff3030', size: 6 }]));
@@ -278,14 +284,16 @@ describe('globe page', () => {
 
   it('draws the layers\' markers in the order the layers were stored; a cleared layer comes last', async () => {
     const { page } = await openGlobe(world, { store: NONE });
-    const drawn = (steps) => page.evaluate(async (list) => {
-      for (const [op, id, names] of list) {
-        if (op === 'points') VT.view.points(id, names.map((n) => ({ lat: 1, lng: 2, name: n, color: '#fff' })));
-        else VT.view.clear(id);
-      }
-      await new Promise((r) => setTimeout(r, 200));
-      return VT.globe.markers.drawn().map((d) => d.name);
-    }, steps);
+    const drawn = async (steps) => {
+      await page.evaluate((list) => {
+        for (const [op, id, names] of list) {
+          if (op === 'points') VT.view.points(id, names.map((n) => ({ lat: 1, lng: 2, name: n, color: '#fff' })));
+          else VT.view.clear(id);
+        }
+      }, steps);
+      await markersRedrawn(page);
+      return page.evaluate(() => VT.globe.markers.drawn().map((d) => d.name));
+    };
     assert.deepStrictEqual(await drawn([['points', 'a', ['a1']], ['points', 'b', ['b1']]]), ['a1', 'b1']);
     // A refresh keeps the layer's place.
     assert.deepStrictEqual(await drawn([['points', 'a', ['a2', 'a3']]]), ['a2', 'a3', 'b1']);
@@ -305,7 +313,6 @@ describe('globe page', () => {
       const c = VT.globe.globe.controls();
       return { on: c.autoRotate, speed: c.autoRotateSpeed, pri: document.getElementById('spin').classList.contains('pri') };
     });
-    await page.waitForTimeout(500);
     const still = await state();
     assert.deepStrictEqual([still.on, still.pri], [false, false]);
     await page.click('#spin');
@@ -324,24 +331,32 @@ describe('globe page', () => {
     const { page } = await openGlobe(world, { store: NONE });
     await page.evaluate(() => VT.globe.engine.toggle('stations', true));
     await waitStatus(page, 'stations', /^[\d,]+ shown$/);
-    const orbitOf = (i) => page.evaluate(async (n) => {
-      const sat = VT.globe.engine.data.stations[n];
-      VT.card(sat);
-      const btn = [...document.querySelectorAll('#card .acts button')].find((b) => b.textContent === 'Show its orbit');
-      btn.click();
-      await new Promise((r) => setTimeout(r, 100));
-      const paths = VT.globe.globe.pathsData();
-      return { count: paths.length, samples: paths[0].p.length, first: paths[0].p[0], alt: sat.alt };
-    }, i);
+    // The orbit drawn from satellite i's card, once the paths hold another orbit than before.
+    const orbitOf = async (i, before = null) => {
+      await page.evaluate((n) => {
+        VT.card(VT.globe.engine.data.stations[n]);
+        const btn = [...document.querySelectorAll('#card .acts button')].find((b) => b.textContent === 'Show its orbit');
+        btn.click();
+      }, i);
+      await settle(page, (was) => {
+        const paths = VT.globe.globe.pathsData();
+        return paths.length > 0 && JSON.stringify(paths[0].p[0]) !== JSON.stringify(was);
+      }, before);
+      return page.evaluate((n) => {
+        const paths = VT.globe.globe.pathsData();
+        return { count: paths.length, samples: paths[0].p.length, first: paths[0].p[0], alt: VT.globe.engine.data.stations[n].alt };
+      }, i);
+    };
     const one = await orbitOf(0);
     assert.strictEqual(one.count, 1);
     assert.strictEqual(one.samples, 101);
     assert.strictEqual(one.first[2], one.alt);
-    const two = await orbitOf(1);
+    const two = await orbitOf(1, one.first);
     assert.strictEqual(two.count, 1, 'the second orbit replaces the first');
     assert.notDeepStrictEqual(two.first, one.first);
     await page.evaluate(() => VT.globe.engine.toggle('stations', false));
-    await page.waitForTimeout(200);
+    await settle(page, () => !VT.globe.markers.layers.has('stations'));
+    await frames(page, 2);
     assert.strictEqual(await page.evaluate(() => VT.globe.globe.pathsData().length), 1, 'the orbit outlives its layer');
     // A decayed satellite: no position for any minute of the next 100.
     const decayed = await page.evaluate(async () => {
@@ -363,7 +378,8 @@ describe('globe page', () => {
       c.width = 512; c.height = 256;
       c.getContext('2d').fillRect(0, 0, 100, 100);
       VT.view.raster('term', c, 0.8);
-      await new Promise((r) => setTimeout(r, 250));
+      // Its texture goes to the GPU with the next frame drawn.
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
       const m = VT.globe.globe.renderer().info.memory;
       return { geometries: m.geometries, textures: m.textures };
     });
@@ -384,8 +400,29 @@ describe('globe page', () => {
       await waitStatus(page, id, /^updated /);
     }
     await page.evaluate(() => VT.globe.globe.pointOfView({ lat: 10, lng: -60, altitude: 2.4 }, 0));
-    await page.waitForTimeout(1500);
-    await page.screenshot({ path: path.join(OUT, 'globe-dark-rasters.png') });
+    // Places on the ground and the fixture pictures over them: GOES-East (120° W to 30° W,
+    // see-through red) alone, under the sea-surface band (within 20° of the Equator, yellow),
+    // the band alone, and neither (the dark base). Himawari lies on the far side.
+    const places = { goes: [38, -75], both: [0, -75], band: [0, 5], none: [38, 5] };
+    await frames(page, 3);  // the camera stands where it was put once a frame has been drawn
+    const points = await Promise.all(Object.values(places).map(([lat, lng]) => screenOf(page, lat, lng, 0)));
+    const mean = (px) => [0, 1, 2].map((c) => Math.round(px.reduce((a, p) => a + p[c], 0) / px.length));
+    const look = async (name) => {
+      const png = await page.screenshot({ path: path.join(OUT, name) });
+      const [goes, both, band, none] = (await pixelsAround(page, png, points, 2)).map(mean);
+      return { png, goes, both, band, none };
+    };
+    let seen;
+    await eventually(async () => { seen = await look('globe-dark-rasters.png'); return seen.goes[0] > seen.goes[1] + 60; }, 60000);
+    const { goes, both, band, none } = seen;
+    const said = JSON.stringify({ goes, both, band, none });
+    assert.ok(goes[0] > goes[1] + 60 && goes[0] > goes[2] + 60, `GOES-East red over America: ${said}`);
+    assert.ok(band[0] > band[2] + 30 && band[1] > band[2] + 30 && goes[1] < band[1], `the yellow band at the Equator: ${said}`);
+    assert.ok(both[0] > goes[0] - 10 && both[1] > goes[1] + 30, `the band over GOES-East: ${said}`);
+    assert.ok(none.every((v) => v < 70), `the dark base where no picture lies: ${said}`);
+    const SAT = [0x9a, 0xd7, 0xff];
+    const before = await pixelCount(page, seen.png, SAT, 40);
+
     await page.evaluate(() => {
       const many = [];
       for (let i = 0; i < 9000; i++) {
@@ -395,9 +432,13 @@ describe('globe page', () => {
       VT.view.points('starlink', many);
     });
     await settle(page, () => VT.globe.markers.drawn().length === 9000);
-    await page.waitForTimeout(1500);
     assert.strictEqual(await page.evaluate(() => VT.globe.markers.drawn().length), 9000);
-    await page.screenshot({ path: path.join(OUT, 'globe-starlink.png') });
+    let after = 0;
+    await eventually(async () => {
+      after = await pixelCount(page, await page.screenshot({ path: path.join(OUT, 'globe-starlink.png') }), SAT, 40);
+      return after > before + 1000;
+    }, 60000);
+    assert.ok(after > before + 1000, `the points in their light blue: ${before} pixels before, ${after} with them`);
     assert.deepStrictEqual(page.errors, []);
     await page.close();
   });

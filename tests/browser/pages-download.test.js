@@ -44,10 +44,20 @@ describe('download page size lines', () => {
       const hex = '0123456789abcdef'.repeat(4);
       await page.route('**/download/Vantorel.exe.sha256', (route) => route.fulfill({ status: 200,
         body: `${hex}  Vantorel.exe\n`, headers: { 'content-type': 'text/plain; charset=utf-8' } }));
+      // Count the page's size questions (HEAD) that have been answered and dealt with (a task
+      // after each one settles).
+      await page.addInitScript(() => {
+        const real = window.fetch;
+        window.__sized = 0;
+        window.fetch = function (url, opts) {
+          const answer = real.apply(this, arguments);
+          if (!opts || opts.method !== 'HEAD') return answer;
+          return answer.finally(() => setTimeout(() => { window.__sized++; }));
+        };
+      });
       await page.goto(world.base + 'download.html', { waitUntil: 'load' });
-      await page.waitForFunction(() => document.getElementById('exesz').textContent !== '');
+      await page.waitForFunction(() => window.__sized === 2);
       await page.waitForFunction(() => !document.getElementById('exesha').hidden);
-      await page.waitForTimeout(200);
       assert.deepStrictEqual(await lines(page), ['1.0 MB', '']);
       assert.strictEqual(await digest(page), `SHA-256 ${hex}`);
       const [download] = await Promise.all([page.waitForEvent('download'), page.click('text=Download for Android')]);

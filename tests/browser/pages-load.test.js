@@ -29,7 +29,8 @@ describe('pages in the browser', () => {
         try {
           const res = await page.goto(world.base + file, { waitUntil: 'load' });
           assert.strictEqual(res.status(), 200);
-          await page.waitForTimeout(600);
+          // Read once the fonts are in and two frames are drawn: the layout the reader sees.
+          await page.evaluate(() => document.fonts.ready.then(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))));
           await page.screenshot({ path: path.join(OUT, `pages-${file.replace('.html', '')}-${viewport.width}.png`) });
 
           const f = await page.evaluate(() => {

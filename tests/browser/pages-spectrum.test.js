@@ -14,7 +14,8 @@ describe('spectrum guide', () => {
       const page = await world.page({ viewport });
       try {
         await page.goto(world.base + 'spectrum.html#sources', { waitUntil: 'load' });
-        await page.waitForTimeout(300);
+        // Read once the fonts are in and two frames are drawn: the layout the reader sees.
+        await page.evaluate(() => document.fonts.ready.then(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))));
         const r = await page.evaluate(() => ({
           text: document.getElementById('sources').textContent,
           tag: document.getElementById('sources').tagName,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bells.hpp"
+#include "deadline.hpp"
 #include "fake_clocks.hpp"
 #include "fixture_upstream.hpp"
 #include "platform/replace_file.hpp"
@@ -78,6 +79,7 @@ protected:
         set_age(file, age, std::chrono::system_clock::now());
     }
 
+    vt::testing::Deadline deadline;  // a download that never answers fails the test
     FixtureUpstream site;
     TempDir dir;
     vt::Settings settings;
@@ -328,6 +330,7 @@ protected:
         fetcher = f.get();
         up = std::make_unique<vt::Upstream>(settings, std::move(f), vt::Clocks{});
     }
+    vt::testing::Deadline deadline;
     TempDir dir;
     vt::Settings settings;
     std::string file;

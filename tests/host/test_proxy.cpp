@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "deadline.hpp"
 #include "fake_clocks.hpp"
 #include "fixture_upstream.hpp"
 #include "proxy.hpp"
@@ -42,6 +43,7 @@ protected:
         return s;
     }
 
+    vt::testing::Deadline deadline;  // a handler that never answers fails the test
     FixtureUpstream fixture;
     FakeClocks time;
     vt::Upstream up{settings_for(fixture.base()), vt::make_fetcher(settings_for(fixture.base())), time.clocks()};
@@ -310,6 +312,7 @@ public:
 };
 
 TEST(ProxyConcurrency, ReadersSeeWholeEntriesWhileTheyAreReplaced) {
+    vt::testing::Deadline deadline;
     FakeClocks time;
     auto fetcher = std::make_unique<NumberedFetcher>();
     NumberedFetcher& numbered = *fetcher;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bells.hpp"
+#include "deadline.hpp"
 #include "fake_clocks.hpp"
 #include "fixture_upstream.hpp"
 #include "held_fetcher.hpp"
@@ -76,6 +77,7 @@ struct Waiting : ::testing::Test {
         if (fetcher) fetcher->open();  // let every held fetch land before the state goes
     }
 
+    vt::testing::Deadline deadline;  // a handler that never answers fails the test
     vt::testing::TempDir dir;
     vt::Settings settings;
     FakeClocks time;
@@ -101,11 +103,7 @@ TEST_F(Waiting, ConcurrentIdenticalRequestsShareOneFetch) {
     EXPECT_EQ(fetcher->calls(), 1);
 }
 
-// Polls (without a time limit of its own) until the condition holds.
-template <class Condition>
-void wait_until(Condition done) {
-    while (!done()) std::this_thread::sleep_for(5ms);
-}
+using vt::testing::wait_until;  // polls, and fails the test when the condition never comes about
 
 TEST_F(Waiting, StaleCopyIsAnsweredWhileTheRefetchHangsAndTheFetchStillLands) {
     vt::Upstream& u = make("/v2/mil");
