@@ -117,11 +117,17 @@ describe('the clock on the map pages', () => {
     const partly = await page.$eval('#tb-at', (o) => o.textContent);
     if (!(await page.evaluate((s) => s.every((t) => VT.flat.page.bar.ready(t)), span))) {
       assert.match(partly, / · radar \d+ of 13 frames$/);
-      const shown = [];
-      for (let i = 0; i < 6; i++) {
-        shown.push(await page.evaluate(() => [VT.flat.page.engine.at, VT.flat.page.bar.ready(VT.flat.page.engine.at)]));
-        await page.waitForTimeout(300);
-      }
+      // Every instant play shows, frame by frame, over its next three steps (or until all is loaded).
+      const shown = await page.evaluate((s) => new Promise((resolve) => {
+        const seen = [];
+        let last;
+        (function look() {
+          const at = VT.flat.page.engine.at;
+          if (at !== last) { last = at; seen.push([at, VT.flat.page.bar.ready(at)]); }
+          if (seen.length > 3 || s.every((t) => VT.flat.page.bar.ready(t))) return resolve(seen);
+          requestAnimationFrame(look);
+        })();
+      }), span);
       assert.ok(shown.every(([at, ready]) => at === null || ready), `play never steps onto a frame still loading: ${JSON.stringify(shown)}`);
     }
     assert.ok(await eventually(() => page.evaluate((s) => s.every((t) => VT.flat.page.bar.ready(t)), span), 300000),

@@ -207,8 +207,8 @@ describe('core data sources in the browser', () => {
         const list = await VT.byId.gnss.load({ bounds: null, center: { lat: 0, lng: 0 } });
         const s = list[0];
         const before = [s.lat, s.lng];
-        await new Promise((r) => setTimeout(r, 1100));
-        VT.satMove(list);
+        // Positions a minute earlier: time moves them, without waiting for it to pass.
+        VT.satMove(list, Date.now() - 60000);
         const track = VT.track(s, 100);
         return { n: list.length, colors: [...new Set(list.map((x) => x.color))], moved: s.lat !== before[0] || s.lng !== before[1],
           track: track.length, same: track.every((p) => p[2] === s.alt), info: s.info, url: s.url };
