@@ -206,7 +206,7 @@ TEST_F(GateFetchSite, PagesOfOtherSitesCannotDriveTheEndpoints) {
     for (const auto& c : cases) {
         // A proxy address of its own for each case, so a key it minted would show.
         const std::string lat_text = std::to_string(++lat);
-        const std::string address = settings.upstream.adsb + "/v2/lat/" + lat_text + "/lon/0/dist/250";
+        const std::string address = settings.upstream.of("adsb") + "/v2/lat/" + lat_text + "/lon/0/dist/250";
         for (const std::string& target : {"/vantorel/proxy.php?k=adsb&lat=" + lat_text + "&lon=0",
                                          std::string("/vantorel/bells.php"), std::string("/vantorel/api.php")}) {
             SCOPED_TRACE(c.name + " on " + target);

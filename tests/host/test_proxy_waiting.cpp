@@ -109,7 +109,7 @@ void wait_until(Condition done) {
 
 TEST_F(Waiting, StaleCopyIsAnsweredWhileTheRefetchHangsAndTheFetchStillLands) {
     vt::Upstream& u = make("/v2/mil");
-    const std::string address = settings.upstream.adsbmil + "/v2/mil";
+    const std::string address = settings.upstream.of("adsbmil") + "/v2/mil";
     fetcher->open();
     vt::Response first;
     vt::proxy(get("/vantorel/proxy.php?k=adsbmil"), first, u);
