@@ -236,7 +236,7 @@ TEST_F(GateFetchSite, OtherPathsIgnoreTheHeader) {
     EXPECT_EQ(vt::testing::get(server.port(), "/members/gate.js", server.host(), cross).status, 200u);
 }
 
-// The waiting entry of the gate (the worker threads' way in) refuses the same.
+// The waiting entry of the gate (decide and finish on one thread) refuses the same.
 TEST_F(GateFetchSite, TheWaitingEntryRefusesTheSame) {
     vt::LastSeenClock clock([] { return std::int64_t{1}; });
     vt::Gate gate(settings, clock, vt::testing::fixture_tree(), &upstream);
