@@ -4,10 +4,9 @@
 // table, once per request. Shares only the clock (atomic) and the read-only tree.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include <optional>
 #include <variant>
 
 #include "answer.hpp"

@@ -168,8 +168,7 @@ void proxy_fetch(ProxyMiss miss, Upstream& up, Answer done) {
 
 void proxy(const Request& req, Upstream& up, Answer done) {
     std::string_view raw_query;
-    auto raw_target = req.target();
-    if (auto parts = split_target(std::string_view(raw_target.data(), raw_target.size()))) raw_query = parts->query;
+    if (auto parts = split_target(req.target())) raw_query = parts->query;
     Response now;
     auto miss = proxy_without_fetch(raw_query, now, up);
     if (!miss) return done(std::move(now));

@@ -22,7 +22,7 @@ void internal_error(const Request& req, Response& res) {
 
 }  // namespace
 
-std::optional<UpstreamWork> decide(Gate& gate, const Request& req, Response& res) {
+std::optional<UpstreamWork> decide_request(Gate& gate, const Request& req, Response& res) {
     res.version(req.version());
     try {
         if (auto work = gate.decide(req, res)) return work;
@@ -121,7 +121,7 @@ void Session::on_request(beast::error_code ec) {
 }
 
 void Session::respond() {
-    auto work = decide(gate_, req_, res_);
+    auto work = decide_request(gate_, req_, res_);
     if (!work) return write();
     // Disk and upstream work runs off the I/O threads, on the decision made
     // here; the answer may come later from another thread and is written on

@@ -47,7 +47,7 @@ private:
 // Decide one request at the gate. Answered at once: the reply is finished
 // (finish_reply) and nothing is returned; else the upstream work still to do.
 // Anything escaping the gate becomes a 500 reply.
-std::optional<UpstreamWork> decide(Gate& gate, const Request& req, Response& res);
+std::optional<UpstreamWork> decide_request(Gate& gate, const Request& req, Response& res);
 
 // Version, persistence, Content-Length, and no body for HEAD or statuses that have none.
 void finish_reply(const Request& req, Response& res);
