@@ -39,12 +39,11 @@ bool split_base(std::string_view address, HostPort& out) {
 }
 
 AddressRule::AddressRule(const Settings& s) {
-    const UpstreamBases& b = s.upstream;
-    for (const std::string* base : {&b.kp, &b.iem, &b.iris, &b.adsb, &b.kiwi, &b.ndbc, &b.usgs, &b.radio,
-                                    &b.nexrad, &b.rvmaps, &b.rvtile, &b.adsbmil, &b.ovation, &b.schumann,
-                                    &b.celestrak, &s.site_base_address}) {
+    std::vector<std::string> bases = s.upstream.each();
+    bases.push_back(s.site_base_address);
+    for (const std::string& base : bases) {
         HostPort hp;
-        if (!split_base(*base, hp)) continue;
+        if (!split_base(base, hp)) continue;
         if (auto literal = address_literal(hp.host)) exceptions_.push_back({*literal, hp.port});
     }
 }

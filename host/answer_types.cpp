@@ -1,40 +1,8 @@
-// The answer types of the source rows and the inert-answer headers.
+// The Content-Type of a proxied answer and the inert-answer headers.
 #include "answer_types.hpp"
-
-#include <array>
-#include <utility>
 
 namespace vt {
 namespace {
-
-using Types = std::span<const std::string_view>;
-
-constexpr std::array<std::string_view, 1> json = {"application/json"};
-constexpr std::array<std::string_view, 2> geojson = {"application/json", "application/geo+json"};
-constexpr std::array<std::string_view, 1> text = {"text/plain"};
-constexpr std::array<std::string_view, 2> xml = {"text/xml", "application/xml"};
-constexpr std::array<std::string_view, 1> png = {"image/png"};
-constexpr std::array<std::string_view, 1> jpeg = {"image/jpeg"};
-
-// One line per source key. The KiwiSDR list is a script upstream but the
-// pages read it as text, so it is sent as text.
-constexpr std::array<std::pair<std::string_view, Types>, 15> rows{{
-    {"kp", json},
-    {"iem", png},
-    {"iris", text},
-    {"adsb", json},
-    {"kiwi", text},
-    {"ndbc", xml},
-    {"usgs", geojson},
-    {"radio", json},
-    {"nexrad", text},
-    {"rvmaps", json},
-    {"rvtile", png},
-    {"adsbmil", json},
-    {"ovation", json},
-    {"schumann", jpeg},
-    {"celestrak", text},
-}};
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -56,12 +24,6 @@ bool plain_header_text(std::string_view value) {
 }
 
 }  // namespace
-
-std::span<const std::string_view> answer_types(std::string_view key) {
-    for (const auto& [k, types] : rows)
-        if (k == key) return types;
-    return {};
-}
 
 std::string served_type(std::string_view upstream_type, std::span<const std::string_view> allowed) {
     if (upstream_type.empty()) return "application/octet-stream";

@@ -8,7 +8,6 @@
 #include "files.hpp"
 #include "instance.hpp"
 #include "paths.hpp"
-#include "proxy.hpp"
 #include "replies.hpp"
 #include "wrong_address.hpp"
 
@@ -77,52 +76,53 @@ Gate::Gate(const Settings& settings, LastSeenClock& clock, const AssetTree& tree
       upstream_(upstream) {}
 
 void Gate::handle(const Request& req, Response& res) {
-    wait_for_answer([&](Answer done) { handle(req, std::move(done)); }, res);
+    auto work = decide(req, res);
+    if (!work) return;
+    wait_for_answer([&](Answer done) { finish(req, std::move(*work), std::move(done)); }, res);
 }
 
-void Gate::handle(const Request& req, Answer done) {
-    Response res;
-    if (handle_without_waiting(req, res)) return done(std::move(res));
-    // Only the two upstream routes are left, their checks passed.
-    auto path = percent_decode(split_target(req.target())->path);
-    if (*path == "/vantorel/proxy.php") return proxy(req, *upstream_, std::move(done));
+void Gate::finish(const Request& req, UpstreamWork work, Answer done) {
+    if (auto* miss = std::get_if<ProxyMiss>(&work)) return proxy_fetch(std::move(*miss), *upstream_, std::move(done));
     bells(req, *upstream_, std::move(done));
 }
 
-bool Gate::handle_without_waiting(const Request& req, Response& res) {
+std::optional<UpstreamWork> Gate::decide(const Request& req, Response& res) {
     // A target that is neither origin nor absolute form cannot be understood.
     auto parts = split_target(req.target());
-    if (!parts) { bad_request(res); return true; }
+    if (!parts) { bad_request(res); return std::nullopt; }
     auto path = percent_decode(parts->path);
-    if (!path || path->find('\0') != std::string::npos) { bad_request(res); return true; }
+    if (!path || path->find('\0') != std::string::npos) { bad_request(res); return std::nullopt; }
     // Two Host headers name no one host.
-    if (req.count(http::field::host) > 1) { bad_request(res); return true; }
+    if (req.count(http::field::host) > 1) { bad_request(res); return std::nullopt; }
 
     // 1. Host, byte for byte; an absolute target's own host counts.
     std::string_view host = parts->absolute ? parts->authority : req[http::field::host];
     if (!host_allowed(host, accepted_host_)) {
         if (!wrong_address_reply(res, host, settings_)) refuse(res);
-        return true;
+        return std::nullopt;
     }
     // 2. The request counts as activity.
     clock_.touch();
     // 3. Origin, first value; several Origin headers name no one page, so they are refused.
-    if (req.count(http::field::origin) > 1) { refuse(res); return true; }
-    if (!origin_allowed(req[http::field::origin], accepted_origin_)) { refuse(res); return true; }
+    if (req.count(http::field::origin) > 1) { refuse(res); return std::nullopt; }
+    if (!origin_allowed(req[http::field::origin], accepted_origin_)) { refuse(res); return std::nullopt; }
     // Pages of other sites (an image or script tag sends no Origin) may not drive the endpoints.
     if (is_endpoint(*path) && !every_fetch_site_allowed(req)) {
         refuse(res);
         make_inert(res);
-        return true;
+        return std::nullopt;
     }
     // Of the upstream routes only cache hits and refused queries are answered here.
     if (upstream_) {
-        if (*path == "/vantorel/bells.php") return false;
-        if (*path == "/vantorel/proxy.php") return proxy_without_fetch(req, res, *upstream_);
+        if (*path == "/vantorel/bells.php") return BellsRequest{};
+        if (*path == "/vantorel/proxy.php") {
+            if (auto miss = proxy_without_fetch(parts->query, res, *upstream_)) return std::move(*miss);
+            return std::nullopt;
+        }
     }
     // 4. Routes.
     route(req, res, *path, parts->path, parts->has_query ? parts->query : std::string_view{});
-    return true;
+    return std::nullopt;
 }
 
 void Gate::route(const Request& req, Response& res, std::string_view path,

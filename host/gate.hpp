@@ -1,20 +1,22 @@
 // The request gate: the one handler of the server. Checks Host and Origin,
 // touches the last-seen clock, keeps pages of other sites away from the
-// endpoints and dispatches on the decoded path through the fixed route table. Shares only the clock (atomic) and the read-only tree.
+// endpoints and dispatches on the decoded path through the fixed route
+// table, once per request. Shares only the clock (atomic) and the read-only tree.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "answer.hpp"
 #include "assets.hpp"
 #include "clock.hpp"
 #include "http_types.hpp"
+#include "proxy.hpp"
 #include "settings.hpp"
 
 namespace vt {
-
-struct Upstream;
 
 // The Host check: the request's host exactly the accepted host, byte for byte.
 bool host_allowed(std::string_view host, std::string_view accepted_host);
@@ -29,22 +31,27 @@ bool origin_allowed(std::string_view first_origin, std::string_view accepted_ori
 // themselves; pages cannot.
 bool fetch_site_allowed(std::string_view sec_fetch_site);
 
+// The upstream work a request still needs once the gate has decided it: a
+// proxy miss (its target and the copy found) or the bell inventory.
+struct BellsRequest {};
+using UpstreamWork = std::variant<ProxyMiss, BellsRequest>;
+
 class Gate {
 public:
     // upstream may be null in tests that do not exercise routes 2 and 3.
     Gate(const Settings& settings, LastSeenClock& clock, const AssetTree& tree,
          Upstream* upstream);
 
-    // Answer through `done`: at once, or once an upstream fetch lands or a
-    // stale copy's wait ends (on another thread). Never waits on the network.
-    void handle(const Request& req, Answer done);
-    // The same, waiting for the answer on this thread.
+    // Check and route the request in one pass, never waiting on the disk or
+    // the network: answers in `res` and returns nothing, or returns the
+    // upstream work still to do, `res` untouched, for finish() off the I/O threads.
+    std::optional<UpstreamWork> decide(const Request& req, Response& res);
+    // Do the work a decision left: answers through `done`, at once or once a
+    // fetch lands or a stale copy's wait ends (on another thread). Reads the
+    // bell file; never waits on the network.
+    void finish(const Request& req, UpstreamWork work, Answer done);
+    // Both, waiting for the answer on this thread.
     void handle(const Request& req, Response& res);
-
-    // Like handle, but answers only what needs no upstream and no disk: returns
-    // false, with res untouched, for a proxy cache miss and any bells request;
-    // the caller then runs handle(req, done) off the I/O threads.
-    bool handle_without_waiting(const Request& req, Response& res);
 
 private:
     void route(const Request& req, Response& res, std::string_view path, std::string_view raw_path,

@@ -4,6 +4,35 @@
 // notification-area icon (Windows), open the app window unless VT_NOOPEN is
 // set, and serve. Every other way out ends with status 0; nothing else is
 // printed or logged.
+//
+// The host's threads, all made here or by what is made here:
+// - I/O threads (the Server): one io_context each, as many as the machine
+//   has hardware threads (at least 2), this thread the first. The first also
+//   holds the listener; each accepted connection goes to the next context in
+//   turn and its session runs only there, so its handlers need no strand.
+//   The gate decides each request here, once (Gate::decide), and answers
+//   everything that needs neither the disk nor an upstream: the checks,
+//   static files, refused queries and fresh cache entries.
+// - Worker pool (the Server, ServerLimits::worker_threads): the rest of what
+//   the gate decided, carried over: a proxy miss joins the fetch of its
+//   address and, with a copy at hand, sets the stale wait; a bell request
+//   reads the bell file and, when it is old, joins its download. Nothing
+//   here waits on the network.
+// - Fetch threads (Upstream::flights, flights.hpp): one per fetch under way,
+//   at most fetches_running_limit at once and fetches_running_per_source_limit
+//   for one source; a fetch beyond them waits in its source's queue and runs
+//   on the first fetch thread that comes free. A fetch waits here for its
+//   source's request budget (budget.hpp); its landing answers every request
+//   that waited for it, on this thread.
+// - Timer thread (Upstream::timers): answers the stale copy of a request
+//   whose refetch (or bell download) outlasts the stale wait.
+// - The watchdog thread, the notification-area icon's thread (Windows), and
+//   a thread that reaps each app window started (Linux).
+// An answer from a worker, fetch or timer thread goes to the connection's own
+// I/O thread, which writes it (session.cpp); while a request is away, its
+// connection does nothing else. Shared between them: the settings and the
+// asset tree (read-only), the last-seen clock (atomic), and the response
+// cache, flights, budgets, holds and timers (each internally locked).
 #include <cstdlib>
 
 #include "assets.hpp"

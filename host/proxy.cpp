@@ -49,45 +49,39 @@ void busy(Response& res, const Upstream& up) {
     make_inert(res);
 }
 
-Target target_of(const Request& req, const Upstream& up) {
-    std::string_view raw_query;
-    auto raw_target = req.target();
-    if (auto parts = split_target(std::string_view(raw_target.data(), raw_target.size())))
-        raw_query = parts->query;
-    return target(parse_query(raw_query), up.settings.upstream, up.clocks.wall());
+// An entry exactly as old as the freshness time is stale.
+bool is_fresh(const entry& e, const Target& t, const Upstream& up) { return up.clocks.mono() - e.at < t.fresh; }
+
+// The stored copy of the target while it is fresh, else null.
+std::shared_ptr<const entry> fresh_copy(const Target& t, const Upstream& up) {
+    auto e = up.cache.find(t.address);
+    return e && is_fresh(*e, t, up) ? e : nullptr;
 }
 
-// Steps 1 and 2: a refused query, or a fresh entry. An entry exactly as old
-// as the freshness time is stale.
-bool answer_without_fetch(const Target& t, Response& res, const Upstream& up) {
-    if (t.address.empty()) {
-        // Refused queries touch neither the cache nor the network.
-        standard_error_reply(res, http::status::bad_request, "bad request");
-        make_inert(res);
-        return true;
-    }
-    if (auto e = up.cache.find(t.address); e && up.clocks.mono() - e->at < t.fresh) {
-        answer_copy(res, e, t, up);
-        return true;
-    }
-    return false;
+Landing cached_landing(std::shared_ptr<const entry> e) {
+    Landing out;
+    out.got = std::move(e);
+    out.cached = true;
+    return out;
 }
 
 // The one fetch of an address that every waiting request shares, within
 // what the source allows (source_limits.hpp).
 Landing fetch_and_store(Upstream& up, const Target& t, bool have_copy) {
+    // A copy that another fetch stored since the request was decided will do.
+    if (auto e = fresh_copy(t, up)) return cached_landing(std::move(e));
     Landing out;
     Leave leave = leave_to_ask(up, t.source, have_copy);
     if (leave.limited_until) {
         out.limited_until = leave.limited_until;
         return out;
     }
-    // A copy that came while this request waited in line will do.
-    if (auto e = up.cache.find(t.address); leave.place && e && up.clocks.mono() - e->at < t.fresh) {
-        leave.place->unused();
-        out.got = e;
-        out.cached = true;
-        return out;
+    // So will one that came while this request waited in line.
+    if (leave.place) {
+        if (auto e = fresh_copy(t, up)) {
+            leave.place->unused();
+            return cached_landing(std::move(e));
+        }
     }
     FetchResult got = up.fetcher->fetch(t.address);
     leave.place.reset();  // the request has ended
@@ -133,32 +127,52 @@ void answer_landing(Response& res, const Landing& l, const Target& t, const Upst
 
 }  // namespace
 
-bool proxy_without_fetch(const Request& req, Response& res, Upstream& up) {
-    return answer_without_fetch(target_of(req, up), res, up);
+// Steps 1 and 2: a refused query, or a fresh entry.
+std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Response& res, Upstream& up) {
+    Target t = target(parse_query(raw_query), up.settings.upstream, up.clocks.wall());
+    if (t.address.empty()) {
+        // Refused queries touch neither the cache nor the network.
+        standard_error_reply(res, http::status::bad_request, "bad request");
+        make_inert(res);
+        return std::nullopt;
+    }
+    auto e = up.cache.find(t.address);
+    if (e && is_fresh(*e, t, up)) {
+        answer_copy(res, e, t, up);
+        return std::nullopt;
+    }
+    return ProxyMiss{std::move(t), std::move(e)};
 }
 
-void proxy(const Request& req, Upstream& up, Answer done) {
-    Target t = target_of(req, up);
-    Response now;
-    if (answer_without_fetch(t, now, up)) return done(std::move(now));
-
+void proxy_fetch(ProxyMiss miss, Upstream& up, Answer done) {
     Answer reply = answer_once(std::move(done));
-    auto copy = up.cache.find(t.address);
+    const Target& t = miss.target;
     up.flights.join(
-        t.address, std::string(t.source), [&up, t, have = copy != nullptr] { return fetch_and_store(up, t, have); },
+        t.address, std::string(t.source),
+        [&up, t, have = miss.copy != nullptr] { return fetch_and_store(up, t, have); },
         [&up, t, reply](const Landing& l) {
             Response res;
             answer_landing(res, l, t, up);
             reply(std::move(res));
         });
     // With a copy at hand, wait for the fetch only so long; it still lands in the cache.
-    if (copy) {
-        up.timers.after(std::chrono::milliseconds(up.settings.stale_wait_milliseconds), [&up, t, copy, reply] {
-            Response res;
-            answer_copy(res, copy, t, up);
-            reply(std::move(res));
-        });
+    if (miss.copy) {
+        up.timers.after(std::chrono::milliseconds(up.settings.stale_wait_milliseconds),
+                        [&up, t, copy = std::move(miss.copy), reply] {
+                            Response res;
+                            answer_copy(res, copy, t, up);
+                            reply(std::move(res));
+                        });
     }
+}
+
+void proxy(const Request& req, Upstream& up, Answer done) {
+    std::string_view raw_query;
+    if (auto parts = split_target(req.target())) raw_query = parts->query;
+    Response now;
+    auto miss = proxy_without_fetch(raw_query, now, up);
+    if (!miss) return done(std::move(now));
+    proxy_fetch(std::move(*miss), up, std::move(done));
 }
 
 void proxy(const Request& req, Response& res, Upstream& up) {

@@ -8,21 +8,38 @@
 // Every answer is inert (answer_types.hpp) and every copy says its age (cache_status.hpp).
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string_view>
+
 #include "answer.hpp"
 #include "http_types.hpp"
+#include "sources.hpp"
 #include "upstream.hpp"
 
 namespace vt {
 
-// Answers through `done`, at once or later on another thread; never blocks.
+// A query the cache could not answer, as decided once: its target, and the
+// copy found (stale; null when there was none).
+struct ProxyMiss {
+    Target target;
+    std::shared_ptr<const entry> copy;
+};
+
+// The part that never waits, on the raw query of the request target: answers
+// a refused query (400) or a fresh cache entry in `res` and returns nothing;
+// otherwise returns the miss, `res` untouched, for proxy_fetch. Lets the
+// server keep cache hits off its worker threads.
+std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Response& res, Upstream& up);
+
+// The rest of a miss: the fetch of its address that every waiting request
+// shares, and the wait a copy allows. Answers through `done`, at once or
+// later on another thread; never blocks.
+void proxy_fetch(ProxyMiss miss, Upstream& up, Answer done);
+
+// Both, for a whole request (tests and benchmarks).
 void proxy(const Request& req, Upstream& up, Answer done);
-
-// The same, waiting for the answer (tests and benchmarks).
+// The same, waiting for the answer.
 void proxy(const Request& req, Response& res, Upstream& up);
-
-// The part of `proxy` that never waits: answers a refused query (400) or a
-// fresh cache entry and returns true; false when only a fetch can answer, and
-// `res` is untouched. Lets the server keep cache hits off its worker threads.
-bool proxy_without_fetch(const Request& req, Response& res, Upstream& up);
 
 }  // namespace vt

@@ -1,8 +1,9 @@
 // The HTTP/1.1 server: one io_context per I/O thread (the first also holds the
 // listener), each accepted connection handed to the next one in turn, one
 // asynchronous session per connection, persistent connections, no time-outs.
-// Every request goes to the gate; routes that block on an upstream fetch run
-// on a separate pool of worker threads so the I/O threads keep serving.
+// The gate decides every request on its I/O thread; what needs the disk or an
+// upstream is carried on to a pool of worker threads, which start that work
+// and return, so the I/O threads keep serving. The host's threads: main.cpp.
 #pragma once
 
 #include <utility>  // before Asio: Boost 1.74 needs it in C++20
@@ -23,7 +24,7 @@ namespace net = boost::asio;
 struct ServerLimits {
     std::size_t header_limit_bytes = 16384;
     std::uint64_t body_limit_bytes = 67108864;  // 64 MiB
-    std::size_t worker_threads = 64;            // for blocking routes
+    std::size_t worker_threads = 64;            // for the work the gate leaves (gate.hpp)
 };
 
 class Server {

@@ -22,20 +22,16 @@ void internal_error(const Request& req, Response& res) {
 
 }  // namespace
 
-bool answer(Gate& gate, const Request& req, Response& res, bool may_wait) {
+std::optional<UpstreamWork> decide_request(Gate& gate, const Request& req, Response& res) {
     res.version(req.version());
     try {
-        if (!may_wait) {
-            if (!gate.handle_without_waiting(req, res)) return false;
-        } else {
-            gate.handle(req, res);
-        }
+        if (auto work = gate.decide(req, res)) return work;
     } catch (...) {
         // Anything escaping a handler still becomes a reply.
         internal_error(req, res);
     }
     finish_reply(req, res);
-    return true;
+    return std::nullopt;
 }
 
 void finish_reply(const Request& req, Response& res) {
@@ -125,17 +121,19 @@ void Session::on_request(beast::error_code ec) {
 }
 
 void Session::respond() {
-    if (answer(gate_, req_, res_, false)) return write();
-    // Disk and upstream work runs off the I/O threads; the answer may come
-    // later from another thread and is written on the connection's own.
-    net::post(workers_, [self = shared_from_this()] {
+    auto work = decide_request(gate_, req_, res_);
+    if (!work) return write();
+    // Disk and upstream work runs off the I/O threads, on the decision made
+    // here; the answer may come later from another thread and is written on
+    // the connection's own.
+    net::post(workers_, [self = shared_from_this(), work = std::move(*work)]() mutable {
         Answer reply = answer_once([self](Response&& res) {
             self->res_ = std::move(res);
             finish_reply(self->req_, self->res_);
             net::post(self->socket_.get_executor(), [self] { self->write(); });
         });
         try {
-            self->gate_.handle(self->req_, reply);
+            self->gate_.finish(self->req_, std::move(work), reply);
         } catch (...) {
             Response res;
             internal_error(self->req_, res);

@@ -44,10 +44,10 @@ private:
     bool keep_alive_ = false;
 };
 
-// Run the gate on one request and finish the reply: version, persistence,
-// Content-Length, and no body for HEAD or statuses that have none. With may_wait
-// off, returns false (nothing done) when only an upstream fetch can answer.
-bool answer(Gate& gate, const Request& req, Response& res, bool may_wait);
+// Decide one request at the gate. Answered at once: the reply is finished
+// (finish_reply) and nothing is returned; else the upstream work still to do.
+// Anything escaping the gate becomes a 500 reply.
+std::optional<UpstreamWork> decide_request(Gate& gate, const Request& req, Response& res);
 
 // Version, persistence, Content-Length, and no body for HEAD or statuses that have none.
 void finish_reply(const Request& req, Response& res);

@@ -5,15 +5,6 @@
 
 namespace vt {
 
-UpstreamBases UpstreamBases::all(const std::string& base) {
-    UpstreamBases b;
-    for (std::string* field : {&b.kp, &b.iem, &b.iris, &b.adsb, &b.kiwi, &b.ndbc, &b.usgs, &b.radio,
-                               &b.nexrad, &b.rvmaps, &b.rvtile, &b.adsbmil, &b.ovation,
-                               &b.schumann, &b.celestrak})
-        *field = base;
-    return b;
-}
-
 Settings Settings::defaults() {
     Settings s;
     s.listen_port = VT_LISTEN_PORT;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "version.hpp"
@@ -24,26 +25,22 @@
 
 namespace vt {
 
-// Scheme and host of each upstream source, no trailing slash.
-struct UpstreamBases {
-    std::string kp = "https://services.swpc.noaa.gov";
-    std::string iem = "https://mesonet.agron.iastate.edu";
-    std::string iris = "https://service.iris.edu";
-    std::string adsb = "https://api.adsb.lol";
-    std::string kiwi = "http://rx.linkfanel.net";
-    std::string ndbc = "https://www.ndbc.noaa.gov";
-    std::string usgs = "https://earthquake.usgs.gov";
-    std::string radio = "https://de1.api.radio-browser.info";
-    std::string nexrad = "https://www.ncei.noaa.gov";
-    std::string rvmaps = "https://api.rainviewer.com";
-    std::string rvtile = "https://tilecache.rainviewer.com";
-    std::string adsbmil = "https://api.adsb.lol";
-    std::string ovation = "https://services.swpc.noaa.gov";
-    std::string schumann = "http://sosrff.tsu.ru";
-    std::string celestrak = "https://celestrak.org";
-
+// Scheme and host of each upstream source, no trailing slash, by the
+// source's key; each starts as its row's own base (source_table.hpp).
+class UpstreamBases {
+public:
+    UpstreamBases();
     // Every base set to one address (the test build's fixture server).
     static UpstreamBases all(const std::string& base);
+
+    // The base of source `key`; a key outside the table throws std::out_of_range.
+    const std::string& of(std::string_view key) const;
+    void set(std::string_view key, std::string base);
+    // Every base, in the table's order.
+    const std::vector<std::string>& each() const { return bases_; }
+
+private:
+    std::vector<std::string> bases_;  // one per row, in the table's order
 };
 
 // At most `requests` fetches of one source in any `window_seconds`, counted

@@ -1,7 +1,7 @@
-// The upstream source table, its parameter checks and the query parser.
+// The query parser, the parameter checks and the address of a query (source_table.hpp).
 #include "sources.hpp"
 
-#include "answer_types.hpp"
+#include "source_table.hpp"
 
 #include <array>
 #include <cerrno>
@@ -13,8 +13,6 @@
 
 namespace vt {
 namespace {
-
-using std::chrono::seconds;
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -86,12 +84,6 @@ bool member(const std::array<std::string_view, N>& set, std::string_view v) {
     return false;
 }
 
-Target refuse() { return Target{}; }
-
-Target make(const std::string& base, std::string rest, long long fresh_seconds) {
-    return Target{base + rest, seconds(fresh_seconds), {}, {}};
-}
-
 }  // namespace
 
 Query parse_query(std::string_view raw) {
@@ -153,18 +145,6 @@ bool is_radar_picture_size(std::int64_t w, std::int64_t h) {
 
 bool is_radar_tile_size(std::int64_t size) { return size == 256 || size == 512; }
 
-std::string_view service_of(std::string_view key) {
-    // Static text, so that a Target may keep it beyond the query it came from.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 15> services = {{
-        {"kp", "swpc"}, {"ovation", "swpc"}, {"iem", "iem"}, {"iris", "iris"}, {"adsb", "adsb"},
-        {"adsbmil", "adsb"}, {"kiwi", "kiwi"}, {"ndbc", "ndbc"}, {"usgs", "usgs"}, {"radio", "radio"},
-        {"nexrad", "nexrad"}, {"rvmaps", "rainviewer"}, {"rvtile", "rainviewer"}, {"schumann", "schumann"},
-        {"celestrak", "celestrak"}}};
-    for (auto& [k, service] : services)
-        if (k == key) return service;
-    return {};
-}
-
 bool is_tile_of_zoom(std::int64_t z, std::int64_t x, std::int64_t y) { return (x >> z) == 0 && (y >> z) == 0; }
 
 std::string utc_date(std::chrono::system_clock::time_point now) {
@@ -201,91 +181,23 @@ std::optional<std::int64_t> iem_time(const Query& q, std::chrono::system_clock::
     return r;
 }
 
-namespace {
-
-Target address_of(const Query& q, const UpstreamBases& b, std::chrono::system_clock::time_point now) {
-    std::string_view k = first(q, "k");
-    auto num = [](std::int64_t v) { return std::to_string(v); };
-
-    if (k == "kp") return make(b.kp, "/products/noaa-planetary-k-index.json", 600);
-    if (k == "iem") {
-        Bounded w = n(q, "w", 100, 4096), h = n(q, "h", 100, 4096);
-        if (!w.ok || !h.ok) return refuse();
-        if (!is_radar_picture_size(w.value, h.value)) return refuse();
-        std::string size = "&WIDTH=" + num(w.value) + "&HEIGHT=" + num(h.value) + "&FORMAT=image/png&TRANSPARENT=true";
-        // A past composite: `time` in Unix seconds, on a 5-minute step, within the last 24 hours.
-        if (!first(q, "time").empty()) {
-            auto at = iem_time(q, now);
-            if (!at) return refuse();
-            return make(b.iem,
-                        "/cgi-bin/wms/nexrad/n0q-t.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1"
-                        "&LAYERS=nexrad-n0q-wmst&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51" + size +
-                            "&TIME=" + utc_instant(*at),
-                        240);
+Target target(const Query& q, const UpstreamBases& bases, std::chrono::system_clock::time_point now) {
+    const SourceRow* row = source_row(first(q, "k"));
+    if (!row) return {};
+    Asked asked{q, {}, now};
+    for (std::size_t i = 0; i < row->bounds.size() && !row->bounds[i].name.empty(); ++i) {
+        const Bound& b = row->bounds[i];
+        if (b.otherwise && first(q, b.name).empty()) {
+            asked.values[i] = *b.otherwise;
+            continue;
         }
-        return make(b.iem,
-                    "/cgi-bin/wms/nexrad/n0q.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1"
-                    "&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51" + size,
-                    240);
+        Bounded v = n(q, b.name, b.lowest, b.highest);
+        if (!v.ok) return {};
+        asked.values[i] = v.value;
     }
-    if (k == "iris")
-        return make(b.iris,
-                    "/fdsnws/station/1/query?net=IU,II,IC,CU,GT,G,GE,IM,US&level=station"
-                    "&format=text&nodata=404&endafter=" + utc_date(now),
-                    604800);
-    if (k == "adsb") {
-        Bounded lat = n(q, "lat", -90, 90), lon = n(q, "lon", -180, 180);
-        if (!lat.ok || !lon.ok) return refuse();
-        return make(b.adsb, "/v2/lat/" + num(lat.value) + "/lon/" + num(lon.value) + "/dist/250", 15);
-    }
-    if (k == "kiwi") return make(b.kiwi, "/kiwisdr_com.js", 3600);
-    if (k == "ndbc") return make(b.ndbc, "/activestations.xml", 86400);
-    if (k == "usgs") {
-        std::string_view f = first(q, "f");
-        if (!is_earthquake_feed(f)) return refuse();
-        return make(b.usgs, "/earthquakes/feed/v1.0/summary/" + std::string(f) + ".geojson", 90);
-    }
-    if (k == "radio")
-        return make(b.radio,
-                    "/json/stations/search?has_geo_info=true&hidebroken=true&order=votes"
-                    "&reverse=true&limit=6000",
-                    86400);
-    if (k == "nexrad") return make(b.nexrad, "/access/homr/file/nexrad-stations.txt", 1209600);
-    if (k == "rvmaps") return make(b.rvmaps, "/public/weather-maps.json", 240);
-    if (k == "rvtile") {
-        std::string_view path = first(q, "path");
-        if (!is_rainviewer_path(path)) return refuse();
-        Bounded z = n(q, "z", 0, 7), x = n(q, "x", 0, 127), y = n(q, "y", 0, 127);
-        if (!z.ok || !x.ok || !y.ok) return refuse();
-        if (!is_tile_of_zoom(z.value, x.value, y.value)) return refuse();
-        // The tile size in pixels; 256 when not given.
-        Bounded size = first(q, "size").empty() ? Bounded{256, true} : n(q, "size", 256, 512);
-        if (!size.ok || !is_radar_tile_size(size.value)) return refuse();
-        return make(b.rvtile,
-                    std::string(path) + "/" + num(size.value) + "/" + num(z.value) + "/" + num(x.value) + "/" +
-                        num(y.value) + "/2/1_1.png",
-                    900);
-    }
-    if (k == "adsbmil") return make(b.adsbmil, "/v2/mil", 30);
-    if (k == "ovation") return make(b.ovation, "/json/ovation_aurora_latest.json", 300);
-    if (k == "schumann") return make(b.schumann, "/new/shm.jpg", 1800);
-    if (k == "celestrak") {
-        std::string_view g = first(q, "g");
-        if (!is_satellite_group(g)) return refuse();
-        return make(b.celestrak, "/NORAD/elements/gp.php?GROUP=" + std::string(g) + "&FORMAT=tle", 7200);
-    }
-    return refuse();
-}
-
-}  // namespace
-
-Target target(const Query& q, const UpstreamBases& b, std::chrono::system_clock::time_point now) {
-    Target t = address_of(q, b, now);
-    if (!t.address.empty()) {
-        t.types = answer_types(first(q, "k"));
-        t.source = service_of(first(q, "k"));
-    }
-    return t;
+    std::optional<std::string> path = row->build(asked);
+    if (!path) return {};
+    return Target{bases.of(row->key) + *path, row->fresh, row->types, row->service};
 }
 
 }  // namespace vt

@@ -1,6 +1,7 @@
-// The upstream source table: the only addresses the proxy may fetch.
-// `target` turns a proxy query into one upstream address and its freshness
-// time, or refuses. Pure functions over read-only tables; any thread.
+// The proxy query and its upstream address: `target` turns a query into one
+// address of the source table (source_table.hpp) with that row's freshness
+// time, answer types and service, or refuses. Pure functions over read-only
+// tables; any thread.
 #pragma once
 
 #include <chrono>
@@ -42,7 +43,7 @@ struct Target {
     // The service behind the address, as request budgets and the holds after
     // a 429 name it: rows of one service (RainViewer's index and tiles, the
     // two ADS-B rows, the two space weather rows) share one name.
-    std::string_view source{};
+    std::string_view source{};  // static text: a Target may outlive its query
 };
 
 // Check the query against the source table and build the address. `now`
@@ -58,8 +59,6 @@ constexpr std::size_t rainviewer_path_limit = 64;  // a frame name is a time or 
 bool is_radar_picture_size(std::int64_t w, std::int64_t h);          // h = w * 28 / 62, rounded
 bool is_radar_tile_size(std::int64_t size);                          // 256 or 512 pixels
 bool is_tile_of_zoom(std::int64_t z, std::int64_t x, std::int64_t y);  // x and y below 2^z
-// The service name of a source key (see Target::source).
-std::string_view service_of(std::string_view key);
 std::string utc_date(std::chrono::system_clock::time_point now);  // YYYY-MM-DD
 std::string utc_instant(std::int64_t unix_seconds);                // YYYY-MM-DDTHH:MM:SSZ
 

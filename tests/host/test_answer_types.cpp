@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "answer_types.hpp"
+#include "source_table.hpp"
 
 namespace {
 
 TEST(ServedType, UpstreamValueOnlyWhenItsTypeIsAllowedAndItIsPlainText) {
-    const auto xml = vt::answer_types("ndbc");
+    const auto xml = vt::source_row("ndbc")->types;
     struct Case { std::string sent; const char* served; };
     const Case cases[] = {
         {"text/xml", "text/xml"},
@@ -23,9 +24,9 @@ TEST(ServedType, UpstreamValueOnlyWhenItsTypeIsAllowedAndItIsPlainText) {
         {"text/xml; \x01", "text/xml"},
     };
     for (const auto& c : cases) EXPECT_EQ(vt::served_type(c.sent, xml), c.served) << '"' << c.sent << '"';
-    // A key outside the table has no types: anything becomes octet-stream.
-    EXPECT_TRUE(vt::answer_types("nope").empty());
-    EXPECT_EQ(vt::served_type("text/html", vt::answer_types("nope")), "application/octet-stream");
+    // A key outside the table has no row; without types anything becomes octet-stream.
+    EXPECT_EQ(vt::source_row("nope"), nullptr);
+    EXPECT_EQ(vt::served_type("text/html", {}), "application/octet-stream");
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST(FetchTls, TestCaIsTrustedAndSelfSignedIsRefused) {
     ASSERT_TRUE(signed_up.running() && self_up.running());
 
     vt::Settings s = test_settings(signed_up.tls_base());
-    s.upstream.iem = self_up.tls_base();
+    s.upstream.set("iem", self_up.tls_base());
     auto plain = vt::make_fetcher(s);
     EXPECT_FALSE(plain->fetch(signed_up.tls_base() + "/kiwisdr_com.js").ok());
 

@@ -206,7 +206,7 @@ TEST_F(GateFetchSite, PagesOfOtherSitesCannotDriveTheEndpoints) {
     for (const auto& c : cases) {
         // A proxy address of its own for each case, so a key it minted would show.
         const std::string lat_text = std::to_string(++lat);
-        const std::string address = settings.upstream.adsb + "/v2/lat/" + lat_text + "/lon/0/dist/250";
+        const std::string address = settings.upstream.of("adsb") + "/v2/lat/" + lat_text + "/lon/0/dist/250";
         for (const std::string& target : {"/vantorel/proxy.php?k=adsb&lat=" + lat_text + "&lon=0",
                                          std::string("/vantorel/bells.php"), std::string("/vantorel/api.php")}) {
             SCOPED_TRACE(c.name + " on " + target);
@@ -236,7 +236,7 @@ TEST_F(GateFetchSite, OtherPathsIgnoreTheHeader) {
     EXPECT_EQ(vt::testing::get(server.port(), "/members/gate.js", server.host(), cross).status, 200u);
 }
 
-// The waiting entry of the gate (the worker threads' way in) refuses the same.
+// The waiting entry of the gate (decide and finish on one thread) refuses the same.
 TEST_F(GateFetchSite, TheWaitingEntryRefusesTheSame) {
     vt::LastSeenClock clock([] { return std::int64_t{1}; });
     vt::Gate gate(settings, clock, vt::testing::fixture_tree(), &upstream);

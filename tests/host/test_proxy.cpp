@@ -14,6 +14,7 @@
 #include "deadline.hpp"
 #include "fake_clocks.hpp"
 #include "fixture_upstream.hpp"
+#include "paths.hpp"
 #include "proxy.hpp"
 
 namespace {
@@ -274,8 +275,7 @@ TEST_F(Proxy, EveryKeyReachesItsFixtureBody) {
 
 TEST_F(Proxy, CacheOnlyPathAnswersRefusalsAndFreshEntriesWithoutFetching) {
     auto try_cache = [&](const std::string& target, vt::Response& res) {
-        vt::Request req{vt::http::verb::get, target, 11};
-        return vt::proxy_without_fetch(req, res, up);
+        return !vt::proxy_without_fetch(vt::split_target(target)->query, res, up);
     };
     vt::Response refused, missing, fresh, stale;
     EXPECT_TRUE(try_cache("/vantorel/proxy.php?k=nope", refused));

@@ -107,7 +107,7 @@ using vt::testing::wait_until;  // polls, and fails the test when the condition 
 
 TEST_F(Waiting, StaleCopyIsAnsweredWhileTheRefetchHangsAndTheFetchStillLands) {
     vt::Upstream& u = make("/v2/mil");
-    const std::string address = settings.upstream.adsbmil + "/v2/mil";
+    const std::string address = settings.upstream.of("adsbmil") + "/v2/mil";
     fetcher->open();
     vt::Response first;
     vt::proxy(get("/vantorel/proxy.php?k=adsbmil"), first, u);

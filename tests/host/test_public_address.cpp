@@ -68,8 +68,8 @@ TEST(PublicAddress, AnIpv4TailInIpv6IsReadAsTheResolverReadsIt) {
 
 TEST(AddressRule, OnlyTheExactBaseHostAndPortIsExcepted) {
     vt::Settings s;
-    s.upstream.kiwi = "http://127.0.0.1:27824";
-    s.upstream.rvtile = "https://[::1]";
+    s.upstream.set("kiwi", "http://127.0.0.1:27824");
+    s.upstream.set("rvtile", "https://[::1]");
     vt::AddressRule rule(s);
     auto v4 = [](const char* text, std::uint16_t port) {
         sockaddr_in a{};

@@ -79,12 +79,14 @@ TEST(RequestBudget, RequestsBeyondItWaitInOrderOfAsking) {
     first.place.reset();
     for (int step = 0; step < 4; ++step) {
         time.advance(1s);
-        for (;;) {
+        int got = -1;
+        while (got < 0) {
             std::lock_guard<std::mutex> g(m);
-            if (order.size() == static_cast<std::size_t>(step + 1)) break;
+            if (order.size() == static_cast<std::size_t>(step + 1)) got = order.back();
         }
+        // Its place ends with its thread; the next place is free a window after that end.
+        waiting[static_cast<std::size_t>(got)].join();
     }
-    for (auto& t : waiting) t.join();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 

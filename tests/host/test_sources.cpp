@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -224,23 +225,26 @@ TEST(Target, BuildsEveryRowAndRefusesTheRest) {
 
 TEST(Target, EachSourceUsesItsOwnBase) {
     vt::UpstreamBases b;
-    const std::pair<const char*, std::string vt::UpstreamBases::*> rows[] = {
-        {"k=kp", &vt::UpstreamBases::kp},           {"k=iem&w=1200&h=542", &vt::UpstreamBases::iem},
-        {"k=iris", &vt::UpstreamBases::iris},       {"k=adsb&lat=0&lon=0", &vt::UpstreamBases::adsb},
-        {"k=kiwi", &vt::UpstreamBases::kiwi},       {"k=ndbc", &vt::UpstreamBases::ndbc},
-        {"k=usgs&f=all_day", &vt::UpstreamBases::usgs}, {"k=radio", &vt::UpstreamBases::radio},
-        {"k=nexrad", &vt::UpstreamBases::nexrad},   {"k=rvmaps", &vt::UpstreamBases::rvmaps},
-        {"k=rvtile&path=/v2/radar/a&z=0&x=0&y=0", &vt::UpstreamBases::rvtile},
-        {"k=adsbmil", &vt::UpstreamBases::adsbmil}, {"k=ovation", &vt::UpstreamBases::ovation},
-        {"k=schumann", &vt::UpstreamBases::schumann}, {"k=celestrak&g=geo", &vt::UpstreamBases::celestrak},
+    const std::pair<const char*, const char*> rows[] = {
+        {"k=kp", "kp"},           {"k=iem&w=1200&h=542", "iem"},
+        {"k=iris", "iris"},       {"k=adsb&lat=0&lon=0", "adsb"},
+        {"k=kiwi", "kiwi"},       {"k=ndbc", "ndbc"},
+        {"k=usgs&f=all_day", "usgs"}, {"k=radio", "radio"},
+        {"k=nexrad", "nexrad"},   {"k=rvmaps", "rvmaps"},
+        {"k=rvtile&path=/v2/radar/a&z=0&x=0&y=0", "rvtile"},
+        {"k=adsbmil", "adsbmil"}, {"k=ovation", "ovation"},
+        {"k=schumann", "schumann"}, {"k=celestrak&g=geo", "celestrak"},
     };
     int i = 0;
-    for (auto& [query, member] : rows) b.*member = "http://s" + std::to_string(i++) + ".test";
+    for (auto& [query, key] : rows) b.set(key, "http://s" + std::to_string(i++) + ".test");
     i = 0;
-    for (auto& [query, member] : rows) {
+    for (auto& [query, key] : rows) {
         std::string want = "http://s" + std::to_string(i++) + ".test/";
         EXPECT_EQ(vt::target(vt::parse_query(query), b, noon).address.rfind(want, 0), 0u) << query;
     }
+    // A key outside the table has no base to read or set.
+    EXPECT_THROW(b.set("nope", "http://s.test"), std::out_of_range);
+    EXPECT_THROW(static_cast<void>(b.of("nope")), std::out_of_range);
 }
 
 TEST(Target, IrisAddressFollowsTheUtcDate) {
