@@ -815,7 +815,7 @@
     // The clock (time-bar.js); an orbit shown follows it.
     var tbar = doc.getElementById('tbar');
     var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, shared.at) : null;
-    if (bar) bar.on(function () { if (trackPoint) VT.onTrack(trackPoint); });
+    engine.on('travel', function () { if (trackPoint) VT.onTrack(trackPoint); });
 
     VT.onTrack = function (point) {
       trackPoint = point;

@@ -240,7 +240,7 @@
     // The clock (time-bar.js) and the shared address (share-link.js); an orbit shown follows the clock.
     var tbar = doc.getElementById('tbar');
     var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, shared.at) : null;
-    if (bar) bar.on(function () { if (trackPoint) VT.onTrack(trackPoint); });
+    engine.on('travel', function () { if (trackPoint) VT.onTrack(trackPoint); });
 
     doc.getElementById('lpbtn').addEventListener('click', function () { lp.classList.toggle('closed'); });
 

@@ -17,10 +17,10 @@ describe('degrees and position', () => {
     it(`degrees(${JSON.stringify(v)}) is ${want}`, () => assert.ok(Object.is(VT._.degrees(v), want), String(VT._.degrees(v))));
   }
   it('position needs both and keeps them on the Earth', () => {
-    assert.deepStrictEqual(VT._.position('90', -180), [90, -180]);
-    assert.deepStrictEqual(VT._.position(-90, '180'), [-90, 180]);
+    assert.deepStrictEqual(VT.position('90', -180), [90, -180]);
+    assert.deepStrictEqual(VT.position(-90, '180'), [-90, 180]);
     for (const [lat, lng] of [[90.01, 0], [0, 180.5], [0, -181], [null, 10], [10, null], [10, undefined]]) {
-      assert.strictEqual(VT._.position(lat, lng), null, `${lat}, ${lng}`);
+      assert.strictEqual(VT.position(lat, lng), null, `${lat}, ${lng}`);
     }
   });
 });
