@@ -1,18 +1,21 @@
-// Flat map: the whole Earth as one azimuthal equidistant disc, drawn by hand.
-// The first half is DOM-free (projection, reprojection table, blending, lines,
+// Flat map: the whole Earth as one azimuthal equidistant disc (azimuthal-equidistant.js),
+// drawn by hand. The first half is DOM-free (reprojection table, blending, lines,
 // hit tests, bounds) and is what node tests and the benchmark load; the second
 // half is the page: controls, base imagery, markers, pointer gestures and the
 // layer engine's view interface.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
-  // In node (tests, benchmark) the reduced copies come in by require; pages load them first.
-  if (!VT.flatReduced && typeof module === 'object' && typeof require === 'function') require('./flat-reduced.js');
+  // In node (tests, benchmark) the projection and the reduced copies come in by require; pages load them first.
+  if (typeof module === 'object' && typeof require === 'function') {
+    if (!VT.azimuthalEquidistant) require('./azimuthal-equidistant.js');
+    if (!VT.flatReduced) require('./flat-reduced.js');
+  }
+  var AE = VT.azimuthalEquidistant, derive = AE.derive, fwd = AE.fwd, inv = AE.inv, fold = AE.fold;
 
   var PI = Math.PI;
   var D2R = PI / 180;
   var R2D = 180 / PI;
-  var CUT = PI - 0.0001;          // antipode cut: farther than this is not drawable
   var NAVY = 0xff1a0d06;          // #060d1a, opaque, as a little-endian pixel word
   var K_MIN = 0.6, K_MAX = 400;
 
@@ -33,61 +36,6 @@
     return { full: Math.max(1, R), fast: Math.max(2, 2 * R) };
   }
 
-  // Everything a frame needs from the view state and the view size.
-  function derive(V, W, H) {
-    var p0 = V.lat0 * D2R, r = V.rot * D2R;
-    return {
-      S: Math.min(W, H) / 2 * 0.96 / PI * V.k,
-      cx: W / 2 + V.tx, cy: H / 2 + V.ty,
-      sp0: Math.sin(p0), cp0: Math.cos(p0),
-      sr: Math.sin(r), cr: Math.cos(r),
-      lat0: V.lat0, lon0: V.lon0
-    };
-  }
-
-  /* ==== Projection ==== */
-
-  // [lon, lat] in degrees → screen point [x, y] in CSS pixels, or null near the antipode.
-  function fwd(F, lon, lat) {
-    var phi = lat * D2R, dl = (lon - F.lon0) * D2R;
-    var sp = Math.sin(phi), cp = Math.cos(phi), cdl = Math.cos(dl);
-    var cc = F.sp0 * sp + F.cp0 * cp * cdl;
-    if (cc > 1) cc = 1; else if (cc < -1) cc = -1;
-    var c = Math.acos(cc);
-    // Also none for a non-finite position (c is then NaN).
-    if (!(c <= CUT)) return null;
-    var kk = c < 1e-9 ? 1 : c / Math.sin(c);
-    var x = kk * cp * Math.sin(dl);
-    var y = kk * (F.cp0 * sp - F.sp0 * cp * cdl);
-    var xr = x * F.cr - y * F.sr;
-    var yr = x * F.sr + y * F.cr;
-    return [F.cx + xr * F.S, F.cy - yr * F.S];
-  }
-
-  // Fold a longitude into [−180, 180) as ((lon + 540) mod 360) − 180. The remainder of
-  // floating-point division is slow, and lon + 540 lies in [0, 1080) for every centre the
-  // page sets, so two subtractions give the same bits; anything else takes the remainder.
-  function fold(lon) {
-    var v = lon + 540;
-    if (v >= 0 && v < 1080) return (v >= 720 ? v - 720 : v >= 360 ? v - 360 : v) - 180;
-    return (v % 360) - 180;
-  }
-
-  // Screen point in CSS pixels → [lon, lat] in degrees, or null beyond the rim.
-  // fillLUT repeats these steps inline, operation for operation, so both agree bit for bit.
-  function inv(F, px, py) {
-    var xr = (px - F.cx) / F.S, yr = -(py - F.cy) / F.S;
-    var x = xr * F.cr + yr * F.sr;
-    var y = -xr * F.sr + yr * F.cr;
-    var rho = Math.sqrt(x * x + y * y);
-    if (rho > PI) return null;
-    if (rho < 1e-9) return [F.lon0, F.lat0];
-    var sr = Math.sin(rho), cr = Math.cos(rho);
-    var z = cr * F.sp0 + y * sr * F.cp0 / rho;
-    if (z > 1) z = 1; else if (z < -1) z = -1;
-    return [fold(F.lon0 + Math.atan2(x * sr, rho * F.cp0 * cr - y * F.sp0 * sr) * R2D), Math.asin(z) * R2D];
-  }
-
   /* ==== Reprojection table and blending ==== */
 
   function lutKey(w, h, step, V) {
@@ -95,7 +43,7 @@
   }
 
   // Fill lut (w × h cells) with picture indices row × EW + column, −1 beyond the rim.
-  // The inverse projection is written out here (see inv) with the per-column and per-row
+  // The inverse projection is written out here (see inv in azimuthal-equidistant.js) with the per-column and per-row
   // products taken out of the inner loop.
   function fillLUT(lut, F, w, h, s, EW, EH) {
     var XC = new Float64Array(w), XS = new Float64Array(w);
