@@ -436,15 +436,14 @@
     var V = m.V;
     // What a shared address asks for (share-link.js): layers, base, instant and view. The stored
     // view is kept until the user changes the centre or the turn.
-    var shared = VT.share ? VT.share.read(root.location.search, { bases: BASES.map(function (b) { return b.key; }) }) : {};
+    var shared = VT.mapPage.readAddress(BASES);
     var sharedView = VT.share ? VT.share.readFlat(root.location.hash) : null;
     var heldView = null;
     if (sharedView) {
       V.lat0 = sharedView.lat0; V.lon0 = sharedView.lon0; V.rot = sharedView.rot; V.k = sharedView.k;
       heldView = JSON.stringify({ lat0: V.lat0, lon0: V.lon0, rot: V.rot });
     }
-    var link = null;
-    var trackPoint = null;
+    var page = null;
 
     var pts = new Map();
     var drawn = [];
@@ -545,7 +544,7 @@
       }
       var fview = JSON.stringify({ lat0: V.lat0, lon0: V.lon0, rot: V.rot });
       if (fview !== heldView) { heldView = null; storeSet('vt.fview', fview); }
-      if (link) link.changed();
+      if (page) page.changed();
     }
 
     function size() {
@@ -716,10 +715,26 @@
       stepped();
     }, { passive: false });
 
-    // The keyboard (map-keys.js): arrow keys pan by an eighth of the view, + and − zoom
-    // about the middle, Tab walks the markers drawn.
-    if (VT.mapKeys) {
-      VT.mapKeys(el, {
+    // Mouse events carry whole-pixel offsets; the pointer release just before has the exact spot.
+    cv.addEventListener('dblclick', function (ev) {
+      var at = { x: ev.offsetX, y: ev.offsetY };
+      if (lastUp && Math.abs(lastUp.x - at.x) <= 1 && Math.abs(lastUp.y - at.y) <= 1) at = lastUp;
+      zoomAt(V, m.W, m.H, at.x, at.y, 2);
+      gestureMoved();
+      moved();
+    });
+
+    /* Start-up */
+
+    // The frame around the map (map-page.js). The keyboard: arrow keys pan by an eighth of
+    // the view, + and − zoom about the middle, Tab walks the markers drawn.
+    page = VT.mapPage(doc, {
+      view: view, shared: shared, title: 'Flat map', el: el,
+      orbit: function (samples) {
+        track = (samples || []).map(function (s) { return [s[1], s[0]]; });
+        render(true);
+      },
+      keys: {
         move: function (x, y) {
           var d = Math.min(m.W, m.H) / 8;
           V.tx -= x * d; V.ty -= y * d;
@@ -739,54 +754,19 @@
         where: function (d) {
           var p = fwd(frame(), d.lng, d.lat);
           return p && p[0] >= 0 && p[1] >= 0 && p[0] <= m.W && p[1] <= m.H ? [p[0], p[1]] : null;
-        },
-        open: function (d) { if (VT.card) VT.card(d); }
-      });
-    }
-
-    // Mouse events carry whole-pixel offsets; the pointer release just before has the exact spot.
-    cv.addEventListener('dblclick', function (ev) {
-      var at = { x: ev.offsetX, y: ev.offsetY };
-      if (lastUp && Math.abs(lastUp.x - at.x) <= 1 && Math.abs(lastUp.y - at.y) <= 1) at = lastUp;
-      zoomAt(V, m.W, m.H, at.x, at.y, 2);
-      gestureMoved();
-      moved();
+        }
+      },
+      base: function () { return baseKey; },
+      hash: function () { return VT.share.flatHash(V, frame().S); }
     });
-
-    /* Start-up */
-
-    engine = VT.engine(view, shared.state);
-    var lp = doc.getElementById('lp');
-    VT.panel(lp, engine);
-    if (VT.mobile) lp.classList.add('closed');
-
-    // The clock (time-bar.js); an orbit shown follows it.
-    var tbar = doc.getElementById('tbar');
-    var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, shared.at) : null;
-    engine.on('travel', function () { if (trackPoint) VT.onTrack(trackPoint); });
-
-    VT.onTrack = function (point) {
-      trackPoint = point;
-      var t = VT.track(point, 100, engine.at) || [];
-      track = t.map(function (s) { return [s[1], s[0]]; });
-      render(true);
-    };
-    VT.view = { raster: view.raster, clear: view.clear, points: view.points };
+    engine = page.engine;
 
     baseKey = shared.base || baseByKey(storeGet('vt.fbase')).key;
-    var sel = doc.getElementById('base');
-    sel.innerHTML = BASES.map(function (b) {
-      return '<option value="' + b.key + '"' + (b.key === baseKey ? ' selected' : '') + '>' + VT.esc(b.text) + '</option>';
-    }).join('');
-    sel.value = baseKey;
-    sel.addEventListener('change', function () { loadBase(sel.value); });
-
-    doc.getElementById('lpbtn').addEventListener('click', function () { lp.classList.toggle('closed'); });
+    VT.mapPage.baseSelector(doc.getElementById('base'), BASES, baseKey, loadBase);
 
     var rot = doc.getElementById('rot');
     var centre = doc.getElementById('center');
-    // What "My location" could not do, said under the tool row.
-    var notice = VT.notice(doc.querySelector('.stage > .tools'));
+    var notice = page.notice;
     centre.addEventListener('change', function () {
       var v = centre.value;
       centre.value = '';
@@ -813,8 +793,6 @@
       render(true);
     });
 
-    doc.getElementById('pin').addEventListener('click', function (ev) { VT.feedMenu(ev.currentTarget); });
-
     doc.getElementById('home').addEventListener('click', function () {
       V.k = 1; V.tx = 0; V.ty = 0;
       render(true);
@@ -828,12 +806,6 @@
       doc.body.appendChild(a);
       a.click();
       a.remove();
-    });
-
-    doc.getElementById('fs').addEventListener('click', function () { VT.fullscreen(doc.documentElement); });
-
-    VT.recorder(doc.getElementById('rec'), 'Flat map', function () {
-      return engine.state.on.map(function (id) { var l = VT.byId[id]; return l ? l.name : id; });
     });
 
     root.addEventListener('resize', size);
@@ -853,14 +825,11 @@
       render(true);
     }
     loadBase(baseKey, !!shared.base);
-    engine.start();
-    if (VT.share) {
-      link = VT.share.attach({ engine: engine, bar: bar, button: doc.getElementById('tb-copy'),
-        base: function () { return baseKey; }, hash: function () { return VT.share.flatHash(V, frame().S); } });
-    }
+    page.start();
+    page.share();
 
     // Handles for tests and the console.
-    api.page = { map: m, pts: pts, view: view, engine: engine, bar: bar, link: link, render: render, click: click,
+    api.page = { map: m, pts: pts, view: view, engine: engine, bar: page.bar, link: page.link, render: render, click: click,
       drawn: function () { return drawn; }, state: function () {
         return { baseKey: baseKey, showGrid: showGrid, showLand: showLand, picking: picking, land: !!land, track: track };
       } };
