@@ -53,8 +53,9 @@
 
   /* ==== Data access helpers and overlay canvases ==== */
 
-  // Private helpers and loaders of this script, reachable for the unit tests.
-  var _ = VT._ = VT._ || {};
+  // Private helpers and loaders of this script: not on VT; a test that loads this
+  // script as a module finds them in its exports (internals).
+  var _ = {};
 
   VT.$ = function (selector, rootEl) {
     return (rootEl || root.document).querySelector(selector);
@@ -2639,5 +2640,5 @@
     });
   };
 
-  if (typeof module === 'object' && module.exports) module.exports = VT;
+  if (typeof module === 'object' && module.exports) module.exports = { VT: VT, internals: _ };
 })(typeof window !== 'undefined' ? window : globalThis);

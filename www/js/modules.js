@@ -14,7 +14,7 @@
   var PARTS = ['icon', 'escapable', 'released'];
   var MODULES = {
     'js/core.js': {
-      provides: ['$', 'BELLS', 'BELLS_COPY', 'EH', 'EW', 'GROUPS', 'HOSTS', 'LAYERS', 'NAMES', 'STATUS', '_', 'ago',
+      provides: ['$', 'BELLS', 'BELLS_COPY', 'EH', 'EW', 'GROUPS', 'HOSTS', 'LAYERS', 'NAMES', 'STATUS', 'ago',
         'bells', 'byId', 'canvas', 'card', 'cardTime', 'clockText', 'copyNote', 'dateText', 'dayText', 'engine', 'esc',
         'explain', 'failKind', 'failText', 'feedMenu', 'float', 'fullscreen', 'get', 'gibs', 'img', 'limitNote',
         'loadState', 'loadingText', 'me', 'mercToEqui', 'mobile', 'nav', 'netState', 'overdueText', 'overpass',
