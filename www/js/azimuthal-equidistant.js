@@ -51,7 +51,8 @@
   }
 
   // Screen point in CSS pixels → [lon, lat] in degrees, or null beyond the rim.
-  // fillLUT repeats these steps inline, operation for operation, so both agree bit for bit.
+  // The flat map's table (fillLUT in flat-view.js) repeats these steps inline, operation for
+  // operation, so both agree bit for bit.
   function inv(F, px, py) {
     var xr = (px - F.cx) / F.S, yr = -(py - F.cy) / F.S;
     var x = xr * F.cr + yr * F.sr;

@@ -43,8 +43,8 @@
   }
 
   // Fill lut (w × h cells) with picture indices row × EW + column, −1 beyond the rim.
-  // The inverse projection is written out here (see inv in azimuthal-equidistant.js) with the per-column and per-row
-  // products taken out of the inner loop.
+  // The inverse projection is written out here (see inv in azimuthal-equidistant.js) with
+  // the per-column and per-row products taken out of the inner loop.
   function fillLUT(lut, F, w, h, s, EW, EH) {
     var XC = new Float64Array(w), XS = new Float64Array(w);
     var S = F.S, sp0 = F.sp0, cp0 = F.cp0, lon0 = F.lon0, lat0 = F.lat0;

@@ -217,8 +217,8 @@
     VT.mapPage.baseSelector(doc.getElementById('base'), BASES, baseKey, setBase);
     setBase(baseKey, !!shared.base);
 
-    // The keyboard (map-keys.js): arrow keys turn the globe by a step that shrinks as the
-    // camera comes down, + and − zoom, Tab walks the markers on the near side.
+    // The frame around the globe (map-page.js). The keyboard: arrow keys turn the globe by a
+    // step that shrinks as the camera comes down, + and − zoom, Tab walks the markers on the near side.
     page = VT.mapPage(doc, {
       view: view, shared: shared, title: 'Globe', el: el,
       orbit: function (samples) { globe.pathsData(orbitPaths(samples)); },
