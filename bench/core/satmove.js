@@ -16,9 +16,10 @@ const SATS = 9000;
 const TICKS = Number(process.argv[2]) || 40;
 
 
-// Runs where VT and satellite are globals: alternate the two loops, keep the medians.
+// Runs where VT, coreInternals (the shared page script's private helpers) and satellite
+// are globals: alternate the two loops, keep the medians.
 function measure(tle, ticks) {
-  const list = VT._.readTle(tle, '#bdb2ff', satellite);
+  const list = coreInternals.readTle(tle, '#bdb2ff', satellite);
   const out = list.map(() => ({ lat: 0, lng: 0, h: 0 }));
   function bare() {
     const now = new Date(), gmst = satellite.gstime(now);
@@ -53,7 +54,9 @@ function report(where, r) {
 async function main() {
   const tle = shellTle(SATS);
   globalThis.satellite = require(path.join(ROOT, 'www/lib/satellite.min.js'));
-  globalThis.VT = require(path.join(ROOT, 'www/js/core.js'));
+  const core = require(path.join(ROOT, 'www/js/core.js'));
+  globalThis.VT = core.VT;
+  globalThis.coreInternals = core.internals;
   report('node', measure(tle, TICKS));
 
   const browser = await launchChromium();
@@ -63,7 +66,9 @@ async function main() {
     await page.route('**/*', (route) => route.abort());
     await page.setContent('<!doctype html><title>satMove</title>');
     await page.addScriptTag({ content: fs.readFileSync(path.join(ROOT, 'www/lib/satellite.min.js'), 'utf8') });
-    await page.addScriptTag({ content: fs.readFileSync(path.join(ROOT, 'www/js/core.js'), 'utf8') });
+    // The shared page script as a module, as node loads it, for its exports.
+    await page.addScriptTag({ content: `(function (module) {\n${fs.readFileSync(path.join(ROOT, 'www/js/core.js'), 'utf8')}\n` +
+      'window.coreInternals = module.exports.internals;\n})({ exports: {} });' });
     const r = await page.evaluate(`(${measure.toString()})(${JSON.stringify(tle)}, ${TICKS})`);
     report('chromium', r);
   } finally {

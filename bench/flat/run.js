@@ -19,7 +19,7 @@ const { measurePage, reportPage } = require('./page');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const RUNS = Number(process.argv[2]) || 7;
-const SCRIPTS = ['www/js/flat-reduced.js', 'www/js/flat-view.js'];
+const SCRIPTS = ['www/js/azimuthal-equidistant.js', 'www/js/flat-reduced.js', 'www/js/flat-view.js'];
 
 // Runs where `flat` is the flat map's pure half, `reduced` its reduced copies and `d3` has
 // geoAzimuthalEquidistant. With `quality`, also compares reduced and full blends.

@@ -5,6 +5,7 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
 const { startWorld } = require('./harness');
+const { exposeInternals } = require('./core-internals');
 
 const PHONE = { width: 390, height: 800 };
 
@@ -19,6 +20,7 @@ describe('core data sources in the browser', () => {
     page.on('request', (r) => { if (r.url().includes('/vantorel/proxy.php')) proxied.push(r.url().split('/vantorel/')[1]); });
     page.proxied = proxied;
     await page.goto(world.base + 'index.html', { waitUntil: 'load' });
+    await exposeInternals(page);
     return page;
   }
 
@@ -34,15 +36,15 @@ describe('core data sources in the browser', () => {
           } catch (e) { return { error: e.message }; }
         };
         return {
-          quakes: await run(VT._.quakes('all_day')),
-          mil: await run(VT._.aircraft(true)),
-          planes: await run(() => VT._.aircraft(false)({ bounds: null, center: { lat: 51.5, lng: -0.13 } })),
-          radio: await run(VT._.radios),
-          kiwi: await run(VT._.kiwis),
-          nexrad: await run(VT._.nexradSites),
-          seismic: await run(VT._.seismic),
-          buoys: await run(VT._.buoys),
-          stations: await run(VT._.sats('stations', '#ffffff')),
+          quakes: await run(coreInternals.quakes('all_day')),
+          mil: await run(coreInternals.aircraft(true)),
+          planes: await run(() => coreInternals.aircraft(false)({ bounds: null, center: { lat: 51.5, lng: -0.13 } })),
+          radio: await run(coreInternals.radios),
+          kiwi: await run(coreInternals.kiwis),
+          nexrad: await run(coreInternals.nexradSites),
+          seismic: await run(coreInternals.seismic),
+          buoys: await run(coreInternals.buoys),
+          stations: await run(coreInternals.sats('stations', '#ffffff')),
         };
       });
       for (const [name, r] of Object.entries(got)) {
@@ -73,7 +75,8 @@ describe('core data sources in the browser', () => {
       const proxyHeaders = [];
       page.on('request', async (r) => { if (r.url().includes('proxy.php')) proxyHeaders.push(await r.allHeaders()); });
       await page.goto(world.base + 'index.html', { waitUntil: 'load' });
-      const n = await page.evaluate(async () => (await VT._.quakes('all_day')()).length);
+      await exposeInternals(page);
+      const n = await page.evaluate(async () => (await coreInternals.quakes('all_day')()).length);
       assert.ok(n > 0);
       assert.strictEqual(direct.length, 1);
       assert.ok(!('cookie' in direct[0]), 'no cookie to the outside host');
@@ -92,7 +95,8 @@ describe('core data sources in the browser', () => {
       let proxied = 0;
       page.on('request', (r) => { if (r.url().includes('proxy.php')) proxied++; });
       await page.goto(world.base + 'index.html', { waitUntil: 'load' });
-      const [p] = await page.evaluate(() => VT._.quakes('all_day')());
+      await exposeInternals(page);
+      const [p] = await page.evaluate(() => coreInternals.quakes('all_day')());
       assert.strictEqual(p.name, 'M6.2 Direct <place>');
       assert.strictEqual(p.color, '#ff2d2d');
       assert.match(p.info, /Direct &lt;place&gt;.*<b>Tsunami flag<\/b>$/);
@@ -130,10 +134,10 @@ describe('core data sources in the browser', () => {
     try {
       const got = await page.evaluate(async (alphaSrc) => {
         const alphaAt = eval(alphaSrc);
-        const rain = await VT._.rainviewer();
-        const us = await VT._.nexrad();
-        const aur = await VT._.aurora();
-        const night = VT._.terminator();
+        const rain = await coreInternals.rainviewer();
+        const us = await coreInternals.nexrad();
+        const aur = await coreInternals.aurora();
+        const night = coreInternals.terminator();
         const sun = VT.sunPos(Date.now());
         const col = (lng) => Math.floor((lng + 180) / 360 * VT.EW) % VT.EW;
         const row = (lat) => Math.min(VT.EH - 1, Math.floor((90 - lat) / 180 * VT.EH));
@@ -172,7 +176,7 @@ describe('core data sources in the browser', () => {
         g.fillStyle = '#f00';
         g.fillRect(0, 0, 512, 512);
         const eq = VT.mercToEqui(m);
-        const box = VT._.placeBBox(m, [-180, -90, 180, 90]);
+        const box = coreInternals.placeBBox(m, [-180, -90, 180, 90]);
         return {
           rows: alphaAt(eq, [[2000, 55], [2000, 56], [2000, 1991], [2000, 1992], [0, 1024], [4095, 1024]]),
           box: alphaAt(box, [[0, 0], [4095, 0], [0, 2047], [4095, 2047], [2048, 1024]]),
@@ -191,7 +195,7 @@ describe('core data sources in the browser', () => {
         const m = VT.canvas(256, 256);
         m.getContext('2d').fillRect(0, 0, 256, 256);
         const eq = VT.mercToEqui(m);
-        const us = await VT._.nexrad();
+        const us = await coreInternals.nexrad();
         return { mobile: VT.mobile, size: [VT.EW, VT.EH], eq: [eq.width, eq.height], usw: us.canvas.width,
           rows: alphaAt(eq, [[1000, 27], [1000, 28], [1000, 995], [1000, 996]]) };
       }, alphaAt.toString());

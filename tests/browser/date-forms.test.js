@@ -10,6 +10,7 @@ const fs = require('fs');
 const path = require('path');
 const { startWorld, ROOT } = require('./harness');
 const { routes, rainFixture } = require('./clock-world');
+const { exposeInternals } = require('./core-internals');
 
 const ZONE = { timezoneId: 'Asia/Kolkata' };
 const NOW = Date.parse('2026-12-21T10:55:00Z');          // 16:25 in the browser's zone
@@ -59,7 +60,8 @@ describe('one date and time form on every page', () => {
     await page.click('[data-tb="live"]');
 
     // A quake of 2025-12-21T11:20Z on its card: always the date, and the zone.
-    await page.evaluate((body) => VT.card(VT._.readQuakes(JSON.parse(body))[0]), QUAKES);
+    await exposeInternals(page);
+    await page.evaluate((body) => VT.card(coreInternals.readQuakes(JSON.parse(body))[0]), QUAKES);
     const card = await textOf(page, '#card');
     assert.match(card, /21 Dec 2025 16:50 UTC\+5:30/);
     assert.doesNotMatch(card, LOCALE_FORMS);

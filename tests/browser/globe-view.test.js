@@ -7,6 +7,7 @@ const path = require('path');
 const { startWorld, eventually, panelStill, ROOT } = require('./harness');
 const { openGlobe, pov, statusOf, settle, waitStatus, frames, markersRedrawn, screenOf, pixelsAround, pixelCount, NONE } =
   require('./globe-page');
+const { exposeInternals } = require('./core-internals');
 
 const OUT = path.join(ROOT, 'tests', 'out');
 
@@ -359,8 +360,9 @@ describe('globe page', () => {
     await frames(page, 2);
     assert.strictEqual(await page.evaluate(() => VT.globe.globe.pathsData().length), 1, 'the orbit outlives its layer');
     // A decayed satellite: no position for any minute of the next 100.
+    await exposeInternals(page);
     const decayed = await page.evaluate(async () => {
-      const [sat] = VT._.readTle('GONE\n1 90009U 20001A   20001.50000000  .50000000  00000-0  10000-1 0  9990\n' +
+      const [sat] = coreInternals.readTle('GONE\n1 90009U 20001A   20001.50000000  .50000000  00000-0  10000-1 0  9990\n' +
         '2 90009  51.6400  10.0000 0004000  90.0000   5.0000 16.20000000123453\n', '#ffffff', satellite);
       VT.onTrack(sat);
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));

@@ -307,7 +307,7 @@
 
   // A row that is a row at all, with a latitude and longitude as numbers on the Earth.
   A.placed = function (r) {
-    return Array.isArray(r) && typeof r[0] === 'number' && typeof r[1] === 'number' && !!VT._.position(r[0], r[1]);
+    return Array.isArray(r) && typeof r[0] === 'number' && typeof r[1] === 'number' && !!VT.position(r[0], r[1]);
   };
 
   // The inventory rows that can be placed; anything else in the list is skipped, never
@@ -529,7 +529,7 @@
   A.liveRow = function (el) {
     var lat = el.lat, lon = el.lon;
     if (!(typeof lat === 'number' && typeof lon === 'number') && el.center) { lat = el.center.lat; lon = el.center.lon; }
-    if (typeof lat !== 'number' || typeof lon !== 'number' || !VT._.position(lat, lon)) return null;
+    if (typeof lat !== 'number' || typeof lon !== 'number' || !VT.position(lat, lon)) return null;
     var t = el.tags || {};
     var pic = t.wikimedia_commons || '';
     if (pic.indexOf('File:') === 0) pic = pic.slice(5);
@@ -925,7 +925,7 @@
       apply();
       VT.netState(err && err.kind === 'network').then(function (net) {
         if (S.rows.length) return;
-        if (!A.AWAY_KINDS[VT._.failKind(err, net)]) { stat.innerHTML = A.notBuiltHtml(); return; }
+        if (!A.AWAY_KINDS[VT.failKind(err, net)]) { stat.innerHTML = A.notBuiltHtml(); return; }
         stat.innerHTML = A.awayHtml(VT.failText(err, net));
         retry = setTimeout(fetchInventory, A.RETRY_MS);
       });

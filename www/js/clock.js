@@ -166,7 +166,7 @@
   // Time of day on the browser's clock, with the date when it is a day or more back.
   // Times and ages in the status lines' one form ("15:50", "20 Dec 15:50";
   // "1 h 30 min ago"), from the shared page script.
-  function shared() { return VT.clockText ? VT : require('./core.js'); }
+  function shared() { if (!VT.clockText) require('./core.js'); return VT; }
   function when(t, now) { return shared().clockText(t, now); }
   function ago(ms) { return shared().ago(Math.max(0, ms) / 1000); }
 

@@ -53,8 +53,9 @@
 
   /* ==== Data access helpers and overlay canvases ==== */
 
-  // Private helpers and loaders of this script, reachable for the unit tests.
-  var _ = VT._ = VT._ || {};
+  // Private helpers and loaders of this script: not on VT; a test that loads this
+  // script as a module finds them in its exports (internals).
+  var _ = {};
 
   VT.$ = function (selector, rootEl) {
     return (rootEl || root.document).querySelector(selector);
@@ -657,7 +658,7 @@
     var a = degrees(lat), b = degrees(lng);
     return a >= -90 && a <= 90 && b >= -180 && b <= 180 ? [a, b] : null;
   }
-  _.position = position;
+  VT.position = position;
 
   // Earthquakes: USGS GeoJSON features.
   function quakeColor(m) {
@@ -1724,7 +1725,7 @@
     if (kind !== 'status' && net && net.reachable === false) return net.local ? 'stopped' : 'offline';
     return 'source';
   }
-  _.failKind = failKind;
+  VT.failKind = failKind;
 
   VT.failText = function (err, net) {
     var kind = failKind(err, net), detail = err && err.kind === 'absent' ? 'HTTP ' + err.status : message(err);
@@ -1831,8 +1832,26 @@
     var waitT = {};   // per layer: the once-a-second count of a running load's wait
     var dueAt = {};   // per layer: when its refresh timer fires (ms)
     var tick = null;
+    // What other parts of the page follow: 'change' (a layer switched or its
+    // opacity set by the user) and 'travel' (the clock moved; given the instant).
+    var listeners = { change: [], travel: [] };
+
+    function emit(name, value) {
+      listeners[name].forEach(function (fn) { fn(value); });
+    }
+
+    eng.on = function (name, fn) {
+      if (!listeners[name]) throw new Error('the layer engine has no event ' + name);
+      listeners[name].push(fn);
+    };
 
     function isOn(id) { return state.on.indexOf(id) >= 0; }
+
+    // A layer that loads again at an instant of the clock (clock.js); satellites
+    // move in place instead, and the others show only now.
+    function followsClock(layer) {
+      return !layer.sats && !!(VT.clock && VT.clock.follows(layer));
+    }
 
     function opacityOf(layer) {
       var v = state.op[layer.id];
@@ -1962,6 +1981,7 @@
           waitFor(layer, loads[id]);
         }
         load(id);
+        emit('change');
         return;
       }
       state.on = state.on.filter(function (x) { return x !== id; });
@@ -1975,12 +1995,14 @@
       delete failedOn[id];
       view.clear(id);
       setStatus(id, '', '');
+      emit('change');
     };
 
     eng.opacity = function (id, value) {
       state.op[id] = value;
       VT.saveState(state);
       view.opacity(id, value);
+      emit('change');
     };
 
     // One reload per view-dependent layer, 1.2 s after the last move.
@@ -2028,12 +2050,29 @@
         var layer = VT.byId[id];
         if (!layer) return;
         if (layer.sats) moveSats(id);
-        if (!layer.sats && VT.clock && VT.clock.follows(layer)) {
+        if (followsClock(layer)) {
           if (busy[id]) again[id] = true; else load(id);
         } else if (eng.data[id] && !busy[id] && !failedOn[id]) {
           setStatus(id, statusText(layer, eng.data[id], eng.at), VT.statusKind({ result: eng.data[id] }));
         }
       });
+      emit('travel', eng.at);
+    };
+
+    // The layers on that travel loads again, in the order they were switched on.
+    eng.clocked = function () {
+      return state.on.filter(function (id) { return VT.byId[id] && followsClock(VT.byId[id]); });
+    };
+
+    // Load what those layers show at the instant at, without showing it, so that
+    // the clock finds it kept (frame-store.js) when it gets there. Settles once
+    // every one has answered; a failure is left for that instant to show.
+    eng.preload = function (at) {
+      var ctx = context();
+      ctx.at = at;
+      return Promise.all(eng.clocked().map(function (id) {
+        return new Promise(function (ok) { ok(VT.byId[id].load(ctx)); }).catch(function () { return null; });
+      })).then(function () { return undefined; });
     };
 
     // Back online: load again every layer that is on and failed.
@@ -2601,5 +2640,5 @@
     });
   };
 
-  if (typeof module === 'object' && module.exports) module.exports = VT;
+  if (typeof module === 'object' && module.exports) module.exports = { VT: VT, internals: _ };
 })(typeof window !== 'undefined' ? window : globalThis);

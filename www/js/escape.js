@@ -1,10 +1,9 @@
 // Escape for everything laid over a page: cards, menus, floating windows and full-screen
 // views register here when they open, the last opened (or touched) on top. Escape closes
 // the top one; whenever one closes, the focus goes back to where it was before it opened.
-// Loaded after the shared page script.
 (function (root) {
   'use strict';
-  var VT = root.VT;
+  var VT = root.VT = root.VT || {};
   var open = [];              // {el, close, from}, bottom first
 
   function rendered(el) {

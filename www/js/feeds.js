@@ -2,7 +2,7 @@
 // started as it nears the screen, plus the user's own feeds kept in browser storage.
 (function () {
   'use strict';
-  var VT = window.VT;
+  var VT = window.VT = window.VT || {};
   var FEEDS = window.VT_FEEDS || [];
   var CATS = window.VT_FEED_CATS || {};
   var STORE = 'vt.myfeeds';

@@ -1,18 +1,21 @@
-// Flat map: the whole Earth as one azimuthal equidistant disc, drawn by hand.
-// The first half is DOM-free (projection, reprojection table, blending, lines,
+// Flat map: the whole Earth as one azimuthal equidistant disc (azimuthal-equidistant.js),
+// drawn by hand. The first half is DOM-free (reprojection table, blending, lines,
 // hit tests, bounds) and is what node tests and the benchmark load; the second
 // half is the page: controls, base imagery, markers, pointer gestures and the
 // layer engine's view interface.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
-  // In node (tests, benchmark) the reduced copies come in by require; pages load them first.
-  if (!VT.flatReduced && typeof module === 'object' && typeof require === 'function') require('./flat-reduced.js');
+  // In node (tests, benchmark) the projection and the reduced copies come in by require; pages load them first.
+  if (typeof module === 'object' && typeof require === 'function') {
+    if (!VT.azimuthalEquidistant) require('./azimuthal-equidistant.js');
+    if (!VT.flatReduced) require('./flat-reduced.js');
+  }
+  var AE = VT.azimuthalEquidistant, derive = AE.derive, fwd = AE.fwd, inv = AE.inv, fold = AE.fold;
 
   var PI = Math.PI;
   var D2R = PI / 180;
   var R2D = 180 / PI;
-  var CUT = PI - 0.0001;          // antipode cut: farther than this is not drawable
   var NAVY = 0xff1a0d06;          // #060d1a, opaque, as a little-endian pixel word
   var K_MIN = 0.6, K_MAX = 400;
 
@@ -33,61 +36,6 @@
     return { full: Math.max(1, R), fast: Math.max(2, 2 * R) };
   }
 
-  // Everything a frame needs from the view state and the view size.
-  function derive(V, W, H) {
-    var p0 = V.lat0 * D2R, r = V.rot * D2R;
-    return {
-      S: Math.min(W, H) / 2 * 0.96 / PI * V.k,
-      cx: W / 2 + V.tx, cy: H / 2 + V.ty,
-      sp0: Math.sin(p0), cp0: Math.cos(p0),
-      sr: Math.sin(r), cr: Math.cos(r),
-      lat0: V.lat0, lon0: V.lon0
-    };
-  }
-
-  /* ==== Projection ==== */
-
-  // [lon, lat] in degrees → screen point [x, y] in CSS pixels, or null near the antipode.
-  function fwd(F, lon, lat) {
-    var phi = lat * D2R, dl = (lon - F.lon0) * D2R;
-    var sp = Math.sin(phi), cp = Math.cos(phi), cdl = Math.cos(dl);
-    var cc = F.sp0 * sp + F.cp0 * cp * cdl;
-    if (cc > 1) cc = 1; else if (cc < -1) cc = -1;
-    var c = Math.acos(cc);
-    // Also none for a non-finite position (c is then NaN).
-    if (!(c <= CUT)) return null;
-    var kk = c < 1e-9 ? 1 : c / Math.sin(c);
-    var x = kk * cp * Math.sin(dl);
-    var y = kk * (F.cp0 * sp - F.sp0 * cp * cdl);
-    var xr = x * F.cr - y * F.sr;
-    var yr = x * F.sr + y * F.cr;
-    return [F.cx + xr * F.S, F.cy - yr * F.S];
-  }
-
-  // Fold a longitude into [−180, 180) as ((lon + 540) mod 360) − 180. The remainder of
-  // floating-point division is slow, and lon + 540 lies in [0, 1080) for every centre the
-  // page sets, so two subtractions give the same bits; anything else takes the remainder.
-  function fold(lon) {
-    var v = lon + 540;
-    if (v >= 0 && v < 1080) return (v >= 720 ? v - 720 : v >= 360 ? v - 360 : v) - 180;
-    return (v % 360) - 180;
-  }
-
-  // Screen point in CSS pixels → [lon, lat] in degrees, or null beyond the rim.
-  // fillLUT repeats these steps inline, operation for operation, so both agree bit for bit.
-  function inv(F, px, py) {
-    var xr = (px - F.cx) / F.S, yr = -(py - F.cy) / F.S;
-    var x = xr * F.cr + yr * F.sr;
-    var y = -xr * F.sr + yr * F.cr;
-    var rho = Math.sqrt(x * x + y * y);
-    if (rho > PI) return null;
-    if (rho < 1e-9) return [F.lon0, F.lat0];
-    var sr = Math.sin(rho), cr = Math.cos(rho);
-    var z = cr * F.sp0 + y * sr * F.cp0 / rho;
-    if (z > 1) z = 1; else if (z < -1) z = -1;
-    return [fold(F.lon0 + Math.atan2(x * sr, rho * F.cp0 * cr - y * F.sp0 * sr) * R2D), Math.asin(z) * R2D];
-  }
-
   /* ==== Reprojection table and blending ==== */
 
   function lutKey(w, h, step, V) {
@@ -95,8 +43,8 @@
   }
 
   // Fill lut (w × h cells) with picture indices row × EW + column, −1 beyond the rim.
-  // The inverse projection is written out here (see inv) with the per-column and per-row
-  // products taken out of the inner loop.
+  // The inverse projection is written out here (see inv in azimuthal-equidistant.js) with
+  // the per-column and per-row products taken out of the inner loop.
   function fillLUT(lut, F, w, h, s, EW, EH) {
     var XC = new Float64Array(w), XS = new Float64Array(w);
     var S = F.S, sp0 = F.sp0, cp0 = F.cp0, lon0 = F.lon0, lat0 = F.lat0;
@@ -488,15 +436,14 @@
     var V = m.V;
     // What a shared address asks for (share-link.js): layers, base, instant and view. The stored
     // view is kept until the user changes the centre or the turn.
-    var shared = VT.share ? VT.share.read(root.location.search, { bases: BASES.map(function (b) { return b.key; }) }) : {};
+    var shared = VT.mapPage.readAddress(BASES);
     var sharedView = VT.share ? VT.share.readFlat(root.location.hash) : null;
     var heldView = null;
     if (sharedView) {
       V.lat0 = sharedView.lat0; V.lon0 = sharedView.lon0; V.rot = sharedView.rot; V.k = sharedView.k;
       heldView = JSON.stringify({ lat0: V.lat0, lon0: V.lon0, rot: V.rot });
     }
-    var link = null;
-    var trackPoint = null;
+    var page = null;
 
     var pts = new Map();
     var drawn = [];
@@ -597,7 +544,7 @@
       }
       var fview = JSON.stringify({ lat0: V.lat0, lon0: V.lon0, rot: V.rot });
       if (fview !== heldView) { heldView = null; storeSet('vt.fview', fview); }
-      if (link) link.changed();
+      if (page) page.changed();
     }
 
     function size() {
@@ -768,10 +715,26 @@
       stepped();
     }, { passive: false });
 
-    // The keyboard (map-keys.js): arrow keys pan by an eighth of the view, + and − zoom
-    // about the middle, Tab walks the markers drawn.
-    if (VT.mapKeys) {
-      VT.mapKeys(el, {
+    // Mouse events carry whole-pixel offsets; the pointer release just before has the exact spot.
+    cv.addEventListener('dblclick', function (ev) {
+      var at = { x: ev.offsetX, y: ev.offsetY };
+      if (lastUp && Math.abs(lastUp.x - at.x) <= 1 && Math.abs(lastUp.y - at.y) <= 1) at = lastUp;
+      zoomAt(V, m.W, m.H, at.x, at.y, 2);
+      gestureMoved();
+      moved();
+    });
+
+    /* Start-up */
+
+    // The frame around the map (map-page.js). The keyboard: arrow keys pan by an eighth of
+    // the view, + and − zoom about the middle, Tab walks the markers drawn.
+    page = VT.mapPage(doc, {
+      view: view, shared: shared, title: 'Flat map', el: el,
+      orbit: function (samples) {
+        track = (samples || []).map(function (s) { return [s[1], s[0]]; });
+        render(true);
+      },
+      keys: {
         move: function (x, y) {
           var d = Math.min(m.W, m.H) / 8;
           V.tx -= x * d; V.ty -= y * d;
@@ -791,54 +754,19 @@
         where: function (d) {
           var p = fwd(frame(), d.lng, d.lat);
           return p && p[0] >= 0 && p[1] >= 0 && p[0] <= m.W && p[1] <= m.H ? [p[0], p[1]] : null;
-        },
-        open: function (d) { if (VT.card) VT.card(d); }
-      });
-    }
-
-    // Mouse events carry whole-pixel offsets; the pointer release just before has the exact spot.
-    cv.addEventListener('dblclick', function (ev) {
-      var at = { x: ev.offsetX, y: ev.offsetY };
-      if (lastUp && Math.abs(lastUp.x - at.x) <= 1 && Math.abs(lastUp.y - at.y) <= 1) at = lastUp;
-      zoomAt(V, m.W, m.H, at.x, at.y, 2);
-      gestureMoved();
-      moved();
+        }
+      },
+      base: function () { return baseKey; },
+      hash: function () { return VT.share.flatHash(V, frame().S); }
     });
-
-    /* Start-up */
-
-    engine = VT.engine(view, shared.state);
-    var lp = doc.getElementById('lp');
-    VT.panel(lp, engine);
-    if (VT.mobile) lp.classList.add('closed');
-
-    // The clock (time-bar.js); an orbit shown follows it.
-    var tbar = doc.getElementById('tbar');
-    var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, shared.at) : null;
-    if (bar) bar.on(function () { if (trackPoint) VT.onTrack(trackPoint); });
-
-    VT.onTrack = function (point) {
-      trackPoint = point;
-      var t = VT.track(point, 100, engine.at) || [];
-      track = t.map(function (s) { return [s[1], s[0]]; });
-      render(true);
-    };
-    VT.view = { raster: view.raster, clear: view.clear, points: view.points };
+    engine = page.engine;
 
     baseKey = shared.base || baseByKey(storeGet('vt.fbase')).key;
-    var sel = doc.getElementById('base');
-    sel.innerHTML = BASES.map(function (b) {
-      return '<option value="' + b.key + '"' + (b.key === baseKey ? ' selected' : '') + '>' + VT.esc(b.text) + '</option>';
-    }).join('');
-    sel.value = baseKey;
-    sel.addEventListener('change', function () { loadBase(sel.value); });
-
-    doc.getElementById('lpbtn').addEventListener('click', function () { lp.classList.toggle('closed'); });
+    VT.mapPage.baseSelector(doc.getElementById('base'), BASES, baseKey, loadBase);
 
     var rot = doc.getElementById('rot');
     var centre = doc.getElementById('center');
-    // What "My location" could not do, said under the tool row.
-    var notice = VT.notice(doc.querySelector('.stage > .tools'));
+    var notice = page.notice;
     centre.addEventListener('change', function () {
       var v = centre.value;
       centre.value = '';
@@ -865,8 +793,6 @@
       render(true);
     });
 
-    doc.getElementById('pin').addEventListener('click', function (ev) { VT.feedMenu(ev.currentTarget); });
-
     doc.getElementById('home').addEventListener('click', function () {
       V.k = 1; V.tx = 0; V.ty = 0;
       render(true);
@@ -880,12 +806,6 @@
       doc.body.appendChild(a);
       a.click();
       a.remove();
-    });
-
-    doc.getElementById('fs').addEventListener('click', function () { VT.fullscreen(doc.documentElement); });
-
-    VT.recorder(doc.getElementById('rec'), 'Flat map', function () {
-      return engine.state.on.map(function (id) { var l = VT.byId[id]; return l ? l.name : id; });
     });
 
     root.addEventListener('resize', size);
@@ -905,14 +825,11 @@
       render(true);
     }
     loadBase(baseKey, !!shared.base);
-    engine.start();
-    if (VT.share) {
-      link = VT.share.attach({ engine: engine, bar: bar, button: doc.getElementById('tb-copy'),
-        base: function () { return baseKey; }, hash: function () { return VT.share.flatHash(V, frame().S); } });
-    }
+    page.start();
+    page.share();
 
     // Handles for tests and the console.
-    api.page = { map: m, pts: pts, view: view, engine: engine, bar: bar, link: link, render: render, click: click,
+    api.page = { map: m, pts: pts, view: view, engine: engine, bar: page.bar, link: page.link, render: render, click: click,
       drawn: function () { return drawn; }, state: function () {
         return { baseKey: baseKey, showGrid: showGrid, showLand: showLand, picking: picking, land: !!land, track: track };
       } };

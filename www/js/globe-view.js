@@ -148,10 +148,8 @@
     var order = VT.LAYERS.filter(function (l) { return l.kind === 'raster'; }).map(function (l) { return l.id; });
     var baseKey = 'esri';
     var engine = null;
-    var link = null;
-    var trackPoint = null;
-    // What a shared address asks for (share-link.js); saved choices stay as they are until the user changes one.
-    var shared = VT.share ? VT.share.read(root.location.search, { bases: BASES.map(function (b) { return b.key; }) }) : {};
+    var page = null;
+    var shared = VT.mapPage.readAddress(BASES);
 
     // keep: the base comes from the address; the stored one stays.
     function setBase(key, keep) {
@@ -171,7 +169,7 @@
       }
       var cr = doc.getElementById('basecr');
       if (cr) cr.textContent = base.credit;
-      if (link) link.changed();
+      if (page) page.changed();
     }
 
     function clear(id) {
@@ -214,38 +212,39 @@
       satEvery: 3000,
     };
 
-    VT.onTrack = function (point) {
-      trackPoint = point;
-      globe.pathsData(orbitPaths(VT.track(point, 100, engine && engine.at)));
-    };
-    VT.view = { raster: raster, clear: clear, points: points };
-
     // Base selector.
-    var sel = doc.getElementById('base');
     baseKey = shared.base || storedBase();
-    sel.innerHTML = BASES.map(function (b) {
-      return '<option value="' + b.key + '"' + (b.key === baseKey ? ' selected' : '') + '>' + VT.esc(b.text) + '</option>';
-    }).join('');
-    sel.value = baseKey;
+    VT.mapPage.baseSelector(doc.getElementById('base'), BASES, baseKey, setBase);
     setBase(baseKey, !!shared.base);
-    sel.addEventListener('change', function () { setBase(sel.value); });
 
-    // Engine and panel.
-    engine = VT.engine(view, shared.state);
-    var lp = doc.getElementById('lp');
-    VT.panel(lp, engine);
-    if (VT.mobile) lp.classList.add('closed');
-    globe.onZoom(function () { engine.moved(); if (link) link.changed(); });
-
-    // The clock (time-bar.js) and the shared address (share-link.js); an orbit shown follows the clock.
-    var tbar = doc.getElementById('tbar');
-    var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, shared.at) : null;
-    if (bar) bar.on(function () { if (trackPoint) VT.onTrack(trackPoint); });
-
-    doc.getElementById('lpbtn').addEventListener('click', function () { lp.classList.toggle('closed'); });
+    // The frame around the globe (map-page.js). The keyboard: arrow keys turn the globe by a
+    // step that shrinks as the camera comes down, + and − zoom, Tab walks the markers on the near side.
+    page = VT.mapPage(doc, {
+      view: view, shared: shared, title: 'Globe', el: el,
+      orbit: function (samples) { globe.pathsData(orbitPaths(samples)); },
+      keys: {
+        move: function (x, y) {
+          var p = globe.pointOfView(), d = Math.min(20, Math.max(0.02, 6 * p.altitude));
+          var lng = ((p.lng + x * d + 540) % 360) - 180;
+          globe.pointOfView({ lat: Math.max(-85, Math.min(85, p.lat - y * d)), lng: lng, altitude: p.altitude }, 200);
+          moveLater();
+        },
+        zoom: function (dir) {
+          var p = globe.pointOfView();
+          globe.pointOfView({ altitude: Math.min(MAX_ALT, Math.max(MIN_ALT, p.altitude * (dir > 0 ? 0.75 : 1 / 0.75))) }, 200);
+          moveLater();
+        },
+        markers: markers.onScreen,
+        where: markers.screenOf
+      },
+      base: function () { return baseKey; },
+      hash: function () { return VT.share.globeHash(globe.pointOfView()); }
+    });
+    engine = page.engine;
+    globe.onZoom(function () { engine.moved(); page.changed(); });
 
     // What the place search and "My location" could not do, said under the tool row.
-    var notice = VT.notice(doc.querySelector('.stage > .tools')), placeAsks = 0;
+    var notice = page.notice, placeAsks = 0;
 
     doc.getElementById('find').addEventListener('submit', function (ev) {
       ev.preventDefault();
@@ -271,8 +270,6 @@
         });
     });
 
-    doc.getElementById('pin').addEventListener('click', function (ev) { VT.feedMenu(ev.currentTarget); });
-
     doc.getElementById('me').addEventListener('click', function () {
       VT.myLocation(notice, function (lat, lng) { flyTo(lat, lng, 0.6); });
     });
@@ -285,49 +282,19 @@
       spinBtn.classList.toggle('pri', c.autoRotate);
     });
 
-    doc.getElementById('fs').addEventListener('click', function () { VT.fullscreen(doc.documentElement); });
-
-    VT.recorder(doc.getElementById('rec'), 'Globe', function () {
-      return engine.state.on.map(function (id) { var l = VT.byId[id]; return l ? l.name : id; });
-    });
-
     root.addEventListener('resize', function () { globe.width(el.clientWidth).height(el.clientHeight); });
 
-    // The keyboard (map-keys.js): arrow keys turn the globe by a step that shrinks as the
-    // camera comes down, + and − zoom, Tab walks the markers on the near side.
-    if (VT.mapKeys) {
-      VT.mapKeys(el, {
-        move: function (x, y) {
-          var p = globe.pointOfView(), d = Math.min(20, Math.max(0.02, 6 * p.altitude));
-          var lng = ((p.lng + x * d + 540) % 360) - 180;
-          globe.pointOfView({ lat: Math.max(-85, Math.min(85, p.lat - y * d)), lng: lng, altitude: p.altitude }, 200);
-          moveLater();
-        },
-        zoom: function (dir) {
-          var p = globe.pointOfView();
-          globe.pointOfView({ altitude: Math.min(MAX_ALT, Math.max(MIN_ALT, p.altitude * (dir > 0 ? 0.75 : 1 / 0.75))) }, 200);
-          moveLater();
-        },
-        markers: markers.onScreen,
-        where: markers.screenOf,
-        open: function (d) { if (VT.card) VT.card(d); },
-      });
-    }
-
-    engine.start();
+    page.start();
 
     var frag = readFragment(root.location.hash);
     if (frag) { globe.pointOfView(frag, 0); engine.moved(); }
-    if (VT.share) {
-      link = VT.share.attach({ engine: engine, bar: bar, button: doc.getElementById('tb-copy'),
-        base: function () { return baseKey; }, hash: function () { return VT.share.globeHash(globe.pointOfView()); } });
-    }
+    page.share();
 
     api.globe = globe;
     api.engine = engine;
     api.meshes = meshes;
-    api.bar = bar;
-    api.link = link;
+    api.bar = page.bar;
+    api.link = page.link;
     api.markers = markers;
   }
 

@@ -3,10 +3,10 @@
 // the markup; with a label the icon is an image of that name, without one it is hidden
 // from assistive technology (the control's own text names it). VT.icons(root) fills every
 // element marked data-icon="name" (and data-icon-label for an icon-only control).
-// Loaded after the shared page script, whose VT.esc it uses.
+// Needs the shared page script's VT.esc (modules.js says what each script needs).
 (function (root) {
   'use strict';
-  var VT = root.VT;
+  var VT = root.VT = root.VT || {};
 
   // 24 × 24 drawings: strokes and fills in currentColor.
   var PATHS = {

@@ -6,7 +6,7 @@
 // Loaded after the shared page script and icons.js.
 (function (root) {
   'use strict';
-  var VT = root.VT;
+  var VT = root.VT = root.VT || {};
 
   VT.notice = function (row) {
     var doc = row.ownerDocument, box = null;

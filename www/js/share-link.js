@@ -130,12 +130,9 @@
       timer = setTimeout(function () { timer = null; if (!playing()) now(); }, WRITE_DELAY_MS);
     }
 
-    // Layer switches and sliders go through the engine's own operations.
-    ['toggle', 'opacity'].forEach(function (name) {
-      var op = eng[name];
-      eng[name] = function () { var r = op.apply(eng, arguments); changed(); return r; };
-    });
-    if (opts.bar) opts.bar.on(changed);
+    eng.on('change', changed);
+    eng.on('travel', changed);
+    if (opts.bar) opts.bar.onPause(changed);
 
     var button = opts.button;
     if (button) {

@@ -15,7 +15,7 @@
     var range = bar.querySelector('#tb-range');
     var label = bar.querySelector('#tb-at');
     var playBtn = bar.querySelector('[data-tb="play"]');
-    var listeners = [];
+    var paused = [];    // told when play stops
     var playTimer = null;
     var ready = {};     // instant -> true once its pictures are loaded (or failed)
     var loading = null; // the preload chain of the current play
@@ -61,7 +61,6 @@
       if (t === engine.at) { render(); return; }
       engine.travel(t);
       render();
-      listeners.forEach(function (fn) { fn(t); });
     }
 
     // While play still loads: how many of the two hours' instants are ready
@@ -72,24 +71,16 @@
       return k < span.length ? word + ' ' + k + ' of ' + span.length + ' frames' : '';
     }
 
-    // The pictures of every layer on that follows the clock, for each instant of
-    // the two hours in turn, the newest first; satellites and the sun are
-    // computed, not loaded.
+    // The pictures of every layer on that follows the clock (engine.preload), for
+    // each instant of the two hours in turn, the newest first.
     function preload(span) {
-      var ids = engine.state.on.filter(function (id) {
-        var l = VT.byId[id];
-        return l && !l.sats && C.follows(l);
-      });
-      var words = ids.map(function (id) { return C.follows(VT.byId[id]); });
+      var words = engine.clocked().map(function (id) { return C.follows(VT.byId[id]); });
       word = words.indexOf('radar') >= 0 ? 'radar' : words[0] || '';
       var chain = Promise.resolve();
       span.slice().reverse().forEach(function (t) {
         chain = chain.then(function () {
           if (loading !== chain || ready[t]) return;
-          return Promise.all(ids.map(function (id) {
-            return new Promise(function (ok) { ok(VT.byId[id].load({ bounds: null, center: null, at: t })); })
-              .catch(function () { /* shown as that layer's error when the step comes */ });
-          })).then(function () {
+          return engine.preload(t).then(function () {
             ready[t] = true;
             if (loading === chain) render();
           });
@@ -124,7 +115,7 @@
       playTimer = null;
       loading = null;
       render();
-      listeners.forEach(function (fn) { fn(engine.at); });
+      paused.forEach(function (fn) { fn(engine.at); });
     }
 
     bar.addEventListener('click', function (ev) {
@@ -158,7 +149,7 @@
       pause: pause,
       playing: function () { return !!playTimer; },
       ready: function (t) { return !!ready[t]; },
-      on: function (fn) { listeners.push(fn); }
+      onPause: function (fn) { paused.push(fn); }
     };
   };
 })(typeof window !== 'undefined' ? window : globalThis);

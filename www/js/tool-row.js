@@ -5,7 +5,7 @@
 // Loaded after the shared page script and escape.js.
 (function (root) {
   'use strict';
-  var VT = root.VT, doc = root.document;
+  var VT = root.VT = root.VT || {}, doc = root.document;
 
   function wireMenu(toggle) {
     var row = toggle.closest('.tools');

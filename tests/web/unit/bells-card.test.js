@@ -5,7 +5,7 @@ process.env.TZ = 'Asia/Kolkata'; // UTC+05:30: the build date is the local one
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
 const { JSDOM } = require('jsdom');
-const VT = require('../../../www/js/core.js');
+const { VT } = require('../../../www/js/core.js');
 require('../../../www/js/icons.js');
 const A = require('../../../www/js/bells.js');
 const { shown } = require('./icon-text');

@@ -317,6 +317,51 @@ describe('the engine at an instant', () => {
     assert.deepStrictEqual(status(w, 'bigradar'), ['1 shown', 'st ok']);
   });
 
+  it('preloads, without showing, what the layers that follow the clock show at an instant', async () => {
+    const on = ['stations', 'rain', 'bigradar', 'quakeday', 'goese'];
+    const { VT } = enginePage({ scripts: SCRIPTS, stored: JSON.stringify({ on, op: {} }) });
+    const loads = Object.fromEntries(on.map((id) => [id, manualLoader(VT.byId[id])]));
+    const view = fakeView();
+    const eng = VT.engine(view);
+    assert.deepStrictEqual([...eng.clocked()], ['rain', 'quakeday', 'goese'], 'satellites move and a layer without a past stays');
+    const t = Date.now() - HOUR - (Date.now() % (10 * MIN));
+    let settled = false;
+    eng.preload(t).then(() => { settled = true; });
+    for (const id of on) assert.strictEqual(loads[id].length, eng.clocked().includes(id) ? 1 : 0, id);
+    assert.strictEqual(loads.rain[0].ctx.at, t);
+    assert.strictEqual(loads.rain[0].ctx.bounds, view.box, 'asked as the load at that instant would ask');
+    assert.strictEqual(eng.at, null, 'the clock stays');
+    loads.rain[0].resolve({ canvas: 'R' });
+    loads.quakeday[0].reject(new Error('HTTP 502'));
+    await flush();
+    assert.strictEqual(settled, false, 'waits for every layer');
+    loads.goese[0].resolve({ canvas: 'G' });
+    await flush();
+    assert.strictEqual(settled, true, 'a failure settles it too');
+    assert.deepStrictEqual(view.calls, [], 'nothing shown');
+  });
+
+  it('tells who follows it of changes and of travel', () => {
+    const { VT } = enginePage({ scripts: SCRIPTS, stored: JSON.stringify({ on: ['term'], op: {} }) });
+    manualLoader(VT.byId.term);
+    manualLoader(VT.byId.rain);
+    const eng = VT.engine(fakeView());
+    const heard = [];
+    eng.on('change', (v) => heard.push(['change', v]));
+    eng.on('travel', (v) => heard.push(['travel', v]));
+    const t = Date.now() - HOUR - (Date.now() % (10 * MIN));
+    eng.toggle('rain', true);
+    eng.opacity('term', 0.4);
+    eng.toggle('rain', false);
+    eng.travel(t);
+    eng.travel(undefined);
+    eng.moved();
+    eng.toggle('nope', true);
+    assert.deepStrictEqual(heard, [['change', undefined], ['change', undefined], ['change', undefined],
+      ['travel', t], ['travel', null]], 'no instant is live; moves and unknown ids say nothing');
+    assert.throws(() => eng.on('chnage', () => {}), /no event chnage/);
+  });
+
   it('does not turn a failed layer\'s error into a status of success', async () => {
     const { w, VT } = enginePage({ scripts: SCRIPTS, stored: JSON.stringify({ on: ['bigradar'], op: {} }) });
     const big = manualLoader(VT.byId.bigradar);

@@ -4,8 +4,8 @@
 'use strict';
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
-const VT = require('../../../www/js/core.js');
-const { loadPage } = require('../load');
+const { VT, internals } = require('../../../www/js/core.js');
+const { loadPage, coreInternals } = require('../load');
 
 describe('degrees and position', () => {
   const cases = [
@@ -14,30 +14,30 @@ describe('degrees and position', () => {
     ['Infinity', NaN], [Infinity, NaN], [NaN, NaN], [true, NaN], [[1], NaN], [{}, NaN], ['1.2.3', NaN],
   ];
   for (const [v, want] of cases) {
-    it(`degrees(${JSON.stringify(v)}) is ${want}`, () => assert.ok(Object.is(VT._.degrees(v), want), String(VT._.degrees(v))));
+    it(`degrees(${JSON.stringify(v)}) is ${want}`, () => assert.ok(Object.is(internals.degrees(v), want), String(internals.degrees(v))));
   }
   it('position needs both and keeps them on the Earth', () => {
-    assert.deepStrictEqual(VT._.position('90', -180), [90, -180]);
-    assert.deepStrictEqual(VT._.position(-90, '180'), [-90, 180]);
+    assert.deepStrictEqual(VT.position('90', -180), [90, -180]);
+    assert.deepStrictEqual(VT.position(-90, '180'), [-90, 180]);
     for (const [lat, lng] of [[90.01, 0], [0, 180.5], [0, -181], [null, 10], [10, null], [10, undefined]]) {
-      assert.strictEqual(VT._.position(lat, lng), null, `${lat}, ${lng}`);
+      assert.strictEqual(VT.position(lat, lng), null, `${lat}, ${lng}`);
     }
   });
 });
 
 // Each reader with one good record between bad ones: [label, read(good, ...bad) → list, bad variants].
 const readers = [
-  ['radio stations', (recs) => VT._.readRadios(recs),
+  ['radio stations', (recs) => internals.readRadios(recs),
     (lat, lng) => ({ name: 'R', geo_lat: lat, geo_long: lng, url_resolved: '' })],
-  ['aircraft', (recs) => VT._.readAircraft({ ac: recs }, false),
+  ['aircraft', (recs) => internals.readAircraft({ ac: recs }, false),
     (lat, lng) => ({ lat, lon: lng, hex: 'h' })],
-  ['earthquakes', (recs) => VT._.readQuakes({ features: recs }),
+  ['earthquakes', (recs) => internals.readQuakes({ features: recs }),
     (lat, lng) => ({ properties: { mag: 3 }, geometry: { coordinates: [lng, lat, 1] } })],
-  ['bell towers', (recs) => VT._.readBells({ status: ['standing'], t: recs }, 'all'),
+  ['bell towers', (recs) => internals.readBells({ status: ['standing'], t: recs }, 'all'),
     (lat, lng) => [lat, lng, 'T', 0, 1, '', '', ''], (v) => v],
-  ['OpenStreetMap elements', (recs) => VT._.osmPoints({ elements: recs }, '#fff', 'X'),
+  ['OpenStreetMap elements', (recs) => internals.osmPoints({ elements: recs }, '#fff', 'X'),
     (lat, lng) => ({ type: 'node', id: 1, lat, lon: lng })],
-  ['KiwiSDR receivers', (recs) => VT._.readKiwis(JSON.stringify(recs)),
+  ['KiwiSDR receivers', (recs) => internals.readKiwis(JSON.stringify(recs)),
     (lat, lng) => ({ name: 'K', gps: `(${lat}, ${lng})` })],
 ];
 const BAD = [[null, 10], [10, null], [undefined, 10], [10, undefined], ['', 10], ['0x1F', 10], [10, 'abc'], [95, 10], [10, 200]];
@@ -62,31 +62,31 @@ describe('readers drop records without a usable position', () => {
       'KDDD BADLON   45.5      x',
       'KEEE FAR      45.5      -198.0',
     ].join('\n');
-    assert.deepStrictEqual(VT._.readNexrad(table).map((p) => [p.name, p.lat, p.lng]), [['KAAA GOOD', 45.5, -98.25]]);
+    assert.deepStrictEqual(internals.readNexrad(table).map((p) => [p.name, p.lat, p.lng]), [['KAAA GOOD', 45.5, -98.25]]);
   });
 
   it('text sources: seismometer lines with empty or odd fields are dropped', () => {
     const text = ['IU|GOOD|34.9|-106.4|1850|Site A|x', 'IU|EMPTY||-106.4|1850|Site B|x', 'IU|NOLON|34.9||1850|Site C|x',
       'IU|HEX|0x10|5|0|Site D|x', 'IU|FAR|34.9|-300|0|Site E|x'].join('\n');
-    assert.deepStrictEqual(VT._.readFdsn(text).map((p) => p.name), ['IU.GOOD Site A']);
+    assert.deepStrictEqual(internals.readFdsn(text).map((p) => p.name), ['IU.GOOD Site A']);
   });
 
   it('XML source: buoys without lat or lon attributes are dropped, not put at 0°', () => {
     const w = loadPage({ scripts: ['js/core.js'] });
     const xml = '<stations><station id="a" lat="1.5" lon="-2.5"/><station id="nolat" lon="3"/>' +
       '<station id="nolon" lat="3"/><station id="empty" lat="" lon=""/><station id="odd" lat="1e1" lon="1"/></stations>';
-    assert.deepStrictEqual(Array.from(w.VT._.readBuoys(xml), (p) => [p.name, p.lat, p.lng]), [['a ', 1.5, -2.5]]);
+    assert.deepStrictEqual(Array.from(coreInternals(w).readBuoys(xml), (p) => [p.name, p.lat, p.lng]), [['a ', 1.5, -2.5]]);
   });
 });
 
 describe('sizes and heights from outside numbers are bounded', () => {
-  const quake = (mag) => VT._.readQuakes({ features: [{ properties: { mag }, geometry: { coordinates: [0, 0, 0] } }] })[0];
+  const quake = (mag) => internals.readQuakes({ features: [{ properties: { mag }, geometry: { coordinates: [0, 0, 0] } }] })[0];
   const sizes = [[1e308, 10 / 3], [12, 10 / 3], [9.5, 9.5 / 3], [-3, 0.25], ['big', 0.25]];
   for (const [mag, size] of sizes) {
     it(`a magnitude of ${mag} gives a dot of size ${size.toFixed(3)}`, () => assert.strictEqual(quake(mag).size, size));
   }
   it('an aircraft claiming 1e308 ft stands no higher than 150000 ft', () => {
-    const [p] = VT._.readAircraft({ ac: [{ lat: 1, lon: 1, alt_baro: 1e308 }] });
+    const [p] = internals.readAircraft({ ac: [{ lat: 1, lon: 1, alt_baro: 1e308 }] });
     assert.strictEqual(p.alt, 150000 * 0.0003048 / 6371);
   });
 });
@@ -94,7 +94,7 @@ describe('sizes and heights from outside numbers are bounded', () => {
 describe('aurora triples', () => {
   const cell = (grid, lng, lat) => grid[((90 - lat) * 360 + ((lng + 180) % 360)) * 4 + 3];
   it('skips malformed triples and null coordinates instead of failing or lighting the equator', () => {
-    const grid = VT._.auroraGrid([null, 7, [0, null, 40], [null, 0, 40], [0], ['x', 60, 40], [10, 60, null], [0, 60, 20]]);
+    const grid = internals.auroraGrid([null, 7, [0, null, 40], [null, 0, 40], [0], ['x', 60, 40], [10, 60, null], [0, 60, 20]]);
     assert.strictEqual(cell(grid, 0, 60), 160, 'the good triple is drawn');
     assert.strictEqual(cell(grid, 0, 0), 0, 'no equator cell from a null latitude');
     let lit = 0;
@@ -107,10 +107,10 @@ describe('an answer that is not its format fails instead of showing an empty lis
   const w = loadPage({ scripts: ['js/core.js'] });
   const PAGE = '<!DOCTYPE html><html><head><title>503</title></head><body><p>Service | temporarily | unavailable | a | b | c</p></body></html>';
   const cases = [
-    ['KiwiSDR list', (t) => VT._.readKiwis(t), [PAGE, '\ufeff  <html>[1]</html>', 'no list here']],
-    ['NEXRAD sites', (t) => VT._.readNexrad(t), [PAGE, 'Maintenance until 12:00', '']],
-    ['seismometers', (t) => VT._.readFdsn(t), [PAGE, 'Error 413: request too large\nTry later', '']],
-    ['buoys', (t) => w.VT._.readBuoys(t), [PAGE, '<?xml version="1.0"?><error>busy</error>', 'plain text']],
+    ['KiwiSDR list', (t) => internals.readKiwis(t), [PAGE, '\ufeff  <html>[1]</html>', 'no list here']],
+    ['NEXRAD sites', (t) => internals.readNexrad(t), [PAGE, 'Maintenance until 12:00', '']],
+    ['seismometers', (t) => internals.readFdsn(t), [PAGE, 'Error 413: request too large\nTry later', '']],
+    ['buoys', (t) => coreInternals(w).readBuoys(t), [PAGE, '<?xml version="1.0"?><error>busy</error>', 'plain text']],
   ];
   for (const [label, read, texts] of cases) {
     it(label, () => {
@@ -118,8 +118,8 @@ describe('an answer that is not its format fails instead of showing an empty lis
     });
   }
   it('a real list that happens to be empty is still an empty list', () => {
-    assert.deepStrictEqual(VT._.readFdsn('#Network | Station | Latitude | Longitude | Elevation | SiteName\n'), []);
-    assert.strictEqual(w.VT._.readBuoys('<?xml version="1.0"?><stations count="0"></stations>').length, 0);
-    assert.deepStrictEqual(VT._.readKiwis('var kiwisdr_com = [];'), []);
+    assert.deepStrictEqual(internals.readFdsn('#Network | Station | Latitude | Longitude | Elevation | SiteName\n'), []);
+    assert.strictEqual(coreInternals(w).readBuoys('<?xml version="1.0"?><stations count="0"></stations>').length, 0);
+    assert.deepStrictEqual(internals.readKiwis('var kiwisdr_com = [];'), []);
   });
 });

@@ -4,7 +4,7 @@
 const { describe, it, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert');
 const http = require('node:http');
-const VT = require('../../../www/js/core.js');
+const { VT } = require('../../../www/js/core.js');
 
 const realFetch = globalThis.fetch;
 

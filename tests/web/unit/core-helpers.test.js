@@ -3,7 +3,7 @@
 'use strict';
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
-const VT = require('../../../www/js/core.js');
+const { VT, internals } = require('../../../www/js/core.js');
 
 describe('VT.esc', () => {
   const cases = [
@@ -37,7 +37,7 @@ describe('VT.px', () => {
 });
 
 describe('ymd and yesterday around midnight UTC', () => {
-  const { ymd, yesterday } = VT._;
+  const { ymd, yesterday } = internals;
   it('writes the UTC calendar date', () => {
     assert.strictEqual(ymd(new Date(Date.UTC(2026, 2, 2, 0, 30))), '2026-03-02');
     assert.strictEqual(ymd(new Date(Date.UTC(2026, 11, 31, 23, 59, 59))), '2026-12-31');
@@ -89,7 +89,7 @@ describe('outside addresses', () => {
     [null, ''],
   ];
   for (const [input, want] of cases) {
-    it(`keeps ${JSON.stringify(input)} as ${JSON.stringify(want)}`, () => assert.strictEqual(VT._.safeUrl(input), want));
+    it(`keeps ${JSON.stringify(input)} as ${JSON.stringify(want)}`, () => assert.strictEqual(internals.safeUrl(input), want));
   }
 });
 
@@ -99,10 +99,10 @@ describe('overlay canvas geometry', () => {
     assert.strictEqual(VT.EH, 2048);
   });
   it('a whole-world box covers the whole canvas', () => {
-    assert.deepStrictEqual(VT._.bboxRect([-180, -90, 180, 90], 4096, 2048), [0, 0, 4096, 2048]);
+    assert.deepStrictEqual(internals.bboxRect([-180, -90, 180, 90], 4096, 2048), [0, 0, 4096, 2048]);
   });
   it('the US radar box lands where its degrees say', () => {
-    const [x, y, w, h] = VT._.bboxRect([-127, 23, -65, 51], 4096, 2048);
+    const [x, y, w, h] = internals.bboxRect([-127, 23, -65, 51], 4096, 2048);
     assert.ok(Math.abs(x - 53 / 360 * 4096) < 1e-9);
     assert.ok(Math.abs(y - 39 / 180 * 2048) < 1e-9);
     assert.ok(Math.abs(w - 62 / 360 * 4096) < 1e-9);
@@ -112,7 +112,7 @@ describe('overlay canvas geometry', () => {
   for (const [H, S, edge] of rows) {
     it(`the Mercator reprojection leaves ${edge} rows at each end of a ${H * 2}-wide canvas`, () => {
       const filled = [];
-      for (let y = 0; y < H; y++) if (VT._.mercRow(y, H, S) !== null) filled.push(y);
+      for (let y = 0; y < H; y++) if (internals.mercRow(y, H, S) !== null) filled.push(y);
       assert.strictEqual(filled[0], edge);
       assert.strictEqual(filled[filled.length - 1], H - 1 - edge);
       assert.strictEqual(filled.length, H - 2 * edge);
@@ -120,10 +120,10 @@ describe('overlay canvas geometry', () => {
   }
   it('the equator row maps to the middle of the mosaic, rows stay in range and in order', () => {
     const S = 2048, H = 2048;
-    assert.ok(Math.abs(VT._.mercRow(H / 2, H, S) - S / 2) < 2);
+    assert.ok(Math.abs(internals.mercRow(H / 2, H, S) - S / 2) < 2);
     let last = -1;
     for (let y = 56; y < H - 56; y++) {
-      const my = VT._.mercRow(y, H, S);
+      const my = internals.mercRow(y, H, S);
       assert.ok(my >= 0 && my <= S - 1 && my > last);
       last = my;
     }

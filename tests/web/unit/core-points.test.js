@@ -6,8 +6,8 @@ const { describe, it, beforeEach } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const VT = require('../../../www/js/core.js');
-const { loadPage } = require('../load');
+const { VT, internals } = require('../../../www/js/core.js');
+const { loadPage, coreInternals } = require('../load');
 
 const FIX = path.resolve(__dirname, '..', '..', 'fixture', 'web', 'core');
 const fixture = (name) => fs.readFileSync(path.join(FIX, name), 'utf8');
@@ -40,14 +40,14 @@ describe('earthquakes', () => {
   ];
   for (const [label, mag, prefix, size, color] of cases) {
     it(`magnitude ${label}`, () => {
-      const [p] = VT._.readQuakes({ features: [feature(mag)] });
+      const [p] = internals.readQuakes({ features: [feature(mag)] });
       assert.strictEqual(p.name, `${prefix} 10 km N of Somewhere <x>`);
       near(p.size, size, 0.01);
       assert.strictEqual(p.color, color);
     });
   }
   it('fills position, card and link; escapes the place; flags a tsunami', () => {
-    const [p, q] = VT._.readQuakes({ features: [feature(4.71), feature(7.1, { tsunami: 1, url: 'javascript:alert(1)', place: null })] });
+    const [p, q] = internals.readQuakes({ features: [feature(4.71), feature(7.1, { tsunami: 1, url: 'javascript:alert(1)', place: null })] });
     assert.strictEqual(p.lat, 47.25);
     assert.strictEqual(p.lng, -122.5);
     const info = p.info.split('<br>');
@@ -63,18 +63,18 @@ describe('earthquakes', () => {
   });
   it('asks USGS for the feed, then the proxy with f', async () => {
     const { w, asked } = pageWithGet({ features: [] });
-    assert.deepStrictEqual([...await w.VT._.quakes('2.5_week')()], []);
+    assert.deepStrictEqual([...await coreInternals(w).quakes('2.5_week')()], []);
     assert.deepStrictEqual(asked, [{ direct: 'https://earthquake.usgs.gov/earthquakes/feed/v1.0/summary/2.5_week.geojson', key: 'usgs', params: { f: '2.5_week' }, type: undefined }]);
   });
   it('an answer without features fails with a message; a broken feature is dropped', () => {
-    assert.throws(() => VT._.readQuakes({}), /no features/);
-    const list = VT._.readQuakes({ features: [null, { properties: null }, feature(3)] });
+    assert.throws(() => internals.readQuakes({}), /no features/);
+    const list = internals.readQuakes({ features: [null, { properties: null }, feature(3)] });
     assert.deepStrictEqual(list.map((p) => p.name), ['M3.0 10 km N of Somewhere <x>']);
   });
 });
 
 describe('aircraft', () => {
-  const one = (a, mil = false) => VT._.readAircraft({ ac: [{ lat: 1, lon: 2, hex: 'abc123', ...a }] }, mil)[0];
+  const one = (a, mil = false) => internals.readAircraft({ ac: [{ lat: 1, lon: 2, hex: 'abc123', ...a }] }, mil)[0];
   const heights = [
     ['"ground" lies flat', { alt_baro: 'ground', alt_geom: 500 }, 0],
     ['35000 ft', { alt_baro: 35000 }, 0.00167],
@@ -107,18 +107,18 @@ describe('aircraft', () => {
   it('drops entries without lat, keeps order, stops at 4000, reads either list', () => {
     const ac = [{ lat: null, hex: 'n' }, { hex: 'm' }];
     for (let i = 0; i < 4100; i++) ac.push({ lat: i / 100, lon: 0, hex: `h${i}` });
-    const list = VT._.readAircraft({ ac }, false);
+    const list = internals.readAircraft({ ac }, false);
     assert.strictEqual(list.length, 4000);
     assert.strictEqual(list[0].name, 'h0');
     assert.strictEqual(list[3999].name, 'h3999');
-    assert.strictEqual(VT._.readAircraft({ aircraft: [{ lat: 1, lon: 1, hex: 'x' }] }).length, 1);
-    assert.deepStrictEqual(VT._.readAircraft({}), []);
+    assert.strictEqual(internals.readAircraft({ aircraft: [{ lat: 1, lon: 1, hex: 'x' }] }).length, 1);
+    assert.deepStrictEqual(internals.readAircraft({}), []);
   });
   it('asks around the view centre rounded to whole degrees, halves upward', async () => {
     const { w, asked } = pageWithGet({ ac: [] });
-    await w.VT._.aircraft(false)({ bounds: null, center: { lat: 47.5, lng: -122.5 } });
+    await coreInternals(w).aircraft(false)({ bounds: null, center: { lat: 47.5, lng: -122.5 } });
     assert.deepStrictEqual(asked[0], { direct: 'https://api.adsb.lol/v2/lat/48/lon/-122/dist/250', key: 'adsb', params: { lat: 48, lon: -122 }, type: undefined });
-    await w.VT._.aircraft(true)({ center: { lat: 10, lng: 10 } });
+    await coreInternals(w).aircraft(true)({ center: { lat: 10, lng: 10 } });
     assert.deepStrictEqual(asked[1], { direct: 'https://api.adsb.lol/v2/mil', key: 'adsbmil', params: undefined, type: undefined });
   });
 });
@@ -126,7 +126,7 @@ describe('aircraft', () => {
 describe('radio stations', () => {
   const station = (s) => ({ name: 'Radio <One>', geo_lat: '52.5', geo_long: 13.4, state: 'Berlin', country: 'Germany', tags: 'pop,rock', codec: 'MP3', bitrate: 128, homepage: 'https://radio.example/', url_resolved: 'https://stream.example/live', ...s });
   it('builds a station point with audio for an https stream', () => {
-    const [p] = VT._.readRadios([station({})]);
+    const [p] = internals.readRadios([station({})]);
     assert.deepStrictEqual(p, {
       lat: 52.5, lng: 13.4, name: 'Radio <One>', size: 0.22, color: '#ffb703',
       info: '<b>Radio &lt;One&gt;</b><br>Berlin, Germany<br>pop,rock<br>MP3 128 kbps',
@@ -134,31 +134,31 @@ describe('radio stations', () => {
     });
   });
   it('an http stream gets no audio but keeps its stream', () => {
-    const [p] = VT._.readRadios([station({ url_resolved: 'http://stream.example/a' })]);
+    const [p] = internals.readRadios([station({ url_resolved: 'http://stream.example/a' })]);
     assert.ok(!p.audio);
     assert.strictEqual(p.stream, 'http://stream.example/a');
   });
   it('cuts tags at 90 characters and escapes after the cut', () => {
-    const [p] = VT._.readRadios([station({ tags: 'x'.repeat(89) + '<&>' })]);
+    const [p] = internals.readRadios([station({ tags: 'x'.repeat(89) + '<&>' })]);
     assert.strictEqual(p.info.split('<br>')[2], 'x'.repeat(89) + '&lt;');
   });
   it('falls back to the directory home page, drops the bitrate when 0, skips empty places', () => {
-    const [p] = VT._.readRadios([station({ homepage: '', bitrate: 0, state: '', codec: 'AAC' })]);
+    const [p] = internals.readRadios([station({ homepage: '', bitrate: 0, state: '', codec: 'AAC' })]);
     assert.strictEqual(p.url, 'https://www.radio-browser.info');
     assert.strictEqual(p.info, '<b>Radio &lt;One&gt;</b><br>Germany<br>pop,rock<br>AAC ');
-    const [q] = VT._.readRadios([station({ homepage: 'javascript:alert(1)', url_resolved: 'javascript:x' })]);
+    const [q] = internals.readRadios([station({ homepage: 'javascript:alert(1)', url_resolved: 'javascript:x' })]);
     assert.strictEqual(q.url, 'https://www.radio-browser.info');
     assert.ok(!q.audio && !q.stream);
   });
   it('drops stations without geo_lat; a non-list fails', () => {
-    assert.strictEqual(VT._.readRadios([station({ geo_lat: null }), station({ geo_lat: undefined }), station({})]).length, 1);
-    assert.throws(() => VT._.readRadios({}), /not a list/);
+    assert.strictEqual(internals.readRadios([station({ geo_lat: null }), station({ geo_lat: undefined }), station({})]).length, 1);
+    assert.throws(() => internals.readRadios({}), /not a list/);
   });
 });
 
 describe('KiwiSDR list', () => {
   it('reads the republished script as data', () => {
-    const list = VT._.readKiwis(fixture('kiwisdr.js'));
+    const list = internals.readKiwis(fixture('kiwisdr.js'));
     assert.strictEqual(list.length, 2);
     assert.deepStrictEqual(list[0], {
       lat: 51.5, lng: -0.12, name: 'Twente <WebSDR> & Kiwi', size: 0.3, color: '#7bdff2',
@@ -179,10 +179,10 @@ describe('KiwiSDR list', () => {
     ['. .', null],
   ];
   for (const [text, want] of gps) {
-    it(`gps ${JSON.stringify(text)}`, () => assert.deepStrictEqual(VT._.kiwiGps(text), want));
+    it(`gps ${JSON.stringify(text)}`, () => assert.deepStrictEqual(internals.kiwiGps(text), want));
   }
   it('a list with a trailing comma before the bracket parses as JSON', () => {
-    assert.deepStrictEqual(VT._.kiwiList('var x = [{"name": "a", "gps": "1 2"},\n];'), [{ name: 'a', gps: '1 2' }]);
+    assert.deepStrictEqual(internals.kiwiList('var x = [{"name": "a", "gps": "1 2"},\n];'), [{ name: 'a', gps: '1 2' }]);
   });
   const lenient = [
     ['single quotes and escapes', "x=['it\\'s', \"two\\n\", '\\u0041\\x42']", ["it's", 'two\n', 'AB']],
@@ -192,39 +192,39 @@ describe('KiwiSDR list', () => {
     ['literal words', '[true, false, null, undefined, 0x1F]', [true, false, null, null, 31]],
   ];
   for (const [label, text, want] of lenient) {
-    it(`lenient reader: ${label}`, () => assert.deepStrictEqual(VT._.kiwiList(text), want));
+    it(`lenient reader: ${label}`, () => assert.deepStrictEqual(internals.kiwiList(text), want));
   }
   it('never runs the text: code in the list fails to read', () => {
     let ran = false;
     globalThis.__kiwiRan = () => { ran = true; };
     try {
-      assert.throws(() => VT._.readKiwis('[{name: __kiwiRan()}]'), SyntaxError);
-      assert.throws(() => VT._.readKiwis("[{name: 'a' + __kiwiRan()}]"), SyntaxError);
-      assert.throws(() => VT._.readKiwis('[(function(){__kiwiRan()})()]'), SyntaxError);
+      assert.throws(() => internals.readKiwis('[{name: __kiwiRan()}]'), SyntaxError);
+      assert.throws(() => internals.readKiwis("[{name: 'a' + __kiwiRan()}]"), SyntaxError);
+      assert.throws(() => internals.readKiwis('[(function(){__kiwiRan()})()]'), SyntaxError);
     } finally { delete globalThis.__kiwiRan; }
     assert.strictEqual(ran, false);
   });
   it('does not let a __proto__ key change the prototype', () => {
-    const [o] = VT._.readLiteral("[{__proto__: {polluted: 1}, name: 'x'}]");
+    const [o] = internals.readLiteral("[{__proto__: {polluted: 1}, name: 'x'}]");
     assert.strictEqual(Object.getPrototypeOf(o), Object.prototype);
     assert.strictEqual({}.polluted, undefined);
     assert.deepStrictEqual(o.__proto__, { polluted: 1 });
   });
   it('fails with the reader message when neither reader accepts the text', () => {
-    assert.throws(() => VT._.readKiwis('[{name: "a"'), /KiwiSDR list not found|at position/);
-    assert.throws(() => VT._.readKiwis('[{name "a"}]'), { name: 'SyntaxError', message: /expected ":" at position/ });
-    assert.throws(() => VT._.readKiwis('no list here'), { message: 'KiwiSDR list not found' });
+    assert.throws(() => internals.readKiwis('[{name: "a"'), /KiwiSDR list not found|at position/);
+    assert.throws(() => internals.readKiwis('[{name "a"}]'), { name: 'SyntaxError', message: /expected ":" at position/ });
+    assert.throws(() => internals.readKiwis('no list here'), { message: 'KiwiSDR list not found' });
   });
   it('asks only the proxy, as text', async () => {
     const { w, asked } = pageWithGet(fixture('kiwisdr.js'));
-    assert.strictEqual((await w.VT._.kiwis()).length, 2);
+    assert.strictEqual((await coreInternals(w).kiwis()).length, 2);
     assert.deepStrictEqual(asked, [{ direct: null, key: 'kiwi', params: null, type: 'text' }]);
   });
 });
 
 describe('NEXRAD and TDWR sites', () => {
   it('reads the fixed-width table by the rule line, dropping lines without ICAO or numeric LAT', () => {
-    const list = VT._.readNexrad(fixture('nexrad-stations.txt'));
+    const list = internals.readNexrad(fixture('nexrad-stations.txt'));
     assert.deepStrictEqual(list.map((p) => p.name), ['KABR ABERDEEN', 'TADW ANDREWS AFB', 'PGUA ANDERSEN AFB <GUAM>']);
     assert.deepStrictEqual(list[0], {
       lat: 45.455833, lng: -98.413333, name: 'KABR ABERDEEN', size: 0.45, color: '#ff5a5f',
@@ -235,19 +235,19 @@ describe('NEXRAD and TDWR sites', () => {
     assert.strictEqual(list[2].info, '<b>PGUA</b><br>ANDERSEN AFB &lt;GUAM&gt;, GU<br>NEXRAD weather radar · S-band 2.7–3.0 GHz');
   });
   it('finds columns by name when they are reordered, with CRLF line ends', () => {
-    const list = VT._.readNexrad(fixture('nexrad-reordered.txt').replace(/\n/g, '\r\n'));
+    const list = internals.readNexrad(fixture('nexrad-reordered.txt').replace(/\n/g, '\r\n'));
     assert.deepStrictEqual(list.map((p) => [p.name, p.lat, p.lng]), [['PAEC NOME', 64.511, -165.295]]);
   });
   it('fails as unreadable without a rule line', () => {
     const noRule = { message: 'radar site table without its rule line', kind: 'format' };
-    assert.throws(() => VT._.readNexrad(fixture('nexrad-stations.txt').replace(/^-.*$/m, '')), noRule);
-    assert.throws(() => VT._.readNexrad(''), noRule);
+    assert.throws(() => internals.readNexrad(fixture('nexrad-stations.txt').replace(/^-.*$/m, '')), noRule);
+    assert.throws(() => internals.readNexrad(''), noRule);
   });
 });
 
 describe('seismometers', () => {
   it('reads the FDSN text, skipping comments, blank and short lines', () => {
-    const list = VT._.readFdsn(fixture('fdsn-stations.txt'));
+    const list = internals.readFdsn(fixture('fdsn-stations.txt'));
     assert.strictEqual(list.length, 2);
     assert.deepStrictEqual(list[0], {
       lat: 34.9459, lng: -106.4572, name: 'IU.ANMO Albuquerque, New Mexico, USA', size: 0.3, color: '#06d6a0',
@@ -261,7 +261,7 @@ describe('seismometers', () => {
 describe('ocean buoys', () => {
   const w = loadPage({ scripts: ['js/core.js'] });
   it('reads every station element, missing attributes as empty', () => {
-    const list = w.VT._.readBuoys(fixture('ndbc-stations.xml'));
+    const list = coreInternals(w).readBuoys(fixture('ndbc-stations.xml'));
     assert.strictEqual(list.length, 3);
     assert.deepStrictEqual({ ...list[0] }, {
       lat: 30.528, lng: 152.12, name: '21413 SOUTHEAST TOKYO & beyond', size: 0.28, color: '#ef476f',
@@ -274,7 +274,7 @@ describe('ocean buoys', () => {
     assert.strictEqual(list[2].url, 'https://www.ndbc.noaa.gov/station_page.php?station=a%20b');
   });
   it('a list that is not XML fails with a message', () => {
-    assert.throws(() => w.VT._.readBuoys('<stations><station id="1"'), /not readable XML/);
+    assert.throws(() => coreInternals(w).readBuoys('<stations><station id="1"'), /not readable XML/);
   });
 });
 
@@ -288,7 +288,7 @@ describe('facilities', () => {
     ['Odd kind', 1, 2, 'mystery', 'active', '', '', 'X'],
   ];
   it('keeps the rows of the layer kinds in table order, gone in grey with a flag', () => {
-    const list = VT._.facilityPoints(rows, kinds, ['radar', 'oth']);
+    const list = internals.facilityPoints(rows, kinds, ['radar', 'oth']);
     assert.deepStrictEqual(list.map((p) => p.name), rows.slice(0, 4).map((r) => r[0]));
     assert.deepStrictEqual(list[0], {
       lat: 51.305, lng: 30.066, name: 'Duga-1 "Russian Woodpecker" (Chernobyl-2)', size: 0.7, color: '#9a9a9a', gone: true,
@@ -302,8 +302,8 @@ describe('facilities', () => {
     assert.strictEqual(list[1].url, list[2].url, 'two rows may share an article');
   });
   it('a kind outside the table belongs to no layer', () => {
-    assert.deepStrictEqual(VT._.facilityPoints(rows, kinds, ['mystery']), []);
-    assert.deepStrictEqual(VT._.facilityPoints(undefined, kinds, ['radar']), []);
+    assert.deepStrictEqual(internals.facilityPoints(rows, kinds, ['mystery']), []);
+    assert.deepStrictEqual(internals.facilityPoints(undefined, kinds, ['radar']), []);
   });
 });
 
@@ -325,10 +325,10 @@ describe('bell towers', () => {
     ['nothing', []],
   ];
   for (const [which, names] of sel) {
-    it(`selection ${which}`, () => assert.deepStrictEqual(VT._.readBells(doc, which).map((p) => p.name), names));
+    it(`selection ${which}`, () => assert.deepStrictEqual(internals.readBells(doc, which).map((p) => p.name), names));
   }
   it('colours, card and atlas link', () => {
-    const [a, b, c, d] = VT._.readBells(doc, 'all');
+    const [a, b, c, d] = internals.readBells(doc, 'all');
     assert.deepStrictEqual([a.color, b.color, c.color, d.color], ['#f4d35e', '#ee964b', '#9b9b9b', '#9b9b9b']);
     assert.strictEqual(a.info, '<b>San Giorgio</b><br>standing · 5 bells<br>Torino');
     assert.strictEqual(b.info, '<b>Bell tower</b><br>ruin');
@@ -352,7 +352,7 @@ describe('bell towers', () => {
     assert.strictEqual(first, second);
     assert.strictEqual(w.VT.BELLS, first);
     assert.deepStrictEqual(calls, [['bells.php', undefined]]);
-    assert.strictEqual((await w.VT._.bellPoints('lost')()).length, 3);
+    assert.strictEqual((await coreInternals(w).bellPoints('lost')()).length, 3);
     assert.strictEqual(calls.length, 1, 'both layers share the copy');
   });
   it('calls made while the first fetch runs each make their own request', async () => {
@@ -367,15 +367,15 @@ describe('bell towers', () => {
     await assert.rejects(w.VT.bells(), { message: 'bell tower inventory not built yet' });
     assert.strictEqual(w.VT.BELLS, null);
     answer = reply(200, doc);
-    assert.strictEqual((await w.VT._.bellPoints('all')()).length, 4);
+    assert.strictEqual((await coreInternals(w).bellPoints('all')()).length, 4);
     assert.strictEqual(calls.length, 2);
   });
   it('skips rows that are not rows', () => {
-    assert.deepStrictEqual(VT._.readBells({ status: ['standing'], t: [null, 'x', [1, 2, 'A', 0]] }, 'all').map((p) => p.name), ['A']);
+    assert.deepStrictEqual(internals.readBells({ status: ['standing'], t: [null, 'x', [1, 2, 'A', 0]] }, 'all').map((p) => p.name), ['A']);
   });
   it('an inventory without rows fails with a message', async () => {
     answer = reply(200, { status: [] });
-    await assert.rejects(w.VT._.bellPoints('all')(), /no rows/);
+    await assert.rejects(coreInternals(w).bellPoints('all')(), /no rows/);
   });
 });
 
@@ -418,7 +418,7 @@ describe('VT.overpass mirrors', () => {
 describe('OpenStreetMap layers', () => {
   const bounds = (span) => ({ s: 47.12345, w: 8.5, n: 48.9999, e: -0.0004, span });
   it('writes the query for each selector over the box', () => {
-    assert.strictEqual(VT._.osmQuery(['["man_made"="lighthouse"]', '["navigationaid"]'], bounds(1)),
+    assert.strictEqual(internals.osmQuery(['["man_made"="lighthouse"]', '["navigationaid"]'], bounds(1)),
       '[out:json][timeout:50];(nwr["man_made"="lighthouse"](47.123,8.500,49.000,-0.000);nwr["navigationaid"](47.123,8.500,49.000,-0.000););out center tags 3000;');
   });
 
@@ -446,14 +446,14 @@ describe('OpenStreetMap layers', () => {
     for (const id of ['osmradar', 'osmcomm', 'osmnav', 'osmscope', 'osmlight', 'osmpower', 'osmbells']) {
       await assert.rejects(w.VT.byId[id].load({ bounds: null, center: { lat: 0, lng: 0 } }), { message: ZOOM });
     }
-    await assert.rejects(w.VT._.osm(['["a"]'], '#fff', 'A')({ bounds: bounds(12.1) }), { message: ZOOM });
-    await w.VT._.osm(['["a"]'], '#fff', 'A')({ bounds: bounds(12) });
+    await assert.rejects(coreInternals(w).osm(['["a"]'], '#fff', 'A')({ bounds: bounds(12.1) }), { message: ZOOM });
+    await coreInternals(w).osm(['["a"]'], '#fff', 'A')({ bounds: bounds(12) });
     assert.strictEqual(asked.length, 1);
   });
   it('turns elements into points: own position or centre, first ten shown tags, names', () => {
     const tags = { 'name:en': 'Light', name: 'Phare <1>', 'operator:wikidata': 'Q1', 'seamark:light:colour': 'white', height: '30',
       other: 'x', 'tower:type': 'lighthouse', ref: '7', bells: '2', start_date: '1900', denomination: 'x', telescope: 'y', frequency: '1', more: 'z' };
-    const list = VT._.osmPoints({ elements: [
+    const list = internals.osmPoints({ elements: [
       { type: 'node', id: 1, lat: 48.1, lon: -4.7, tags },
       { type: 'way', id: 2, center: { lat: 10, lon: 20 }, tags: { operator: 'Coast Guard' } },
       { type: 'relation', id: 3, tags: { name: 'no position' } },
@@ -467,6 +467,6 @@ describe('OpenStreetMap layers', () => {
     assert.deepStrictEqual([list[0].lat, list[0].lng, list[0].url, list[0].size, list[0].color], [48.1, -4.7, 'https://www.openstreetmap.org/node/1', 0.35, '#fff3b0']);
     assert.deepStrictEqual([list[1].name, list[1].info, list[1].lat, list[1].lng], ['Coast Guard', '<b>Lighthouse</b><br>operator: Coast Guard', 10, 20]);
     assert.deepStrictEqual([list[2].name, list[2].info, list[2].url], ['Lighthouse', '<b>Lighthouse</b>', 'https://www.openstreetmap.org/node/4']);
-    assert.throws(() => VT._.osmPoints({}, '#fff', 'X'), /no elements/);
+    assert.throws(() => internals.osmPoints({}, '#fff', 'X'), /no elements/);
   });
 });

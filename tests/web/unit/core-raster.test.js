@@ -3,8 +3,8 @@
 'use strict';
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
-const VT = require('../../../www/js/core.js');
-const { loadPage } = require('../load');
+const { VT, internals } = require('../../../www/js/core.js');
+const { loadPage, coreInternals } = require('../load');
 
 const near = (a, b, tol, what) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} is not within ${tol} of ${b}`);
 const pixel = (data, w, x, y) => Array.from(data.slice((y * w + x) * 4, (y * w + x) * 4 + 4));
@@ -39,10 +39,10 @@ describe('VT.sunPos against known sub-solar points', () => {
 describe('the day and night shading', () => {
   const ramp = [[1, 0], [0.1, 0], [0.05, 44], [0, 88], [-0.05, 131], [-0.1, 175], [-0.9, 175]];
   for (const [c, want] of ramp) {
-    it(`opacity ${want} where the zenith cosine is ${c}`, () => assert.strictEqual(VT._.nightAlpha(c), want));
+    it(`opacity ${want} where the zenith cosine is ${c}`, () => assert.strictEqual(internals.nightAlpha(c), want));
   }
   it('is clear under the Sun and 175 on the far side, dark navy everywhere', () => {
-    const g = VT._.nightGrid({ lat: 0, lng: 0 });
+    const g = internals.nightGrid({ lat: 0, lng: 0 });
     assert.strictEqual(g.length, 720 * 360 * 4);
     assert.deepStrictEqual(pixel(g, 720, 360, 179), [2, 6, 24, 0]);
     assert.deepStrictEqual(pixel(g, 720, 0, 179), [2, 6, 24, 175]);
@@ -52,14 +52,14 @@ describe('the day and night shading', () => {
     assert.ok(pole > 80 && pole < 95, `pole opacity ${pole}`);
   });
   it('follows the Sun to the southern summer', () => {
-    const g = VT._.nightGrid({ lat: -23.44, lng: 90 });
+    const g = internals.nightGrid({ lat: -23.44, lng: 90 });
     assert.strictEqual(pixel(g, 720, 540, 359)[3], 0, 'south pole in daylight');
     assert.strictEqual(pixel(g, 720, 540, 0)[3], 175, 'north pole in night');
   });
 });
 
 describe('the aurora grid', () => {
-  const cell = (triples, x, y) => pixel(VT._.auroraGrid(triples), 360, x, y);
+  const cell = (triples, x, y) => pixel(internals.auroraGrid(triples), 360, x, y);
   const GREEN = [60, 255, 110], YELLOW = [255, 255, 120];
   const cases = [
     ['value 3 gives 58', [[10, 60, 3]], 190, 30, [...GREEN, 58]],
@@ -78,46 +78,46 @@ describe('the aurora grid', () => {
     it(label, () => assert.deepStrictEqual(cell(triples, x, y), want));
   }
   it('skips rows outside the grid and copes with no list', () => {
-    const g = VT._.auroraGrid([[0, 91, 50], [0, -91, 50]]);
+    const g = internals.auroraGrid([[0, 91, 50], [0, -91, 50]]);
     assert.ok(g.every((v) => v === 0));
-    assert.strictEqual(VT._.auroraGrid(undefined).length, 360 * 181 * 4);
+    assert.strictEqual(internals.auroraGrid(undefined).length, 360 * 181 * 4);
   });
 });
 
 describe('GIBS and US radar addresses', () => {
   it('writes the GIBS request, with TIME only for a daily layer', () => {
-    assert.strictEqual(VT._.gibsUrl('VIIRS_Black_Marble', '', 'image/png'),
+    assert.strictEqual(internals.gibsUrl('VIIRS_Black_Marble', '', 'image/png'),
       'https://gibs.earthdata.nasa.gov/wms/epsg4326/best/wms.cgi?SERVICE=WMS&REQUEST=GetMap&VERSION=1.1.1' +
       '&LAYERS=VIIRS_Black_Marble&STYLES=&SRS=EPSG:4326&BBOX=-180,-90,180,90&WIDTH=4096&HEIGHT=2048' +
       '&FORMAT=image/png&TRANSPARENT=true');
-    assert.match(VT._.gibsUrl('X', '2026-03-01', 'image/jpeg'), /&FORMAT=image\/jpeg&TRANSPARENT=true&TIME=2026-03-01$/);
-    assert.match(VT._.gibsUrl('X', ''), /&FORMAT=image\/png&/);
+    assert.match(internals.gibsUrl('X', '2026-03-01', 'image/jpeg'), /&FORMAT=image\/jpeg&TRANSPARENT=true&TIME=2026-03-01$/);
+    assert.match(internals.gibsUrl('X', ''), /&FORMAT=image\/png&/);
   });
   it('sizes the US radar picture for phones and for the rest', () => {
-    assert.deepStrictEqual(VT._.nexradSize(false), [2400, 1084]);
-    assert.deepStrictEqual(VT._.nexradSize(true), [1200, 542]);
+    assert.deepStrictEqual(internals.nexradSize(false), [2400, 1084]);
+    assert.deepStrictEqual(internals.nexradSize(true), [1200, 542]);
   });
   it('keeps the cache-busting number for a whole 5-minute span', () => {
     const start = Date.parse('2026-03-02T10:05:00Z');
-    const bust = (t) => VT._.nexradUrl(2400, 1084, t).split('&_=')[1];
+    const bust = (t) => internals.nexradUrl(2400, 1084, t).split('&_=')[1];
     assert.strictEqual(bust(start), String(start / 300000));
     assert.strictEqual(bust(start + 299999), bust(start));
     assert.notStrictEqual(bust(start + 300000), bust(start));
-    assert.match(VT._.nexradUrl(2400, 1084, start), /^https:\/\/mesonet\.agron\.iastate\.edu\/cgi-bin\/wms\/nexrad\/n0q\.cgi\?SERVICE=WMS&REQUEST=GetMap&VERSION=1\.1\.1&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=2400&HEIGHT=1084&FORMAT=image\/png&TRANSPARENT=true&_=\d+$/);
+    assert.match(internals.nexradUrl(2400, 1084, start), /^https:\/\/mesonet\.agron\.iastate\.edu\/cgi-bin\/wms\/nexrad\/n0q\.cgi\?SERVICE=WMS&REQUEST=GetMap&VERSION=1\.1\.1&LAYERS=nexrad-n0q-900913&STYLES=&SRS=EPSG:4326&BBOX=-127,23,-65,51&WIDTH=2400&HEIGHT=1084&FORMAT=image\/png&TRANSPARENT=true&_=\d+$/);
   });
 });
 
 describe('RainViewer frames and tiles', () => {
   it('fails with "no radar frame" when there is no past frame', () => {
     for (const index of [{ radar: { past: [] } }, { radar: {} }, {}, null]) {
-      assert.throws(() => VT._.rainFrame(index), { message: 'no radar frame' });
+      assert.throws(() => internals.rainFrame(index), { message: 'no radar frame' });
     }
   });
   it('takes the last past frame', () => {
-    assert.deepStrictEqual(VT._.rainFrame({ radar: { past: [{ path: '/a' }, { path: '/b', time: 5 }] } }), { path: '/b', time: 5 });
+    assert.deepStrictEqual(internals.rainFrame({ radar: { past: [{ path: '/a' }, { path: '/b', time: 5 }] } }), { path: '/b', time: 5 });
   });
   it('asks 16 tiles of 512 pixels at zoom 2, directly at the index host and through the proxy by path, size, z, x, y', () => {
-    const tiles = VT._.rainTiles('https://tilecache.rainviewer.com', '/v2/radar/abc123');
+    const tiles = internals.rainTiles('https://tilecache.rainviewer.com', '/v2/radar/abc123');
     assert.strictEqual(tiles.length, 16);
     assert.deepStrictEqual(new Set(tiles.map((q) => `${q.x},${q.y}`)).size, 16);
     const t = tiles.find((q) => q.x === 3 && q.y === 1);
@@ -126,7 +126,7 @@ describe('RainViewer frames and tiles', () => {
   });
   it('asks only the proxy when the index names no usable host', () => {
     for (const host of ['javascript:alert(1)', '', undefined]) {
-      assert.ok(VT._.rainTiles(host, '/v2/radar/a').every((t) => t.direct === null));
+      assert.ok(internals.rainTiles(host, '/v2/radar/a').every((t) => t.direct === null));
     }
   });
 });
@@ -163,7 +163,7 @@ describe('raster loaders', () => {
   });
   it('the US radar asks the Mesonet, then the proxy with w and h', async () => {
     const { w, asked } = page({ img: () => Promise.resolve(picture), now: Date.parse('2026-03-02T10:34:59Z') });
-    const res = await w.VT._.nexrad();
+    const res = await coreInternals(w).nexrad();
     assert.strictEqual(res.at, Date.parse('2026-03-02T10:30:00Z'), 'the start of its 5-minute span');
     assert.strictEqual(asked.img[0][1], 'iem');
     assert.deepStrictEqual({ ...asked.img[0][2] }, { w: 2400, h: 1084 });
@@ -176,26 +176,26 @@ describe('raster loaders', () => {
       img: (direct, key, params) => (params.path === '/v2/radar/new' && n++ < 5 ? Promise.reject(new Error('image failed'))
         : params.path === '/v2/radar/new' ? Promise.resolve(picture) : Promise.reject(new Error('image failed'))),
     });
-    const res = await w.VT._.rainviewer();
+    const res = await coreInternals(w).rainviewer();
     assert.deepStrictEqual(asked.get[0].slice(0, 2), ['https://api.rainviewer.com/public/weather-maps.json', 'rvmaps']);
     assert.strictEqual(asked.img.filter((a) => a[2].path === '/v2/radar/new').length, 16);
     assert.ok(asked.img.every((a) => a[1] === 'rvtile'));
     assert.strictEqual(res.at, 1767000000 * 1000, 'the frame before has even less to show');
     assert.strictEqual(res.again, 30000);
     assert.strictEqual(res.canvas.width, 4096);
-    const second = await w.VT._.rainviewer();
+    const second = await coreInternals(w).rainviewer();
     assert.strictEqual(second.again, undefined, 'a frame is asked once more, not again and again');
   });
   it('RainViewer without a frame fails with "no radar frame"', async () => {
     const { w } = page({ get: () => Promise.resolve({ host: 'x', radar: { past: [] } }) });
-    await assert.rejects(w.VT._.rainviewer(), { message: 'no radar frame' });
+    await assert.rejects(coreInternals(w).rainviewer(), { message: 'no radar frame' });
   });
   it('the aurora takes the forecast time, or none', async () => {
     const a = page({ get: () => Promise.resolve({ 'Forecast Time': '2026-03-02T10:35:00Z', coordinates: [[0, 60, 20]] }) });
-    const res = await a.w.VT._.aurora();
+    const res = await coreInternals(a.w).aurora();
     assert.deepStrictEqual([res.at, res.forecast], [Date.parse('2026-03-02T10:35:00Z'), true]);
     assert.deepStrictEqual(a.asked.get[0].slice(0, 2), ['https://services.swpc.noaa.gov/json/ovation_aurora_latest.json', 'ovation']);
     const b = page({ get: () => Promise.resolve({}) });
-    assert.strictEqual((await b.w.VT._.aurora()).at, null);
+    assert.strictEqual((await coreInternals(b.w).aurora()).at, null);
   });
 });

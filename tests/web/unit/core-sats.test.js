@@ -4,8 +4,8 @@
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
 const satellite = require('../../../www/lib/satellite.min.js');
-const VT = require('../../../www/js/core.js');
-const { loadPage } = require('../load');
+const { VT, internals } = require('../../../www/js/core.js');
+const { loadPage, coreInternals } = require('../load');
 
 globalThis.satellite = satellite;
 const near = (a, b, tol, what = '') => assert.ok(Math.abs(a - b) <= tol, `${what} ${a} is not within ${tol} of ${b}`);
@@ -25,12 +25,12 @@ const text = (...names) => names.map((n) => SETS[n].join('\n')).join('\n');
 describe('display height', () => {
   const cases = [[420, 0.0659], [1999, 0.3138], [2000, 0.31], [20200, 0.7385], [35786, 1.1055], [0, 0]];
   for (const [km, alt] of cases) {
-    it(`${km} km stands ${alt} globe radii high`, () => near(VT._.displayAlt(km), alt, 0.00005));
+    it(`${km} km stands ${alt} globe radii high`, () => near(internals.displayAlt(km), alt, 0.00005));
   }
 });
 
 describe('the element-set walk', () => {
-  const names = (t) => VT._.readTle(t, '#fff', satellite).map((s) => s.name);
+  const names = (t) => internals.readTle(t, '#fff', satellite).map((s) => s.name);
   const cases = [
     ['three sets', text('low', 'geo', 'five'), ['LOW ORBITER', 'GEO BIRD', 'OLD TIMER']],
     ['blank lines and CRLF between sets', `\r\n${SETS.low.join('\r\n')}\r\n\r\n\n  ${SETS.geo.join('  \n')}\n\n`, ['LOW ORBITER', 'GEO BIRD']],
@@ -44,13 +44,13 @@ describe('the element-set walk', () => {
   }
   it('a set the library refuses costs only that satellite', () => {
     const picky = { twoline2satrec: (a, b) => { if (a.includes('99001')) throw new Error('bad set'); return satellite.twoline2satrec(a, b); } };
-    assert.deepStrictEqual(VT._.readTle(text('low', 'geo', 'five'), '#abc', picky).map((s) => [s.name, s.color, s.size, s.sat]),
+    assert.deepStrictEqual(internals.readTle(text('low', 'geo', 'five'), '#abc', picky).map((s) => [s.name, s.color, s.size, s.sat]),
       [['LOW ORBITER', '#abc', 0.3, 1], ['OLD TIMER', '#abc', 0.3, 1]]);
   });
 });
 
 describe('VT.satMove', () => {
-  const group = () => VT._.readTle(text('low', 'geo', 'five'), '#fff', satellite);
+  const group = () => internals.readTle(text('low', 'geo', 'five'), '#fff', satellite);
   it('sets position, heights, card and link in the same records', (t) => {
     t.mock.timers.enable({ apis: ['Date'], now: EPOCH });
     const list = group();
@@ -102,7 +102,7 @@ describe('VT.satMove', () => {
 describe('satellite card text', () => {
   it('follows the latest update, is enumerable and can be replaced', (t) => {
     t.mock.timers.enable({ apis: ['Date'], now: EPOCH });
-    const [five] = VT._.readTle(text('five'), '#fff', satellite);
+    const [five] = internals.readTle(text('five'), '#fff', satellite);
     assert.strictEqual(five.info, undefined, 'nothing before the first update');
     VT.satMove([five]);
     const first = five.info;
@@ -118,7 +118,7 @@ describe('satellite card text', () => {
   });
   it('a record made elsewhere gets the same card', (t) => {
     t.mock.timers.enable({ apis: ['Date'], now: EPOCH });
-    const [made] = VT._.readTle(text('geo'), '#fff', satellite);
+    const [made] = internals.readTle(text('geo'), '#fff', satellite);
     const plain = { name: 'GEO BIRD', satrec: made.satrec, sat: 1 };
     VT.satMove([made, plain]);
     assert.strictEqual(plain.info, made.info);
@@ -127,10 +127,10 @@ describe('satellite card text', () => {
   it('writes numbers as the browser does', () => {
     const fmt = new Intl.NumberFormat();
     for (const n of [0, 7, 420, 999, 1000, 1001, 35786, 100000, 1234567, 1000000007]) {
-      assert.strictEqual(VT._.grouped(n), fmt.format(n), String(n));
+      assert.strictEqual(internals.grouped(n), fmt.format(n), String(n));
     }
     for (const x of [7.6649, 7.665, 3.0749, 0.004, 10, 9.999, 0.1]) {
-      assert.strictEqual(VT._.twoDecimals(x), x.toFixed(2), String(x));
+      assert.strictEqual(internals.twoDecimals(x), x.toFixed(2), String(x));
     }
   });
 });
@@ -138,7 +138,7 @@ describe('satellite card text', () => {
 describe('VT.track', () => {
   it('returns 101 samples for 100 minutes, all at the current display height', (t) => {
     t.mock.timers.enable({ apis: ['Date'], now: EPOCH });
-    const [low] = VT._.readTle(text('low'), '#fff', satellite);
+    const [low] = internals.readTle(text('low'), '#fff', satellite);
     VT.satMove([low]);
     const track = VT.track(low, 100);
     assert.strictEqual(track.length, 101);
@@ -152,7 +152,7 @@ describe('VT.track', () => {
   });
   it('leaves out the minutes at which the library throws', (t) => {
     t.mock.timers.enable({ apis: ['Date'], now: EPOCH });
-    const [low] = VT._.readTle(text('low'), '#fff', satellite);
+    const [low] = internals.readTle(text('low'), '#fff', satellite);
     const real = satellite.propagate;
     satellite.propagate = (rec, date) => {
       if (((date - EPOCH) / 60000) % 10 === 5) throw new Error('no');
@@ -175,7 +175,7 @@ describe('satellite layers', () => {
   }
   it('loads a group from CelesTrak, then the proxy by group, with positions already set', async () => {
     const { w, asked } = page({ stations: text('low') });
-    const list = await w.VT._.sats('stations', '#ffffff')();
+    const list = await coreInternals(w).sats('stations', '#ffffff')();
     assert.deepStrictEqual(asked, [{ direct: 'https://celestrak.org/NORAD/elements/gp.php?GROUP=stations&FORMAT=tle', key: 'celestrak', params: { g: 'stations' }, type: 'text' }]);
     assert.strictEqual(list.length, 1);
     assert.strictEqual(list[0].color, '#ffffff');
@@ -184,7 +184,7 @@ describe('satellite layers', () => {
   it('fails with "no satellites returned" when no set is accepted', async () => {
     for (const t of [`STRAY\n${text('low')}`, SETS.low.slice(1).join('\n'), '']) {
       const { w } = page({ amateur: t });
-      await assert.rejects(w.VT._.sats('amateur', '#fdffb6')(), { message: 'no satellites returned' });
+      await assert.rejects(coreInternals(w).sats('amateur', '#fdffb6')(), { message: 'no satellites returned' });
     }
   });
   it('the navigation layer shows the other groups when GLONASS fails', async () => {

@@ -6,6 +6,7 @@
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
 const { flush, fakeView, manualLoader, enginePage, status } = require('./engine-fakes');
+const { coreInternals } = require('../load');
 
 describe('points handed to the view', () => {
   it('drops points that cannot be placed and counts only those drawn', async () => {
@@ -82,7 +83,7 @@ describe('notes and failures on the status line', () => {
 
   it('a failed way to the source asks /ping, then says what the user can do', async () => {
     const { w, VT, loads, view, pings } = failing(() => true, true);
-    loads[0].reject(VT._.fault('timed out', 'timeout'));
+    loads[0].reject(coreInternals(w).fault('timed out', 'timeout'));
     await flush();
     assert.deepStrictEqual(pings, ['/ping']);
     assert.deepStrictEqual(status(w, 'kiwi'), ['The source is not answering. Try again in a minute. (timed out)', 'st err']);
@@ -109,7 +110,7 @@ describe('notes and failures on the status line', () => {
   it('an explanation that arrives after a newer load started does not overwrite it', async () => {
     let answerPing;
     const { w, VT, loads, eng } = failing(() => true, (ok) => { answerPing = ok; });
-    loads[0].reject(VT._.fault('image failed', 'image'));
+    loads[0].reject(coreInternals(w).fault('image failed', 'image'));
     await flush();
     eng.toggle('kiwi', true); // while /ping is asked
     answerPing({ status: 204 });

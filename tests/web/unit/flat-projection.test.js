@@ -3,6 +3,7 @@
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
 const flat = require('../../../www/js/flat-view.js');
+const proj = require('../../../www/js/azimuthal-equidistant.js');
 
 const D2R = Math.PI / 180;
 
@@ -43,22 +44,22 @@ describe('flat map projection', () => {
       [{ lat0: 0 }, 0, 0, 500, 400],
     ];
     for (const [over, lon, lat, x, y] of cases) {
-      const F = flat.derive(view(over), 1000, 800);
-      const p = flat.fwd(F, lon, lat);
+      const F = proj.derive(view(over), 1000, 800);
+      const p = proj.fwd(F, lon, lat);
       const what = `${JSON.stringify(over)} ${lon},${lat}`;
       near(p[0], x, 1e-6, what + ' x');
       near(p[1], y, 1e-6, what + ' y');
     }
-    const F = flat.derive(view(), 1000, 800);
+    const F = proj.derive(view(), 1000, 800);
     near(F.S, 122.231, 0.0005, 'S');
     near(Math.PI * F.S, 384, 1e-9, 'rim radius');
   });
 
   it('scales with zoom and moves with pan', () => {
-    const F = flat.derive(view({ k: 2, tx: 30, ty: -20 }), 1000, 800);
+    const F = proj.derive(view({ k: 2, tx: 30, ty: -20 }), 1000, 800);
     assert.strictEqual(F.cx, 530);
     assert.strictEqual(F.cy, 380);
-    const p = flat.fwd(F, 0, 0);
+    const p = proj.fwd(F, 0, 0);
     near(p[0], 530, 1e-6, 'x');
     near(p[1], 380 + 384, 1e-6, 'y');
   });
@@ -69,12 +70,12 @@ describe('flat map projection', () => {
     for (let v = 0; v < 60; v++) {
       const V = view({ lat0: rand() * 180 - 90, lon0: rand() * 360 - 180, rot: rand() * 360 - 180,
         k: 0.6 + rand() * 20, tx: rand() * 800 - 400, ty: rand() * 600 - 300 });
-      const F = flat.derive(V, 1000 + v * 7, 700 + v * 3);
+      const F = proj.derive(V, 1000 + v * 7, 700 + v * 3);
       for (let i = 0; i < 400; i++) {
         const p = [rand() * 360 - 180, Math.asin(rand() * 2 - 1) / D2R];
-        const s = flat.fwd(F, p[0], p[1]);
+        const s = proj.fwd(F, p[0], p[1]);
         if (!s) continue;
-        const q = flat.inv(F, s[0], s[1]);
+        const q = proj.inv(F, s[0], s[1]);
         assert.ok(q, `inverse of a drawable point at ${s}`);
         assert.ok(arc(p, q) < 1e-5, `${JSON.stringify(V)} ${p} came back as ${q}`);
         checked++;
@@ -87,7 +88,7 @@ describe('flat map projection', () => {
     const rand = rng(11);
     for (let i = 0; i < 200; i++) {
       const V = view({ lat0: rand() * 180 - 90, lon0: rand() * 360 - 180, rot: rand() * 360 - 180 });
-      const F = flat.derive(V, 1200, 900);
+      const F = proj.derive(V, 1200, 900);
       // A point at angular distance π − 0.0002 to π − 0.001 in a random direction.
       const c = Math.PI - 0.0002 - rand() * 0.0008, az = rand() * 2 * Math.PI;
       const p0 = V.lat0 * D2R;
@@ -95,16 +96,16 @@ describe('flat map projection', () => {
       const lon = V.lon0 + Math.atan2(Math.sin(az) * Math.sin(c) * Math.cos(p0),
         Math.cos(c) - Math.sin(p0) * Math.sin(lat)) / D2R;
       const p = [lon, lat / D2R];
-      const s = flat.fwd(F, p[0], p[1]);
+      const s = proj.fwd(F, p[0], p[1]);
       assert.ok(s, `distance ${c} is drawable`);
-      assert.ok(arc(p, flat.inv(F, s[0], s[1])) < 1e-5, `${p}`);
+      assert.ok(arc(p, proj.inv(F, s[0], s[1])) < 1e-5, `${p}`);
     }
   });
 
   it('cuts the antipode and keeps points just inside the rim', () => {
-    const F = flat.derive(view({ lat0: 30, lon0: 40 }), 1000, 800);
+    const F = proj.derive(view({ lat0: 30, lon0: 40 }), 1000, 800);
     const rim = Math.PI * F.S;
-    assert.strictEqual(flat.fwd(F, -140, -30), null, 'the antipode');
+    assert.strictEqual(proj.fwd(F, -140, -30), null, 'the antipode');
     // Along the meridian through the centre, beyond the South Pole: distance = 90 + 30 + (90 − |lat|) degrees.
     const onArc = (dist) => { // dist in radians from (40, 30) going south along lon 40 / −140
       const deg = dist / D2R;
@@ -112,25 +113,25 @@ describe('flat map projection', () => {
     };
     for (const dist of [Math.PI - 0.00005, Math.PI - 0.0001 + 1e-7]) {
       const [lon, lat] = onArc(dist);
-      assert.strictEqual(flat.fwd(F, lon, lat), null, `distance π − ${Math.PI - dist}`);
+      assert.strictEqual(proj.fwd(F, lon, lat), null, `distance π − ${Math.PI - dist}`);
     }
     const [lon, lat] = onArc(Math.PI - 0.0002);
-    const s = flat.fwd(F, lon, lat);
+    const s = proj.fwd(F, lon, lat);
     assert.ok(s, 'π − 0.0002 is drawn');
     const r = Math.hypot(s[0] - F.cx, s[1] - F.cy);
     assert.ok(r < rim && r > rim - 0.001 * F.S, `radius ${r} against rim ${rim}`);
   });
 
   it('inverts a point exactly on the rim and nothing beyond it', () => {
-    const F = flat.derive(view(), 1000, 800);
+    const F = proj.derive(view(), 1000, 800);
     const px = F.cx + Math.PI * F.S, py = F.cy - Math.PI * F.S;
     assert.strictEqual((px - F.cx) / F.S, Math.PI, 'fixture: ρ is exactly π along x');
     assert.strictEqual(-(py - F.cy) / F.S, Math.PI, 'fixture: ρ is exactly π along y');
-    assert.ok(flat.inv(F, px, F.cy), 'on the rim, right');
-    assert.ok(flat.inv(F, F.cx, py), 'on the rim, top');
-    near(flat.inv(F, F.cx, py)[1], -90, 1e-9, 'the rim of a North Pole map is the South Pole');
-    assert.strictEqual(flat.inv(F, px + 1e-9, F.cy), null, 'a hair outside');
-    assert.strictEqual(flat.inv(F, F.cx, py - 1e-9), null, 'a hair above');
+    assert.ok(proj.inv(F, px, F.cy), 'on the rim, right');
+    assert.ok(proj.inv(F, F.cx, py), 'on the rim, top');
+    near(proj.inv(F, F.cx, py)[1], -90, 1e-9, 'the rim of a North Pole map is the South Pole');
+    assert.strictEqual(proj.inv(F, px + 1e-9, F.cy), null, 'a hair outside');
+    assert.strictEqual(proj.inv(F, F.cx, py - 1e-9), null, 'a hair above');
   });
 
   it('folds longitudes exactly as ((lon + 540) mod 360) − 180', () => {
@@ -139,7 +140,7 @@ describe('flat map projection', () => {
     for (let i = 0; i < 2000; i++) values.push(rand() * 1440 - 720);
     for (const lon of values) {
       const want = ((lon + 540) % 360) - 180;
-      assert.ok(Object.is(flat.fold(lon), want), `${lon}: ${flat.fold(lon)} vs ${want}`);
+      assert.ok(Object.is(proj.fold(lon), want), `${lon}: ${proj.fold(lon)} vs ${want}`);
     }
   });
 
@@ -148,8 +149,8 @@ describe('flat map projection', () => {
     for (let i = 0; i < 50; i++) {
       const V = view({ lat0: rand() * 180 - 90, lon0: rand() * 360 - 180, rot: rand() * 360, k: 1 + rand() * 9,
         tx: rand() * 100, ty: -rand() * 100 });
-      const F = flat.derive(V, 900, 600);
-      assert.deepStrictEqual(flat.inv(F, F.cx, F.cy), [V.lon0, V.lat0]);
+      const F = proj.derive(V, 900, 600);
+      assert.deepStrictEqual(proj.inv(F, F.cx, F.cy), [V.lon0, V.lat0]);
     }
   });
 
@@ -157,15 +158,15 @@ describe('flat map projection', () => {
     const rand = rng(5);
     for (let v = 0; v < 40; v++) {
       const V = view({ lat0: rand() * 180 - 90, lon0: rand() * 360 - 180, rot: rand() * 360 - 180, k: 0.6 + rand() * 3 });
-      const F = flat.derive(V, 800, 600);
+      const F = proj.derive(V, 800, 600);
       for (let i = 0; i < 500; i++) {
-        const q = flat.inv(F, rand() * 800, rand() * 600);
+        const q = proj.inv(F, rand() * 800, rand() * 600);
         if (q) assert.ok(q[0] >= -180 && q[0] < 180, `lon ${q[0]}`);
       }
     }
     // Straight above the centre of a 0°/0° map lies the far side, at exactly 180°: folded to −180.
-    const F = flat.derive(view({ lat0: 0, lon0: 0 }), 1000, 800);
-    const q = flat.inv(F, F.cx, F.cy - 3 * F.S);
+    const F = proj.derive(view({ lat0: 0, lon0: 0 }), 1000, 800);
+    const q = proj.inv(F, F.cx, F.cy - 3 * F.S);
     assert.strictEqual(q[0], -180);
   });
 });
@@ -208,11 +209,11 @@ describe('flat map reprojection table', () => {
       assert.strictEqual(m.lw, w);
       assert.strictEqual(m.lh, h);
       assert.strictEqual(lut.length, w * h);
-      const F = flat.derive(m.V, W, H);
+      const F = proj.derive(m.V, W, H);
       let inside = 0;
       for (let y = 0; y < h; y++) {
         for (let x = 0; x < w; x++) {
-          const q = flat.inv(F, (x + 0.5) * s, (y + 0.5) * s);
+          const q = proj.inv(F, (x + 0.5) * s, (y + 0.5) * s);
           let want = -1;
           if (q) {
             const col = Math.min(EW - 1, Math.floor((q[0] + 180) / 360 * EW));

@@ -13,7 +13,7 @@ const NAV = [
 // The map pages' clock and shared address, between the core and the view.
 // The notice under the tool row and "My location".
 const PLACE = ['js/notice.js?v=1', 'js/my-location.js?v=1'];
-const CLOCK = ['js/clock.js?v=1', 'js/frame-store.js?v=1', 'js/time-bar.js?v=1', 'js/share-link.js?v=1'];
+const CLOCK = ['js/clock.js?v=1', 'js/frame-store.js?v=1', 'js/time-bar.js?v=1', 'js/share-link.js?v=1', 'js/map-page.js?v=1'];
 // The navigation row (every page) and the map pages' keyboard with the skip link.
 const NAV_ROW = 'js/nav-row.js?v=1';
 const KEYS = 'js/map-keys.js?v=1';
@@ -25,7 +25,7 @@ const TABLE = {
       'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK, 'js/globe-markers.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1', NAV_ROW]],
   'flat.html': ['Vantorel Flat Map · azimuthal equidistant live map',
     ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
-      'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK, 'js/flat-reduced.js?v=1',
+      'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK, 'js/azimuthal-equidistant.js?v=1', 'js/flat-reduced.js?v=1',
       'js/flat-gesture.js?v=1', 'js/flat-view.js?v=1', NAV_ROW]],
   'feeds.html': ['Vantorel Live Wall · every live radar, satellite, aircraft, ship and signal map',
     ['data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1', 'js/feeds.js?v=1', NAV_ROW]],

@@ -6,7 +6,7 @@
 process.env.TZ = 'UTC';
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
-const { loadPage } = require('../load');
+const { loadPage, coreInternals } = require('../load');
 
 const NOW = Date.parse('2027-01-03T14:20:30Z');
 const index = { host: 'https://tiles.example', radar: { past: [
@@ -38,7 +38,7 @@ function limited(until) {
 describe('the world radar inside the desktop program', () => {
   it('asks the index and every tile through the local host only', async () => {
     const { w, asked } = radarPage({ get: () => Promise.resolve(index), tile: ok });
-    const res = await w.VT._.rainviewer();
+    const res = await coreInternals(w).rainviewer();
     assert.deepStrictEqual(asked.get, [[null, 'rvmaps']]);
     assert.strictEqual(asked.img.length, 0, 'no direct request');
     assert.strictEqual(asked.picture.length, 16);
@@ -49,7 +49,7 @@ describe('the world radar inside the desktop program', () => {
 
   it('on the web site asks directly, with the proxy behind each request', async () => {
     const { w, asked } = radarPage({ url: 'https://vantorel.example/vantorel/globe.html', get: () => Promise.resolve(index), tile: ok });
-    await w.VT._.rainviewer();
+    await coreInternals(w).rainviewer();
     assert.deepStrictEqual(asked.get, [['https://api.rainviewer.com/public/weather-maps.json', 'rvmaps']]);
     assert.strictEqual(asked.picture.length, 0);
     assert.strictEqual(asked.img.length, 16);
@@ -62,12 +62,12 @@ describe('the world radar inside the desktop program', () => {
       get: () => Promise.resolve(index),
       tile: (p) => (p.path === '/v2/radar/f1410' && !made ? Promise.reject(new Error('HTTP 502')) : ok()),
     });
-    const first = await w.VT._.rainviewer();
+    const first = await coreInternals(w).rainviewer();
     assert.strictEqual(first.at, Date.parse('2027-01-03T14:00:00Z'), 'the frame before meanwhile');
     assert.strictEqual(first.again, 30000, 'asked once more after a short wait');
     assert.strictEqual(asked.picture.length, 32);
     made = true;
-    const second = await w.VT._.rainviewer();
+    const second = await coreInternals(w).rainviewer();
     assert.strictEqual(second.at, Date.parse('2027-01-03T14:10:00Z'));
     assert.strictEqual(second.again, undefined);
   });
@@ -77,8 +77,8 @@ describe('the world radar inside the desktop program', () => {
       get: () => Promise.resolve(index),
       tile: (p) => (p.path === '/v2/radar/f1410' ? Promise.reject(new Error('HTTP 502')) : ok()),
     });
-    assert.strictEqual((await w.VT._.rainviewer()).again, 30000);
-    const second = await w.VT._.rainviewer();
+    assert.strictEqual((await coreInternals(w).rainviewer()).again, 30000);
+    const second = await coreInternals(w).rainviewer();
     assert.strictEqual(second.at, Date.parse('2027-01-03T14:10:00Z'));
     assert.strictEqual(second.again, undefined);
   });
@@ -95,7 +95,7 @@ describe('a source that limits requests, in words', () => {
     ];
     for (const [what, get, tile] of cases) {
       const { w } = radarPage({ get, tile });
-      const res = await w.VT._.rainviewer();
+      const res = await coreInternals(w).rainviewer();
       assert.deepStrictEqual({ ...res.limit }, { until, what: 'frames' }, what);
       assert.strictEqual(w.VT.statusText(layer, res, 0, NOW), 'updated 14:10 · the source limits requests; next frames at 14:22', what);
     }
@@ -108,7 +108,7 @@ describe('a source that limits requests, in words', () => {
     ];
     for (const [what, get, tile] of cases) {
       const { w } = radarPage({ get, tile });
-      await assert.rejects(w.VT._.rainviewer(), { kind: 'limited', message: 'radar: the source limits requests; next frames at 14:22' }, what);
+      await assert.rejects(coreInternals(w).rainviewer(), { kind: 'limited', message: 'radar: the source limits requests; next frames at 14:22' }, what);
     }
   });
 
@@ -117,7 +117,7 @@ describe('a source that limits requests, in words', () => {
     const res = (h) => ({ headers: { get: (name) => (name === 'Retry-After' ? h : null) } });
     for (const [value, want] of [['90', NOW + 90000], [' 5 ', NOW + 5000], ['', null], ['soon', null], ['-3', null],
       ['Sun, 03 Jan 2027 14:22:00 GMT', null]]) {
-      assert.strictEqual(w.VT._.limitOf(res(value), NOW), want, value);
+      assert.strictEqual(coreInternals(w).limitOf(res(value), NOW), want, value);
     }
   });
 });

@@ -3,7 +3,7 @@
 'use strict';
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
-const { loadPage } = require('../load');
+const { loadPage, coreInternals } = require('../load');
 
 const flush = () => new Promise((r) => setImmediate(r));
 
@@ -93,7 +93,7 @@ describe('identity query', () => {
   it('makes recording ids of the start time and four base-36 characters', () => {
     const w = loadPage({ scripts: ['js/core.js'] });
     for (let i = 0; i < 50; i++) {
-      const id = w.VT._.recordingId(new Date(Date.UTC(2026, 2, 2, 9, 5, 7, 890)));
+      const id = coreInternals(w).recordingId(new Date(Date.UTC(2026, 2, 2, 9, 5, 7, 890)));
       assert.match(id, /^2026-03-02T09-05-07-[0-9a-z]{4}$/);
     }
   });

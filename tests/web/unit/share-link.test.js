@@ -70,3 +70,47 @@ describe('writing an address', () => {
     assert.strictEqual(share.globeHash({ lat: 48.8567, lng: 2.3508, altitude: 0.5 }), '#48.86,2.35,0.5');
   });
 });
+
+describe('keeping the address current', () => {
+  const { enginePage, fakeView, manualLoader } = require('./engine-fakes');
+
+  // A page with the real engine on a hand-driven clock and a bar that plays when told.
+  function attached() {
+    const { w, VT, clock } = enginePage({ scripts: ['js/clock.js', 'js/share-link.js'], lines: false,
+      stored: JSON.stringify({ on: ['term'], op: {} }) });
+    for (const id of ['term', 'rain']) manualLoader(VT.byId[id]);
+    const eng = VT.engine(fakeView());
+    let playing = false;
+    const paused = [];
+    const bar = { playing: () => playing, onPause: (fn) => paused.push(fn) };
+    VT.share.attach({ engine: eng, bar, base: () => 'esri', hash: () => '#1,2,3' });
+    const address = () => w.location.search + w.location.hash;
+    return { w, eng, clock, address, play: (on) => { playing = on; if (!on) paused.forEach((fn) => fn()); } };
+  }
+
+  it('follows layer switches, opacities and the clock, and waits while play runs', async () => {
+    const p = attached();
+    assert.strictEqual(p.address(), '?l=term&b=esri#1,2,3', 'written at once');
+    const t = p.w.VT.clock.back(null, p.w.Date.now(), 'step');
+    const steps = [
+      ['a layer on', () => p.eng.toggle('rain', true), '?l=term,rain&b=esri#1,2,3'],
+      ['an opacity', () => p.eng.opacity('term', 0.4), '?l=term:0.4,rain&b=esri#1,2,3'],
+      ['a layer off', () => p.eng.toggle('rain', false), '?l=term:0.4&b=esri#1,2,3'],
+      ['the clock', () => p.eng.travel(t), `?l=term:0.4&b=esri&t=${new Date(t).toISOString().slice(0, 16)}Z#1,2,3`],
+    ];
+    for (const [what, act, want] of steps) {
+      const before = p.address();
+      act();
+      assert.strictEqual(p.address(), before, `${what}: not at once`);
+      await p.clock.advance(400);
+      assert.strictEqual(p.address(), want, what);
+    }
+    p.play(true);
+    p.eng.travel(null);
+    await p.clock.advance(1000);
+    assert.match(p.address(), /&t=/, 'while play runs the address waits');
+    p.play(false);
+    await p.clock.advance(400);
+    assert.strictEqual(p.address(), '?l=term:0.4&b=esri#1,2,3', 'pausing writes it');
+  });
+});

@@ -4,7 +4,7 @@
 process.env.TZ = 'Asia/Kolkata'; // UTC+05:30 all year: local and UTC days and hours differ
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
-const VT = require('../../../www/js/core.js');
+const { VT, internals } = require('../../../www/js/core.js');
 
 const NOW = Date.parse('2026-12-21T10:20:00Z'); // 15:50 local on 21 Dec
 const at = (iso) => Date.parse(iso);
@@ -96,10 +96,10 @@ describe('Cache-Status of the proxy', () => {
     ['a detail string with separators inside', 'vantorel; detail="a;b, ttl=-9"; hit; ttl=5', '3', null],
   ];
   for (const [label, cs, age, want] of cases) {
-    it(label, () => assert.deepStrictEqual(VT._.staleCopy(cs, age), want));
+    it(label, () => assert.deepStrictEqual(internals.staleCopy(cs, age), want));
   }
   it('reads members and parameters in order', () => {
-    const got = VT._.readCacheStatus('vantorel; fwd=stale; fwd-status=502; ttl=-720, other; hit');
+    const got = internals.readCacheStatus('vantorel; fwd=stale; fwd-status=502; ttl=-720, other; hit');
     assert.deepStrictEqual(got.map((m) => [m.name, { ...m.params }]),
       [['vantorel', { fwd: 'stale', 'fwd-status': '502', ttl: '-720' }], ['other', { hit: true }]]);
   });
@@ -154,7 +154,7 @@ describe('status kinds', () => {
     ['an old copy', { result: { at: NOW, copy: { age: 840 } } }, 'warn', 'warn'],
     ['a result that says it is partial', { result: { at: NOW, partial: true } }, 'warn', 'warn'],
     ['an empty list of missing parts', { result: Object.assign([], { missing: [] }) }, 'ok', 'ok'],
-    ['zoom in to load these', { error: VT._.fault('zoom in closer', 'hint') }, 'hint', 'hint'],
+    ['zoom in to load these', { error: internals.fault('zoom in closer', 'hint') }, 'hint', 'hint'],
     ['a source not answering', { error: err('network') }, 'error', 'err'],
     ['an unreadable answer', { error: err('format') }, 'error', 'err'],
     ['an error without a kind', { error: new Error('boom') }, 'error', 'err'],
@@ -167,7 +167,7 @@ describe('status kinds', () => {
   }
 
   it('the OpenStreetMap layers out of range are a hint, not a failure', async () => {
-    const load = VT._.osm(['["man_made"="mast"]'], '#fff', 'Mast', 12);
+    const load = internals.osm(['["man_made"="mast"]'], '#fff', 'Mast', 12);
     await assert.rejects(load({ bounds: { s: 0, n: 50, w: 0, e: 50, span: 50 } }),
       (e) => VT.statusKind({ error: e }) === 'hint' && /^zoom in closer/.test(e.message));
   });
@@ -199,7 +199,7 @@ describe('the zone on a card', () => {
   for (const [tz, want] of zones) {
     it(`${tz} on 21 Dec reads ${want}`, () => {
       const got = execFileSync(process.execPath, ['-e',
-        `process.stdout.write(require(${JSON.stringify(core)}).zoneText(${NOW}))`], { env: { ...process.env, TZ: tz } });
+        `process.stdout.write(require(${JSON.stringify(core)}).VT.zoneText(${NOW}))`], { env: { ...process.env, TZ: tz } });
       assert.strictEqual(String(got), want);
     });
   }

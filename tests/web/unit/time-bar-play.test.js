@@ -23,7 +23,9 @@ function playPage(on) {
   const loads = [];
   const layer = (id) => ({ id, kind: 'raster', load: (ctx) => new Promise((ok) => loads.push({ id, at: ctx.at, done: () => ok({}) })) });
   w.VT.byId = Object.fromEntries(on.map((id) => [id, layer(id)]));
-  const engine = { at: null, state: { on }, travel(t) { this.at = t; } };
+  // The engine's side of play: the layers that follow the clock, loaded at an instant.
+  const engine = { at: null, state: { on }, travel(t) { this.at = t; }, clocked: () => on,
+    preload: (at) => Promise.all(on.map((id) => w.VT.byId[id].load({ at }))) };
   const bar = w.VT.timeBar(w.document.getElementById('tbar'), engine, null);
   const tick = () => timers.filter((t) => t.ms === w.VT.clock.PLAY_EVERY_MS).forEach((t) => t.fn());
   const settle = () => new Promise((r) => setImmediate(r));

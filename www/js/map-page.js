@@ -1,0 +1,87 @@
+// What the globe and the flat map pages share around their view: the shared address
+// read once, the base selector, the layer engine with its panel, the time bar, an
+// orbit that follows the clock, the notice under the tool row, the feed menu, full
+// screen, the screen recorder, the keyboard and, once started, the address kept
+// current. The page brings its view (the layer engine's view interface) and what
+// only it knows: how to draw an orbit, move with the keys, name its base and view.
+(function (root) {
+  'use strict';
+  var VT = root.VT = root.VT || {};
+
+  // What a shared address asks for (share-link.js): layers, base and instant; saved
+  // choices stay as they are until the user changes one.
+  function readAddress(bases) {
+    return VT.share ? VT.share.read(root.location.search, { bases: bases.map(function (b) { return b.key; }) }) : {};
+  }
+
+  // Fill the base selector with the bases, key chosen; pick(key) on each change.
+  function baseSelector(sel, bases, key, pick) {
+    sel.innerHTML = bases.map(function (b) {
+      return '<option value="' + b.key + '"' + (b.key === key ? ' selected' : '') + '>' + VT.esc(b.text) + '</option>';
+    }).join('');
+    sel.value = key;
+    sel.addEventListener('change', function () { pick(sel.value); });
+  }
+
+  // opts: view (the engine's view interface), shared (readAddress), title (the
+  // recorder's name of the page), el (the element that takes the keys), keys (the
+  // page's part of map-keys.js: move, zoom, markers, where), orbit(samples) draws
+  // the orbit shown (VT.track's samples, null for none), base() and hash() name the
+  // base and the view in the address.
+  function mapPage(doc, opts) {
+    var engine = VT.engine(opts.view, opts.shared.state);
+    var lp = doc.getElementById('lp');
+    VT.panel(lp, engine);
+    if (VT.mobile) lp.classList.add('closed');
+    doc.getElementById('lpbtn').addEventListener('click', function () { lp.classList.toggle('closed'); });
+
+    // The clock (time-bar.js); an orbit shown follows it.
+    var tbar = doc.getElementById('tbar');
+    var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, opts.shared.at) : null;
+    var trackPoint = null;
+    VT.onTrack = function (point) {
+      trackPoint = point;
+      opts.orbit(VT.track(point, 100, engine.at));
+    };
+    engine.on('travel', function () { if (trackPoint) VT.onTrack(trackPoint); });
+    VT.view = { raster: opts.view.raster, clear: opts.view.clear, points: opts.view.points };
+
+    // What the page could not do (a place, a location), said under the tool row.
+    var notice = VT.notice(doc.querySelector('.stage > .tools'));
+
+    doc.getElementById('pin').addEventListener('click', function (ev) { VT.feedMenu(ev.currentTarget); });
+    doc.getElementById('fs').addEventListener('click', function () { VT.fullscreen(doc.documentElement); });
+    VT.recorder(doc.getElementById('rec'), opts.title, function () {
+      return engine.state.on.map(function (id) { var l = VT.byId[id]; return l ? l.name : id; });
+    });
+
+    // The keyboard (map-keys.js); Enter on a marker opens its card.
+    if (VT.mapKeys) {
+      var keys = { open: function (d) { if (VT.card) VT.card(d); } };
+      Object.keys(opts.keys).forEach(function (k) { keys[k] = opts.keys[k]; });
+      VT.mapKeys(opts.el, keys);
+    }
+
+    var page = { engine: engine, bar: bar, notice: notice, link: null };
+
+    // Start the layers.
+    page.start = function () { engine.start(); };
+
+    // From now on the address says what the page shows, and "Copy link" copies it.
+    page.share = function () {
+      if (!VT.share) return null;
+      page.link = VT.share.attach({ engine: engine, bar: bar, button: doc.getElementById('tb-copy'),
+        base: opts.base, hash: opts.hash });
+      return page.link;
+    };
+
+    // The base or the view changed: the address follows.
+    page.changed = function () { if (page.link) page.link.changed(); };
+
+    return page;
+  }
+
+  mapPage.readAddress = readAddress;
+  mapPage.baseSelector = baseSelector;
+  VT.mapPage = mapPage;
+})(typeof window !== 'undefined' ? window : globalThis);
