@@ -10,6 +10,6 @@ cmake --build "$BUILD_DIR" --target vt_core vt_assets -j4 >/dev/null
 OUT=$PWD/build/bench
 mkdir -p "$OUT"
 bench_program() {
-  g++ -std=c++20 ${BENCH_FLAGS:--O3 -DNDEBUG} -DBOOST_BEAST_USE_STD_STRING_VIEW -DBOOST_ASIO_NO_DEPRECATED -Ihost \
+  g++ -std=c++20 ${BENCH_FLAGS:--O3 -DNDEBUG} -DBOOST_BEAST_USE_STD_STRING_VIEW -DBOOST_ASIO_NO_DEPRECATED -Ihost -I"$BUILD_DIR/generated" \
     "$1" host/settings.cpp "$BUILD_DIR/libvt_core.a" "$BUILD_DIR/libvt_assets.a" ${BENCH_CURL:--lcurl} -pthread -o "$OUT/$2"
 }
