@@ -1,19 +1,14 @@
 // The Content-Type of a proxied answer and the inert-answer headers.
 #include "answer_types.hpp"
 
+#include "text.hpp"
+
 namespace vt {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The media type of a Content-Type value: before any ";", trimmed, lower case.
 std::string media_type(std::string_view value) {
-    value = value.substr(0, value.find(';'));
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    std::string out;
-    for (char c : value) out.push_back(lower(c));
-    return out;
+    return lower(trim(value.substr(0, value.find(';'))));
 }
 
 // A value that could end a header line or smuggle another one is never sent as it is.

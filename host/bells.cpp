@@ -116,7 +116,7 @@ void remove_bell_temporaries(const std::string& data_folder) {
     for (fs::directory_iterator it(utf8_path(data_folder), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = utf8_string(it->path().filename());
         std::error_code ignored;
-        if (name.rfind("bells.json.tmp.", 0) == 0 && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+        if (name.starts_with("bells.json.tmp.") && it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "instance.hpp"
 #include "paths.hpp"
 #include "replies.hpp"
+#include "text.hpp"
 #include "wrong_address.hpp"
 
 namespace vt {
@@ -18,11 +19,6 @@ namespace {
 constexpr std::string_view app_folder = "/vantorel/";
 constexpr std::string_view app_prefix = "/vantorel";
 constexpr std::string_view identity_answer = R"({"user":null,"admin":false,"csrf":""})";
-
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-bool ends_with(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
 
 void refuse(Response& res) { standard_error_reply(res, http::status::forbidden, "not here"); }
 void bad_request(Response& res) { standard_error_reply(res, http::status::bad_request, "bad request"); }
@@ -40,12 +36,6 @@ bool every_fetch_site_allowed(const Request& req) {
     return true;
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 }  // namespace
 
 bool host_allowed(std::string_view host, std::string_view accepted_host) {
@@ -59,7 +49,7 @@ bool origin_allowed(std::string_view first_origin, std::string_view accepted_ori
 bool fetch_site_allowed(std::string_view sec_fetch_site) {
     for (;;) {
         auto comma = sec_fetch_site.find(',');
-        auto member = trimmed(sec_fetch_site.substr(0, comma));
+        auto member = trim(sec_fetch_site.substr(0, comma));
         if (member == "cross-site" || member == "same-site") return false;
         if (comma == std::string_view::npos) return true;
         sec_fetch_site.remove_prefix(comma + 1);
@@ -144,8 +134,8 @@ void Gate::route(const Request& req, Response& res, std::string_view path,
         res.prepare_payload();
         return;
     }
-    if (path == "/vantorel/admin.php" || starts_with(path, "/members/")) {
-        if (ends_with(path, ".js")) {
+    if (path == "/vantorel/admin.php" || path.starts_with("/members/")) {
+        if (path.ends_with(".js")) {
             res.result(http::status::ok);
             res.set(http::field::content_type, "text/javascript");
             res.body().clear();
@@ -159,13 +149,13 @@ void Gate::route(const Request& req, Response& res, std::string_view path,
         return standard_redirect_reply(req, res, settings_.site_base_address + "/",
                                        http::status::found);
     }
-    if (!starts_with(path, app_folder)) {
+    if (!path.starts_with(app_folder)) {
         return standard_redirect_reply(req, res, app_folder, http::status::found);
     }
 
     // 8. Static files, below the prefix.
     res.set(http::field::cache_control, "no-cache");
-    if (!starts_with(path, app_prefix) || !starts_with(raw_path, app_prefix))
+    if (!path.starts_with(app_prefix) || !raw_path.starts_with(app_prefix))
         return standard_error_reply(res, http::status::not_found, "404 page not found");
     FileRequest file;
     file.method = req.method();
