@@ -1,7 +1,6 @@
 // Telling our running copy from another program on the port: the mark of
 // the /ping answer, and the question asked of whatever holds the port.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include "fixture_tree.hpp"
@@ -61,18 +60,7 @@ TEST(PortHolder, AnythingElseIsAnotherProgram) {
     };
     for (const auto& c : cases) {
         vt::testing::LoopbackServer holder(0, [&](int fd, const std::atomic<bool>& stop) {
-            if (c.close_at_once) return;
-            vt::testing::read_head(fd);
-            if (!c.answer.empty()) {
-                (void)!::write(fd, c.answer.data(), c.answer.size());
-                return;
-            }
-            // Hold the connection until the asker gives up.
-            char byte;
-            while (!stop) {
-                pollfd p{fd, POLLIN, 0};
-                if (::poll(&p, 1, 50) > 0 && ::read(fd, &byte, 1) <= 0) return;
-            }
+            if (!c.close_at_once) vt::testing::answer_or_hold(fd, c.answer, stop);
         });
         ASSERT_TRUE(holder.ok()) << c.name;
         vt::Settings settings = vt::Settings::defaults();

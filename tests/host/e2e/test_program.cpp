@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,18 +206,8 @@ TEST_F(ProgramTest, PortHeldByAnotherProgramIsSaidAndEndsWithStatusOne) {
     };
     for (const auto& c : cases) {
         fs::remove(record);
-        vt::testing::LoopbackServer other(port, [&](int fd, const std::atomic<bool>& stop) {
-            vt::testing::read_head(fd);
-            if (!c.answer.empty()) {
-                (void)!::write(fd, c.answer.data(), c.answer.size());
-                return;
-            }
-            char byte;
-            while (!stop) {
-                pollfd p{fd, POLLIN, 0};
-                if (::poll(&p, 1, 50) > 0 && ::read(fd, &byte, 1) <= 0) return;
-            }
-        });
+        vt::testing::LoopbackServer other(
+            port, [&](int fd, const std::atomic<bool>& stop) { vt::testing::answer_or_hold(fd, c.answer, stop); });
         ASSERT_TRUE(other.ok()) << c.name;
         auto program = start(std::nullopt, "blocked");
         auto status = program->wait_exit(30s);

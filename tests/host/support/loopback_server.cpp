@@ -93,4 +93,17 @@ void relay(int a, int b, const std::atomic<bool>& stop) {
     }
 }
 
+void answer_or_hold(int fd, const std::string& answer, const std::atomic<bool>& stop) {
+    read_head(fd);
+    if (!answer.empty()) {
+        (void)!::write(fd, answer.data(), answer.size());
+        return;
+    }
+    char byte;
+    while (!stop) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0 && ::read(fd, &byte, 1) <= 0) return;
+    }
+}
+
 }  // namespace vt::testing

@@ -42,5 +42,8 @@ std::string read_head(int fd);
 int connect_loopback(std::uint16_t port);
 // Copy bytes both ways until one side ends or `stop` is set.
 void relay(int a, int b, const std::atomic<bool>& stop);
+// Another program on a port: reads the request's head, then writes `answer`
+// and closes, or with no answer holds the connection until the asker gives up.
+void answer_or_hold(int fd, const std::string& answer, const std::atomic<bool>& stop);
 
 }  // namespace vt::testing
