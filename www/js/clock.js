@@ -16,23 +16,6 @@
   var SLOTS = 144;                   // slider positions: 143 steps back, then live
   var NEXRAD_STEP_S = 300;           // the US radar composites come every 5 minutes
 
-  // GIBS time steps of the layers that change during a day; daily layers go by
-  // date, and a layer not listed is a timeless picture (no TIME).
-  var GIBS_STEP = {
-    'GOES-East_ABI_GeoColor': 10 * MIN,
-    'GOES-West_ABI_GeoColor': 10 * MIN,
-    'Himawari_AHI_Band13_Clean_Infrared': 10 * MIN,
-    'IMERG_Precipitation_Rate': 30 * MIN
-  };
-
-  // Layers that follow the clock, with the word their status line names them by.
-  // Satellite layers follow it too; every other layer is shown as now.
-  var FOLLOWS = {
-    rain: 'radar', nexrad: 'radar', imerg: 'rain', goese: 'picture', goesw: 'picture',
-    hima: 'picture', viirs: 'picture', fires: 'picture', sst: 'picture', term: 'sun',
-    quakeday: 'quakes', quakeweek: 'quakes'
-  };
-
   // A failure that is no fault: the words say what to do (its status line is a hint).
   function hint(text) {
     var err = new Error(text);
@@ -130,13 +113,13 @@
 
   // GIBS TIME of a layer at an instant, and the instant its picture shows: daily
   // layers the day before the instant (as live shows yesterday), stepped layers
-  // the step at or before it, timeless layers nothing.
-  function gibsTime(layer, daily, at) {
+  // (step: the catalogue row's time step in ms) the step at or before it,
+  // timeless layers (no step) nothing.
+  function gibsTime(step, daily, at) {
     if (daily) {
       var day = utcDate(at - DAY_MS);
       return { time: day, at: Date.parse(day + 'T00:00:00Z'), day: true };
     }
-    var step = GIBS_STEP[layer];
     if (!step) return { time: '', at: null, day: false };
     var t = floorTo(at, step);
     return { time: utcSecond(t), at: t, day: false };
@@ -171,11 +154,12 @@
   function ago(ms) { return shared().ago(Math.max(0, ms) / 1000); }
 
 
-  // The word a layer's status names it by at a past instant, or null for a
+  // The word a layer's status names it by at a past instant (the catalogue
+  // row's `follows`; satellite layers follow the clock too), or null for a
   // layer shown as now.
   function follows(layer) {
     if (!layer) return null;
-    return FOLLOWS[layer.id] || (layer.sats ? 'satellites' : null);
+    return layer.follows || (layer.sats ? 'satellites' : null);
   }
 
   // A layer's status line at the instant at (null: live, the text unchanged).
@@ -205,7 +189,7 @@
 
   VT.clock = {
     STEP_MS: STEP_MS, DAY_MS: DAY_MS, RECENT_MS: RECENT_MS, BACK_MS: BACK_MS, PLAY_MS: PLAY_MS,
-    PLAY_EVERY_MS: PLAY_EVERY_MS, SLOTS: SLOTS, GIBS_STEP: GIBS_STEP, FOLLOWS: FOLLOWS,
+    PLAY_EVERY_MS: PLAY_EVERY_MS, SLOTS: SLOTS,
     isInstant: isInstant, latest: latest, allowed: allowed, back: back, forward: forward,
     toSlot: toSlot, fromSlot: fromSlot, playSpan: playSpan, playNext: playNext,
     radarFrame: radarFrame, nexradTime: nexradTime, gibsTime: gibsTime, feedSpan: feedSpan,

@@ -351,7 +351,7 @@
   // Live, a daily picture is of yesterday's date and a current one the server's
   // latest, timed by its arrival; at an instant of the clock (at), the picture of
   // the layer's own time step then.
-  VT.gibs = function (layer, daily, format, at) {
+  VT.gibs = function (layer, daily, format, at, step) {
     var day = daily ? yesterday() : '';
     if (!isPast(at)) {
       return VT.img(gibsUrl(layer, day, format)).then(function (picture) {
@@ -360,7 +360,7 @@
         return result;
       });
     }
-    var when = VT.clock.gibsTime(layer, daily, at), url = gibsUrl(layer, when.time, format);
+    var when = VT.clock.gibsTime(step, daily, at), url = gibsUrl(layer, when.time, format);
     return held('gibs:' + layer + ' ' + url, function () { return VT.img(url); }).then(function (picture) {
       var result = { canvas: placeBBox(picture, WORLD), at: when.at };
       if (when.day) result.day = true;
@@ -1351,8 +1351,9 @@
   }
   _.joined = joined;
 
-  function gibsRow(layer, daily, format) {
-    return function (ctx) { return VT.gibs(layer, daily, format, ctx && ctx.at); };
+  // step: the picture's time step in ms for the clock (none: daily or timeless).
+  function gibsRow(layer, daily, format, step) {
+    return function (ctx) { return VT.gibs(layer, daily, format, ctx && ctx.at, step); };
   }
 
   function satRow(group, color) {
@@ -1372,21 +1373,22 @@
   var NAME = VT.NAMES || {};
   var OSM_CREDIT = '© OpenStreetMap contributors';
   var GOES_CREDIT = 'NOAA GOES via NASA GIBS';
+  var MINUTE_MS = 60000;
 
   VT.LAYERS = [
-    { id: 'rain', g: 'sky', kind: 'raster', name: 'World weather radar (RainViewer)',
+    { id: 'rain', g: 'sky', kind: 'raster', name: 'World weather radar (RainViewer)', follows: 'radar',
       load: function (ctx) { return rainviewer(ctx && ctx.at); }, every: 600, op: 0.85,
       credit: 'Weather data by ' + site(HOST.rainviewerSite, 'RainViewer') },
-    { id: 'nexrad', g: 'sky', kind: 'raster', name: 'US NEXRAD radar mosaic',
+    { id: 'nexrad', g: 'sky', kind: 'raster', name: 'US NEXRAD radar mosaic', follows: 'radar',
       load: function (ctx) { return nexrad(ctx && ctx.at); }, every: 300, op: 0.85,
       credit: site(HOST.iem, 'Iowa Environmental Mesonet') + ' / NOAA' },
-    { id: 'imerg', g: 'sky', kind: 'raster', name: 'Global rain from space (GPM IMERG, 30 min)',
-      load: gibsRow('IMERG_Precipitation_Rate', false, 'image/png'), every: 1800, op: 0.8,
+    { id: 'imerg', g: 'sky', kind: 'raster', name: 'Global rain from space (GPM IMERG, 30 min)', follows: 'rain',
+      load: gibsRow('IMERG_Precipitation_Rate', false, 'image/png', 30 * MINUTE_MS), every: 1800, op: 0.8,
       credit: 'NASA GPM IMERG via GIBS' },
     { id: 'nexradsites', g: 'sky', kind: 'points', name: 'NEXRAD & TDWR radar sites',
       load: function () { return nexradSites(); },
       credit: 'NOAA NCEI station list' },
-    { id: 'term', g: 'space', kind: 'raster', name: 'Day / night line',
+    { id: 'term', g: 'space', kind: 'raster', name: 'Day / night line', follows: 'sun',
       load: function (ctx) {
         return new Promise(function (ok) { ok({ canvas: terminator(ctx && ctx.at), live: true }); });
       }, every: 300, op: 1,
@@ -1394,31 +1396,31 @@
     { id: 'aurora', g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)',
       load: function () { return aurora(); }, every: 600, op: 0.9,
       credit: 'NOAA Space Weather Prediction Center' },
-    { id: 'goese', g: 'sat', kind: 'raster', name: 'GOES-East GeoColor (Americas)',
-      load: gibsRow('GOES-East_ABI_GeoColor', false, 'image/jpeg'), every: 900, op: 1,
+    { id: 'goese', g: 'sat', kind: 'raster', name: 'GOES-East GeoColor (Americas)', follows: 'picture',
+      load: gibsRow('GOES-East_ABI_GeoColor', false, 'image/jpeg', 10 * MINUTE_MS), every: 900, op: 1,
       credit: GOES_CREDIT },
-    { id: 'goesw', g: 'sat', kind: 'raster', name: 'GOES-West GeoColor (Pacific)',
-      load: gibsRow('GOES-West_ABI_GeoColor', false, 'image/jpeg'), every: 900, op: 1,
+    { id: 'goesw', g: 'sat', kind: 'raster', name: 'GOES-West GeoColor (Pacific)', follows: 'picture',
+      load: gibsRow('GOES-West_ABI_GeoColor', false, 'image/jpeg', 10 * MINUTE_MS), every: 900, op: 1,
       credit: GOES_CREDIT },
-    { id: 'hima', g: 'sat', kind: 'raster', name: 'Himawari infrared (Asia–Pacific)',
-      load: gibsRow('Himawari_AHI_Band13_Clean_Infrared', false, 'image/png'), every: 900, op: 0.8,
+    { id: 'hima', g: 'sat', kind: 'raster', name: 'Himawari infrared (Asia–Pacific)', follows: 'picture',
+      load: gibsRow('Himawari_AHI_Band13_Clean_Infrared', false, 'image/png', 10 * MINUTE_MS), every: 900, op: 0.8,
       credit: 'JMA Himawari via NASA GIBS' },
-    { id: 'viirs', g: 'sat', kind: 'raster', name: 'Yesterday’s Earth (VIIRS true color)',
+    { id: 'viirs', g: 'sat', kind: 'raster', name: 'Yesterday’s Earth (VIIRS true color)', follows: 'picture',
       load: gibsRow('VIIRS_SNPP_CorrectedReflectance_TrueColor', true, 'image/jpeg'), every: 0, op: 1,
       credit: 'NASA VIIRS via GIBS' },
     { id: 'night', g: 'sat', kind: 'raster', name: 'City lights at night (VIIRS)',
       load: gibsRow('VIIRS_Black_Marble', false, 'image/png'), every: 0, op: 0.9,
       credit: 'NASA Black Marble via GIBS' },
-    { id: 'fires', g: 'earth', kind: 'raster', name: 'Fires & heat seen from space (VIIRS)',
+    { id: 'fires', g: 'earth', kind: 'raster', name: 'Fires & heat seen from space (VIIRS)', follows: 'picture',
       load: gibsRow('VIIRS_SNPP_Thermal_Anomalies_375m_All', true, 'image/png'), every: 0, op: 1,
       credit: 'NASA FIRMS via GIBS' },
-    { id: 'sst', g: 'sea', kind: 'raster', name: 'Sea surface temperature',
+    { id: 'sst', g: 'sea', kind: 'raster', name: 'Sea surface temperature', follows: 'picture',
       load: gibsRow('GHRSST_L4_MUR_Sea_Surface_Temperature', true, 'image/png'), every: 0, op: 0.75,
       credit: 'NASA JPL MUR via GIBS' },
-    { id: 'quakeday', g: 'earth', kind: 'points', name: 'Earthquakes, last 24 hours',
+    { id: 'quakeday', g: 'earth', kind: 'points', name: 'Earthquakes, last 24 hours', follows: 'quakes',
       load: later(function () { return quakes('all_day'); }), every: 120,
       credit: 'USGS' },
-    { id: 'quakeweek', g: 'earth', kind: 'points', name: 'Earthquakes M2.5+, last 7 days',
+    { id: 'quakeweek', g: 'earth', kind: 'points', name: 'Earthquakes M2.5+, last 7 days', follows: 'quakes',
       load: later(function () { return quakes('2.5_week'); }), every: 600,
       credit: 'USGS' },
     { id: 'seismic', g: 'earth', kind: 'points', name: 'Seismometers (global networks)',

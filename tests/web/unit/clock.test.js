@@ -95,14 +95,36 @@ describe('what each source shows at an instant', () => {
 
   it('gives GIBS TIME per layer time step', () => {
     const t = at('2026-12-21T14:47Z');
-    assert.deepStrictEqual(clock.gibsTime('GOES-East_ABI_GeoColor', false, t),
+    assert.deepStrictEqual(clock.gibsTime(10 * MIN, false, t),
       { time: '2026-12-21T14:40:00Z', at: at('2026-12-21T14:40Z'), day: false });
-    assert.deepStrictEqual(clock.gibsTime('IMERG_Precipitation_Rate', false, t),
+    assert.deepStrictEqual(clock.gibsTime(30 * MIN, false, t),
       { time: '2026-12-21T14:30:00Z', at: at('2026-12-21T14:30Z'), day: false });
-    assert.deepStrictEqual(clock.gibsTime('VIIRS_SNPP_CorrectedReflectance_TrueColor', true, t),
+    assert.deepStrictEqual(clock.gibsTime(undefined, true, t),
       { time: '2026-12-20', at: at('2026-12-20T00:00Z'), day: true });
-    assert.deepStrictEqual(clock.gibsTime('VIIRS_SNPP_CorrectedReflectance_TrueColor', true, at('2026-12-21T00:10Z')).time, '2026-12-20');
-    assert.strictEqual(clock.gibsTime('VIIRS_Black_Marble', false, t).time, '', 'a timeless picture has no TIME');
+    assert.deepStrictEqual(clock.gibsTime(undefined, true, at('2026-12-21T00:10Z')).time, '2026-12-20');
+    assert.strictEqual(clock.gibsTime(undefined, false, t).time, '', 'a timeless picture has no TIME');
+  });
+
+  it('reads what follows the clock, and each picture\'s time step, from the catalogue rows', async () => {
+    const w = loadPage({ scripts: ['lib/satellite.min.js', 'js/core.js', 'js/clock.js', 'js/frame-store.js'] });
+    const asked = [];
+    w.VT.img = (url) => { asked.push(url); return Promise.resolve({ width: 2, height: 1 }); };
+    const words = Object.fromEntries(w.VT.LAYERS.filter((l) => !l.sats).map((l) => [l.id, clock.follows(l)])
+      .filter(([, word]) => word));
+    assert.deepStrictEqual(words, {
+      rain: 'radar', nexrad: 'radar', imerg: 'rain', term: 'sun', goese: 'picture', goesw: 'picture', hima: 'picture',
+      viirs: 'picture', fires: 'picture', sst: 'picture', quakeday: 'quakes', quakeweek: 'quakes',
+    });
+    assert.ok(w.VT.LAYERS.filter((l) => l.sats).every((l) => clock.follows(l) === 'satellites'));
+    const t = at('2026-12-21T14:47Z');
+    const times = {};
+    for (const id of ['goese', 'goesw', 'hima', 'imerg', 'night', 'viirs']) {
+      asked.length = 0;
+      await w.VT.byId[id].load({ at: t });
+      times[id] = (/&TIME=([^&]*)/.exec(asked[0]) || [])[1] || '';
+    }
+    assert.deepStrictEqual(times, { goese: '2026-12-21T14:40:00Z', goesw: '2026-12-21T14:40:00Z',
+      hima: '2026-12-21T14:40:00Z', imerg: '2026-12-21T14:30:00Z', night: '', viirs: '2026-12-20' });
   });
 
   it('keeps the quakes of the feed span before the instant', () => {
@@ -119,7 +141,9 @@ describe('what each source shows at an instant', () => {
 });
 
 describe('status lines at an instant', () => {
-  const layer = (id, kind, extra) => ({ id, kind, ...extra });
+  // A layer as the catalogue has it (what follows the clock is written in its row).
+  const CATALOGUE = loadPage({ scripts: ['lib/satellite.min.js', 'js/core.js'] }).VT.byId;
+  const layer = (id, kind, extra) => ({ ...CATALOGUE[id], id, kind, ...extra });
   it('name the instant shown, or say "now only"', () => {
     const t = at('2026-12-21T14:20Z'), now = t + 90 * MIN;
     const cases = [

@@ -21,7 +21,8 @@ function playPage(on) {
   w.clearInterval = () => {};
   // Each load waits until the test lets its instant finish.
   const loads = [];
-  const layer = (id) => ({ id, kind: 'raster', load: (ctx) => new Promise((ok) => loads.push({ id, at: ctx.at, done: () => ok({}) })) });
+  // The catalogue's row (what it follows the clock as), with a load the test finishes.
+  const layer = (id) => ({ ...w.VT.byId[id], id, kind: 'raster', load: (ctx) => new Promise((ok) => loads.push({ id, at: ctx.at, done: () => ok({}) })) });
   w.VT.byId = Object.fromEntries(on.map((id) => [id, layer(id)]));
   // The engine's side of play: the layers that follow the clock, loaded at an instant.
   const engine = { at: null, state: { on }, travel(t) { this.at = t; }, clocked: () => on,
