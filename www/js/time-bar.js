@@ -84,9 +84,9 @@
     }
 
     // The pictures of every layer on that follows the clock (engine.preload), for
-    // each instant of the two hours in turn, the newest first.
-    // Instants already loaded stay loaded (the frame store keeps them); those the
-    // two hours have left are forgotten.
+    // each instant of the two hours in turn, the newest first. Instants already
+    // loaded stay loaded (the frame store keeps them); those the two hours have
+    // left are forgotten.
     function preload(span) {
       spanEnd = span[span.length - 1];
       Object.keys(ready).forEach(function (t) { if (span.indexOf(Number(t)) < 0) delete ready[t]; });
@@ -132,7 +132,7 @@
       playTimer = null;
       loading = null;
       render();
-      say('Paused at ' + (C.isInstant(engine.at) ? C.when(engine.at, now()) : 'Live'));
+      say('Paused' + (C.isInstant(engine.at) ? ' at ' + C.when(engine.at, now()) : ''));
       paused.forEach(function (fn) { fn(engine.at); });
     }
 

@@ -54,6 +54,7 @@ describe('play over a partly loaded span', () => {
     assert.match(p.label(), / · picture 0 of 13 frames$/);
     p.bar.pause();
     assert.doesNotMatch(p.label(), /frames/, 'no count once paused');
+    assert.strictEqual(p.$('#tb-said').textContent, 'Paused', 'paused before any instant was shown');
   });
 });
 
