@@ -1,8 +1,8 @@
 // The fixture world of the clock's browser tests and benchmark: a RainViewer index
-// made around the present time, given to the fixture's RainViewer (the pages inside
+// made around the pinned clock, given to the fixture's RainViewer (the pages inside
 // the program ask it and its tiles through the host), what that RainViewer was asked,
 // and routes for the Mesonet and GIBS that record what the page asks. Opening a map
-// page with stored choices and a query.
+// page with stored choices and a query, on the pinned clock.
 'use strict';
 const http = require('http');
 const { PICTURES, solid } = require('../fixture/web/flat/pictures');
