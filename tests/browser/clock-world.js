@@ -1,8 +1,8 @@
 // The fixture world of the clock's browser tests and benchmark: a RainViewer index
-// made around the present time, given to the fixture's RainViewer (the pages inside
+// made around the pinned clock, given to the fixture's RainViewer (the pages inside
 // the program ask it and its tiles through the host), what that RainViewer was asked,
 // and routes for the Mesonet and GIBS that record what the page asks. Opening a map
-// page with stored choices and a query.
+// page with stored choices and a query, on the pinned clock.
 'use strict';
 const http = require('http');
 const { PICTURES, solid } = require('../fixture/web/flat/pictures');
@@ -10,6 +10,27 @@ const { PICTURES, solid } = require('../fixture/web/flat/pictures');
 const CORS = { 'Access-Control-Allow-Origin': '*' };
 const TILE = solid([30, 120, 255, 200]);
 const STEP = 600000;
+const DAY = 86400000;
+
+// The pages' clock, pinned to a time of day so that what they write (a time, or a
+// date and a time when the day before is meant) is the same at any hour. The
+// pinned clock starts at the most recent 03:40:30 or 15:40:30 UTC before the
+// tests started and runs on from there; a page opened stands at its instant of
+// opening (its timers run as ever). The host keeps the real clock and takes past
+// US composites of its own last 24 hours only, so the pin stays within the last
+// 12 hours. VT_CLOCK_AT (HH:MM, UTC) starts it at the most recent such time of
+// day instead (any that leaves the instants the tests ask within the host's 24 hours).
+function lastAt(hhmm, real) {
+  const m = /^(\d\d):(\d\d)(?::(\d\d))?$/.exec(hhmm);
+  if (!m) throw new Error(`VT_CLOCK_AT is HH:MM, not ${hhmm}`);
+  const d = new Date(real);
+  const t = Date.UTC(d.getUTCFullYear(), d.getUTCMonth(), d.getUTCDate(), +m[1], +m[2], +(m[3] || 0));
+  return t > real ? t - DAY : t;
+}
+const STARTED = Date.now();
+const PINNED = process.env.VT_CLOCK_AT ? lastAt(process.env.VT_CLOCK_AT, STARTED)
+  : Math.max(lastAt('03:40:30', STARTED), lastAt('15:40:30', STARTED));
+function clockNow() { return PINNED + (Date.now() - STARTED); }
 
 function upstreamCount(world, p) {
   return new Promise((resolve, reject) => {
@@ -21,9 +42,9 @@ function upstreamCount(world, p) {
   });
 }
 
-// A RainViewer index of the last two hours, one frame every 10 minutes.
-function rainIndex() {
-  const end = Math.floor(Date.now() / STEP) * STEP;
+// A RainViewer index of the two hours before now, one frame every 10 minutes.
+function rainIndex(now = clockNow()) {
+  const end = Math.floor(now / STEP) * STEP;
   const past = [];
   for (let t = end - 12 * STEP; t <= end; t += STEP) past.push({ time: t / 1000, path: `/v2/radar/${t / 1000}` });
   return { version: '2.0', generated: end / 1000, host: 'https://tilecache.rainviewer.com', radar: { past, nowcast: [] } };
@@ -83,6 +104,7 @@ async function routes(ctx, opts = {}) {
 
 async function open(world, file, { store, query = '', context, failIem, iemPicture } = {}) {
   const page = await world.page({ context: Object.assign({ timezoneId: 'UTC' }, context || {}) });
+  await page.context().clock.setFixedTime(clockNow());
   const asked = await routes(page.context(), { failIem, iemPicture });
   await rainFixture(world);
   if (store) {
@@ -97,4 +119,4 @@ async function open(world, file, { store, query = '', context, failIem, iemPictu
   return { page, asked };
 }
 
-module.exports = { open, routes, rainIndex, rainFixture, rainTilesAsked, rainCounted, busiestWindow, upstreamCount, STEP };
+module.exports = { open, routes, clockNow, rainIndex, rainFixture, rainTilesAsked, rainCounted, busiestWindow, upstreamCount, STEP };

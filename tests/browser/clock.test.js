@@ -1,15 +1,15 @@
 'use strict';
 // One clock for every layer, in Chromium against the host test build: the past
 // addresses asked for a chosen instant, play, and the shared address opened in a
-// fresh browser context. The RainViewer index is made here around the present
-// time and given to the fixture's RainViewer, which the pages ask through the host
+// fresh browser context. The pages' clock is pinned (see clock-world); the
+// RainViewer index is made here around it and given to the fixture's RainViewer, which the pages ask through the host
 // and which allows 100 requests a minute; the Mesonet and GIBS are answered by
 // routes that record what the page asks.
 const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { startWorld, eventually, ROOT } = require('./harness');
-const { open, upstreamCount, rainTilesAsked, rainCounted, busiestWindow, STEP } = require('./clock-world');
+const { open, clockNow, upstreamCount, rainTilesAsked, rainCounted, busiestWindow, STEP } = require('./clock-world');
 
 const OUT = path.join(ROOT, 'tests', 'out');
 
@@ -28,6 +28,16 @@ async function waitStatus(page, id, re) {
 }
 
 const hhmm = (t) => new Date(t).toISOString().slice(11, 16);
+const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+// An instant as the status lines write it in UTC: its time on the day of now, else
+// its date first ("2 Jan 23:40"), with the year when that differs.
+function shown(t, now) {
+  const d = new Date(t), n = new Date(now);
+  if (d.toISOString().slice(0, 10) === n.toISOString().slice(0, 10)) return hhmm(t);
+  const year = d.getUTCFullYear() === n.getUTCFullYear() ? '' : ` ${d.getUTCFullYear()}`;
+  return `${d.getUTCDate()} ${MONTHS[d.getUTCMonth()]}${year} ${hhmm(t)}`;
+}
+const pageNow = (page) => page.evaluate(() => Date.now());
 
 describe('the clock on the map pages', () => {
   let world;
@@ -45,29 +55,30 @@ describe('the clock on the map pages', () => {
     await page.click('[data-tb="back"]');
     const first = await page.evaluate(() => VT.flat.page.engine.at);
     assert.strictEqual(first, await page.evaluate(() => VT.clock.latest(Date.now())));
-    await waitStatus(page, 'rain', new RegExp(`^radar ${hhmm(first)} · `));
+    await waitStatus(page, 'rain', new RegExp(`^radar ${shown(first, await pageNow(page))} · `));
 
     const t = first - 3 * STEP;
     // (A daily picture of the same date may come from the browser's own memory: GIBS keeps what it asked.)
     asked.iem.length = 0;
     await page.evaluate((x) => VT.flat.page.bar.set(x), t);
-    await waitStatus(page, 'rain', new RegExp(`^radar ${hhmm(t)} · \\d+ min ago$`));
+    const now = await pageNow(page);
+    await waitStatus(page, 'rain', new RegExp(`^radar ${shown(t, now)} · \\d+ min ago$`));
     const tiles = await rainTilesAsked(world);
     const ofT = tiles.filter((p) => p.startsWith(`/v2/radar/${t / 1000}/512/2/`));
     assert.strictEqual(ofT.length, 16, `RainViewer frame of the instant, 16 tiles of 512 pixels: ${tiles.slice(0, 2)}`);
-    await waitStatus(page, 'nexrad', new RegExp(`^radar ${hhmm(t)} · `));
+    await waitStatus(page, 'nexrad', new RegExp(`^radar ${shown(t, now)} · `));
     const iem = new URL(asked.iem.at(-1));
     assert.strictEqual(iem.pathname, '/cgi-bin/wms/nexrad/n0q-t.cgi');
     assert.strictEqual(iem.searchParams.get('LAYERS'), 'nexrad-n0q-wmst');
     assert.strictEqual(iem.searchParams.get('TIME'), new Date(t).toISOString().slice(0, 19) + 'Z');
-    await waitStatus(page, 'goese', new RegExp(`^picture ${hhmm(t)} · `));
+    await waitStatus(page, 'goese', new RegExp(`^picture ${shown(t, now)} · `));
     await waitStatus(page, 'sst', /^picture of \d{1,2} [A-Z][a-z]{2} · /);
     const times = Object.fromEntries(asked.gibs.map((u) => new URL(u)).map((u) => [u.searchParams.get('LAYERS'), u.searchParams.get('TIME')]));
     assert.strictEqual(times['GOES-East_ABI_GeoColor'], new Date(t).toISOString().slice(0, 19) + 'Z');
     assert.strictEqual(times.GHRSST_L4_MUR_Sea_Surface_Temperature, new Date(t - 86400000).toISOString().slice(0, 10));
-    await waitStatus(page, 'quakeday', new RegExp(`^\\d+ shown · ${hhmm(t)} · \\d+ min ago$`));
+    await waitStatus(page, 'quakeday', new RegExp(`^\\d+ shown · ${shown(t, now)} · \\d+ min ago$`));
     await waitStatus(page, 'bigradar', /^now only · \d+ shown$/);
-    assert.match(await page.$eval('#tb-at', (o) => o.textContent), new RegExp(`^${hhmm(t)} · \\d+ min ago$`));
+    assert.match(await page.$eval('#tb-at', (o) => o.textContent), new RegExp(`^${shown(t, now)} · \\d+ min ago$`));
     await page.screenshot({ path: path.join(OUT, 'clock-flat-past.png') });
 
     // A day back: pictures of that day; RainViewer keeps only two hours and says so.
@@ -99,7 +110,7 @@ describe('the clock on the map pages', () => {
     const before = await upstreamCount(world, '/cgi-bin/wms/nexrad/n0q-t.cgi');
     const t = await page.evaluate(() => VT.clock.latest(Date.now()) - 6 * 600000);
     await page.evaluate((x) => VT.flat.page.bar.set(x), t);
-    await waitStatus(page, 'nexrad', new RegExp(`^radar ${hhmm(t)} · 1 h( \\d+ min)? ago$`));
+    await waitStatus(page, 'nexrad', new RegExp(`^radar ${shown(t, await pageNow(page))} · 1 h( \\d+ min)? ago$`));
     assert.strictEqual(await upstreamCount(world, '/cgi-bin/wms/nexrad/n0q-t.cgi'), before + 1);
   });
 
@@ -130,7 +141,8 @@ describe('the clock on the map pages', () => {
       }), span);
       assert.ok(shown.every(([at, ready]) => at === null || ready), `play never steps onto a frame still loading: ${JSON.stringify(shown)}`);
     }
-    assert.ok(await eventually(() => page.evaluate((s) => s.every((t) => VT.flat.page.bar.ready(t)), span), 300000),
+    // (Should the two hours move on by a step meanwhile, play loads the new newest instant too.)
+    assert.ok(await eventually(() => page.evaluate(() => VT.clock.playSpan(Date.now()).every((t) => VT.flat.page.bar.ready(t))), 300000),
       'every instant of the two hours loaded');
     const frames = new Set((await rainTilesAsked(world)).map((p) => p.split('/512/')[0]));
     assert.ok(frames.size >= 13, `one RainViewer frame per step: ${frames.size}`);
@@ -141,29 +153,58 @@ describe('the clock on the map pages', () => {
     // Once loaded, steps go on without a single request, and the loop comes round.
     const seen = [];
     const requests = asked.all.length;
+    const loaded = await page.evaluate(() => VT.clock.playSpan(Date.now()));
     assert.ok(await eventually(async () => {
       const at = await page.evaluate(() => VT.flat.page.engine.at);
       if (seen.at(-1) !== at) seen.push(at);
       return seen.length > 14;
     }, 60000), `steps seen: ${seen.length}`);
-    assert.deepStrictEqual(asked.all.slice(requests), [], 'no request during play steps');
-    // Loading within the limit takes minutes: the two hours may have moved on by a step
-    // meanwhile, and then play loops from the new start (the new newest is not loaded).
+    // (Unless the two hours moved on meanwhile: then the new newest instant is loaded.)
     const now = await page.evaluate(() => VT.clock.playSpan(Date.now()));
-    const starts = [span[0], now[0]];
+    if (now[0] === loaded[0]) assert.deepStrictEqual(asked.all.slice(requests), [], 'no request during play steps');
+    // Loading within the limit takes minutes: the two hours may have moved on by a step
+    // meanwhile: play then loops from the new start, and the new newest joins once loaded.
+    const starts = [span[0], loaded[0], now[0]];
     for (let i = 1; i < seen.length; i++) {
       const d = seen[i] - seen[i - 1];
       assert.ok(d === STEP || starts.includes(seen[i]), `step ${i}: ${seen[i - 1]} → ${seen[i]}`);
     }
     assert.ok(seen.slice(1).some((t) => starts.includes(t)), 'loops back to the start');
-    await waitStatus(page, 'rain', /^radar \d\d:\d\d · /);
+    const pn = await pageNow(page);
+    await waitStatus(page, 'rain', new RegExp(`^radar (${[...span, ...now].map((x) => shown(x, pn)).join('|')}) · `));
 
     await page.click('[data-tb="play"]');
     const paused = await page.evaluate(() => VT.flat.page.engine.at);
     await page.waitForTimeout(1500);
     assert.strictEqual(await page.evaluate(() => VT.flat.page.engine.at), paused, 'pausing keeps the instant');
-    assert.ok(span.includes(paused) || now.includes(paused));
+    assert.ok([...span, ...now].includes(paused));
     assert.ok(await page.$eval('[data-tb="play"]', (b) => !!b.querySelector('svg.ic-play')), 'the play icon is back');
+    assert.deepStrictEqual(page.errors, []);
+  });
+
+  it('moves by the slider\'s keys, names its instant, and plays and pauses by Space, said once', async () => {
+    const { page } = await open(world, 'flat.html', { store: layers(['term']) });
+    const bar = () => page.evaluate(() => ({ at: VT.flat.page.engine.at, playing: VT.flat.page.bar.playing(),
+      text: document.getElementById('tb-range').getAttribute('aria-valuetext'), said: document.getElementById('tb-said').textContent }));
+    await page.focus('#tb-range');
+    const latest = await page.evaluate(() => VT.clock.latest(Date.now()));
+    const now = await pageNow(page);
+    const cases = [['ArrowLeft', latest], ['ArrowLeft', latest - STEP], ['ArrowRight', latest], ['PageDown', latest - 86400000],
+      ['PageUp', latest], ['Home', latest - 143 * STEP], ['End', null]];
+    for (const [key, want] of cases) {
+      await page.keyboard.press(key);
+      const got = await bar();
+      assert.strictEqual(got.at, want, key);
+      assert.strictEqual(got.text, want === null ? 'Live' : shown(want, now), key);
+    }
+    await page.keyboard.press(' ');
+    assert.deepStrictEqual(await bar().then((b) => [b.playing, b.said]), [true, 'Playing the last two hours']);
+    await page.waitForFunction(() => VT.flat.page.engine.at !== null, null, { timeout: 60000 });
+    await page.keyboard.press(' ');
+    const got = await bar();
+    assert.strictEqual(got.playing, false);
+    assert.strictEqual(got.said, `Paused at ${shown(got.at, await pageNow(page))}`);
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'tb-range', 'the focus stays on the slider');
     assert.deepStrictEqual(page.errors, []);
   });
 
@@ -198,10 +239,11 @@ describe('the clock on the map pages', () => {
     assert.strictEqual(got.box, '0.6', 'the opacity slider shows it');
     assert.strictEqual(got.base, 'dark');
     assert.strictEqual(got.at, t);
-    assert.match(got.label, new RegExp(`^${hhmm(t)} · `));
+    const bNow = await pageNow(b.page);
+    assert.match(got.label, new RegExp(`^${shown(t, bNow)} · `));
     assert.ok(Math.abs(got.pov.lat - 12.5) < 1e-6 && Math.abs(got.pov.lng + 33.25) < 1e-6 && Math.abs(got.pov.altitude - 1.8) < 1e-6,
       JSON.stringify(got.pov));
-    await waitStatus(b.page, 'term', new RegExp(`^sun ${hhmm(t)} · `));
+    await waitStatus(b.page, 'term', new RegExp(`^sun ${shown(t, bNow)} · `));
     const stored = () => b.page.evaluate(() => [localStorage.getItem('vt.layers.v1'), localStorage.getItem('vt.base')]);
     assert.deepStrictEqual(await stored(), [saved['vt.layers.v1'], 'night'], 'opening the address saves nothing');
 
@@ -229,7 +271,7 @@ describe('the clock on the map pages', () => {
     }
 
     const fview = JSON.stringify({ lat0: -90, lon0: 0, rot: 0 });
-    const t = Math.floor(Date.now() / STEP) * STEP - 2 * 86400000;
+    const t = Math.floor(clockNow() / STEP) * STEP - 2 * 86400000;
     const query = `?l=goese:0.5&b=dark&t=${new Date(t).toISOString().slice(0, 16)}Z#51.5,-0.125,-30,2.5,0.1,-0.2`;
     const { page } = await open(world, 'flat.html', { store: Object.assign(layers(['rain']), { 'vt.fview': fview, 'vt.fbase': 'esri' }), query });
     const got = await page.evaluate(() => {

@@ -9,30 +9,22 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { startWorld, ROOT } = require('./harness');
-const { routes, rainFixture } = require('./clock-world');
+const { routes, rainFixture, rainIndex } = require('./clock-world');
 const { exposeInternals } = require('./core-internals');
 
 const ZONE = { timezoneId: 'Asia/Kolkata' };
 const NOW = Date.parse('2026-12-21T10:55:00Z');          // 16:25 in the browser's zone
-const STEP = 600000;
 const LOCALE_FORMS = /\d{1,2}\/\d{1,2}\/\d{2,4}|\d:\d{2}:\d{2}|\d\s?[AP]M\b/;
 const QUAKES = fs.readFileSync(path.join(ROOT, 'tests', 'fixture', 'bodies', 'earthquakes', 'feed', 'v1.0', 'summary',
   'all_day.geojson'), 'utf8');
-
-// A RainViewer index of the two hours before NOW.
-function rainIndex() {
-  const end = Math.floor(NOW / STEP) * STEP, past = [];
-  for (let t = end - 12 * STEP; t <= end; t += STEP) past.push({ time: t / 1000, path: `/v2/radar/${t / 1000}` });
-  return { version: '2.0', generated: end / 1000, host: 'https://tilecache.rainviewer.com', radar: { past, nowcast: [] } };
-}
 
 async function openPinned(world, file, store) {
   const page = await world.page({ viewport: { width: 1600, height: 900 }, context: ZONE });
   await routes(page.context());
   await page.context().route(/^https:\/\/api\.rainviewer\.com\//, (route) => route.fulfill({ status: 200,
-    contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' }, body: JSON.stringify(rainIndex()) }));
+    contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' }, body: JSON.stringify(rainIndex(NOW)) }));
   // Inside the program the index comes through the host, from the fixture.
-  await rainFixture(world, rainIndex());
+  await rainFixture(world, rainIndex(NOW));
   await page.clock.setFixedTime(NOW);
   if (store) await page.addInitScript((s) => { for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v); }, store);
   await page.goto(world.base + file);

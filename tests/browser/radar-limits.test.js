@@ -49,7 +49,7 @@ describe('the world radar within RainViewer\'s limits', () => {
     world = await startWorld();
     await new Promise((resolve) => require('http').get(`${world.upstream}/__ctl/limit?requests=5&seconds=60`, (res) => { res.resume(); res.on('end', resolve); }));
     const { page } = await open(world, 'flat.html', { store: layers(['rain']) });
-    const from = Date.now();
+    const from = await page.evaluate(() => Date.now());
     const text = await waitStatus(page, /^(updated \d\d:\d\d · )?(radar: )?the source limits requests; next frames at \d\d:\d\d$/);
     const next = /at (\d\d:\d\d)$/.exec(text)[1];
     assert.ok([hhmm(from + 50000), hhmm(from + 60000), hhmm(from + 70000)].includes(next), `next frames at ${next}`);

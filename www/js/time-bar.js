@@ -3,7 +3,12 @@
 // clock (engine.travel); play steps through the last two hours twice a second
 // over the instants whose pictures are loaded, loading the newest first (a
 // source that limits requests, like the world radar, takes minutes for all of
-// them), says how many are ready, and loops; pausing keeps the instant.
+// them), says how many are ready, and loops; when the two hours move on by a
+// step during play, the new newest instant is loaded first and play goes on.
+// Pausing keeps the instant. The slider takes the keys of the bar (arrows a
+// step, Page Up/Down a day, Home/End the oldest step and Live; Space plays and
+// pauses), names its instant as the status lines do, and play and pause are
+// said once in a polite live region, not at every step.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
@@ -15,10 +20,13 @@
     var range = bar.querySelector('#tb-range');
     var label = bar.querySelector('#tb-at');
     var playBtn = bar.querySelector('[data-tb="play"]');
+    var said = bar.querySelector('#tb-said');
     var paused = [];    // told when play stops
     var playTimer = null;
     var ready = {};     // instant -> true once its pictures are loaded (or failed)
     var loading = null; // the preload chain of the current play
+    var chained = Promise.resolve(); // the newest chain, so that a new one waits for its load in flight
+    var spanEnd = null; // the newest instant of the two hours play loads
     var word = '';      // what play loads, in the words of the status lines ("radar")
 
     function now() { return Date.now(); }
@@ -27,6 +35,7 @@
       var t = engine.at, live = !C.isInstant(t), n = now();
       range.max = String(C.SLOTS);
       range.value = String(C.toSlot(t, n));
+      range.setAttribute('aria-valuetext', live ? 'Live' : C.when(t, n));
       // The age goes in a part of its own, which narrow screens leave out.
       label.textContent = live ? 'Live' : C.when(t, n);
       if (!live) {
@@ -55,6 +64,9 @@
       playBtn.classList.toggle('pri', !!playTimer);
     }
 
+    // Said once to a screen reader, politely (the label itself changes at every step).
+    function say(text) { if (said) said.textContent = text; }
+
     // Move every layer to the instant t (null: live).
     function set(t) {
       t = C.isInstant(t) && C.allowed(t, now()) ? t : null;
@@ -72,27 +84,34 @@
     }
 
     // The pictures of every layer on that follows the clock (engine.preload), for
-    // each instant of the two hours in turn, the newest first.
+    // each instant of the two hours in turn, the newest first. Instants already
+    // loaded stay loaded (the frame store keeps them); those the two hours have
+    // left are forgotten.
     function preload(span) {
+      spanEnd = span[span.length - 1];
+      Object.keys(ready).forEach(function (t) { if (span.indexOf(Number(t)) < 0) delete ready[t]; });
       var words = engine.clocked().map(function (id) { return C.follows(VT.byId[id]); });
       word = words.indexOf('radar') >= 0 ? 'radar' : words[0] || '';
-      var chain = Promise.resolve();
+      var chain = chained;
       span.slice().reverse().forEach(function (t) {
         chain = chain.then(function () {
           if (loading !== chain || ready[t]) return;
-          return engine.preload(t).then(function () {
+          var done = function () {
             ready[t] = true;
             if (loading === chain) render();
-          });
+          };
+          return engine.preload(t).then(done, done);
         });
       });
-      loading = chain;
+      loading = chained = chain;
     }
 
     // One step of play: on to the next instant whose pictures are loaded, in the
-    // order of the two hours; one still loading is passed over, never shown.
+    // order of the two hours; one still loading is passed over, never shown. Past
+    // a 10-minute mark the two hours move on, and their new instants are loaded.
     function tick() {
       var n = now(), t = engine.at, span = C.playSpan(n);
+      if (span[span.length - 1] !== spanEnd) preload(span);
       for (var i = 0; i < span.length; i++) {
         t = C.playNext(t, n);
         if (ready[t]) { if (t !== engine.at) set(t); return; }
@@ -101,12 +120,10 @@
 
     function play() {
       if (playTimer) return;
-      // Instants loaded by an earlier play stay loaded (the frame store keeps them).
-      var span = C.playSpan(now());
-      Object.keys(ready).forEach(function (t) { if (span.indexOf(Number(t)) < 0) delete ready[t]; });
       playTimer = setInterval(tick, C.PLAY_EVERY_MS);
-      preload(span);
+      preload(C.playSpan(now()));
       render();
+      say('Playing the last two hours');
     }
 
     function pause() {
@@ -115,6 +132,7 @@
       playTimer = null;
       loading = null;
       render();
+      say('Paused' + (C.isInstant(engine.at) ? ' at ' + C.when(engine.at, now()) : ''));
       paused.forEach(function (fn) { fn(engine.at); });
     }
 
@@ -134,6 +152,35 @@
     range.addEventListener('input', function () {
       pause();
       set(C.fromSlot(range.value, now()));
+    });
+
+    // The slider's keys, by the instant they go to: a step or a day either way
+    // (days reach past the slider's 24 hours), its oldest step, and Live.
+    var KEYS = {
+      ArrowLeft: function (t, n) { return C.back(t, n, 'step'); },
+      ArrowDown: function (t, n) { return C.back(t, n, 'step'); },
+      ArrowRight: function (t, n) { return C.forward(t, n, 'step'); },
+      ArrowUp: function (t, n) { return C.forward(t, n, 'step'); },
+      PageDown: function (t, n) { return C.back(t, n, 'day'); },
+      PageUp: function (t, n) { return C.forward(t, n, 'day'); },
+      Home: function (t, n) { return C.fromSlot(0, n); },
+      End: function () { return null; }
+    };
+    range.addEventListener('keydown', function (ev) {
+      var to = KEYS[ev.key];
+      if (!to || ev.altKey || ev.ctrlKey || ev.metaKey) return;
+      ev.preventDefault();
+      pause();
+      set(to(engine.at, now()));
+    });
+
+    // Space plays and pauses while the bar has focus; on a button it stays that
+    // button's own press.
+    bar.addEventListener('keydown', function (ev) {
+      if (ev.key !== ' ' || ev.altKey || ev.ctrlKey || ev.metaKey) return;
+      if (ev.target.closest && ev.target.closest('button')) return;
+      ev.preventDefault();
+      if (playTimer) pause(); else play();
     });
 
     // The age in the label grows while the clock stands still.

@@ -287,10 +287,17 @@ describe('past addresses asked by the loaders', () => {
   });
 });
 
+// The page's clock is pinned: two hours back from just after midnight is the day before.
 describe('the engine at an instant', () => {
   const SCRIPTS = ['js/clock.js', 'js/frame-store.js'];
-  it('loads the layers that follow the clock again, moves satellites, and says "now only" for the rest', async () => {
-    const { w, VT, clock: timers } = enginePage({ scripts: SCRIPTS, stored: JSON.stringify({ on: ['rain', 'bigradar', 'stations'], op: {} }) });
+  const steps = [
+    // [the page's now, instant two hours back, status of the satellites there, of the radar 20 minutes later]
+    ['2026-12-21T15:47:30Z', '2026-12-21T13:40Z', '1 shown · 13:40 · 2 h 7 min ago', 'radar 14:00 · 1 h 47 min ago'],
+    ['2026-12-21T00:30:00Z', '2026-12-20T22:30Z', '1 shown · 20 Dec 22:30 · 2 h ago', 'radar 20 Dec 22:50 · 1 h 40 min ago'],
+    ['2026-12-21T02:05:00Z', '2026-12-21T00:00Z', '1 shown · 00:00 · 2 h 5 min ago', 'radar 00:20 · 1 h 45 min ago'],
+  ];
+  for (const [now, two, satsSays, rainSays] of steps) it(`loads the layers that follow the clock again, moves satellites, and says "now only" for the rest (now ${now})`, async () => {
+    const { w, VT, clock: timers } = enginePage({ scripts: SCRIPTS, now: at(now), stored: JSON.stringify({ on: ['rain', 'bigradar', 'stations'], op: {} }) });
     const rain = manualLoader(VT.byId.rain);
     const big = manualLoader(VT.byId.bigradar);
     const sats = manualLoader(VT.byId.stations);
@@ -305,7 +312,7 @@ describe('the engine at an instant', () => {
     await flush();
     assert.strictEqual(rain[0].ctx.at, null, 'live loads carry no instant');
 
-    const t = Date.now() - 2 * HOUR - (Date.now() % (10 * MIN));
+    const t = at(two);
     eng.travel(t);
     assert.strictEqual(rain.length, 2);
     assert.strictEqual(rain[1].ctx.at, t);
@@ -314,7 +321,7 @@ describe('the engine at an instant', () => {
     assert.deepStrictEqual(moved, [t]);
     assert.strictEqual(view.of('points', 'stations').at(-1)[3], true, 'moved in place');
     assert.match(status(w, 'bigradar')[0], /^now only · 1 shown$/);
-    assert.match(status(w, 'stations')[0], /^1 shown · \d\d:\d\d · 2 h( \d+ min)? ago$/);
+    assert.strictEqual(status(w, 'stations')[0], satsSays);
     await timers.advance(3000);
     assert.deepStrictEqual(moved, [t], 'the satellite tick leaves them at the instant');
 
@@ -328,7 +335,7 @@ describe('the engine at an instant', () => {
     assert.strictEqual(rain[2].ctx.at, t + 20 * MIN);
     rain[2].resolve({ canvas: 'R2', time: 'x', at: t + 20 * MIN });
     await flush();
-    assert.match(status(w, 'rain')[0], /^radar \d\d:\d\d · 1 h( \d+ min)? ago$/);
+    assert.strictEqual(status(w, 'rain')[0], rainSays);
 
     // The satellite tick keeps them at the instant; live again reloads and moves to now.
     eng.travel(null);
@@ -341,14 +348,16 @@ describe('the engine at an instant', () => {
     assert.deepStrictEqual(status(w, 'bigradar'), ['1 shown', 'st ok']);
   });
 
+  const PIN = at('2026-12-21T00:30:00Z'), HOUR_BACK = at('2026-12-20T23:30Z');
+
   it('preloads, without showing, what the layers that follow the clock show at an instant', async () => {
     const on = ['stations', 'rain', 'bigradar', 'quakeday', 'goese'];
-    const { VT } = enginePage({ scripts: SCRIPTS, stored: JSON.stringify({ on, op: {} }) });
+    const { VT } = enginePage({ scripts: SCRIPTS, now: PIN, stored: JSON.stringify({ on, op: {} }) });
     const loads = Object.fromEntries(on.map((id) => [id, manualLoader(VT.byId[id])]));
     const view = fakeView();
     const eng = VT.engine(view);
     assert.deepStrictEqual([...eng.clocked()], ['rain', 'quakeday', 'goese'], 'satellites move and a layer without a past stays');
-    const t = Date.now() - HOUR - (Date.now() % (10 * MIN));
+    const t = HOUR_BACK;
     let settled = false;
     eng.preload(t).then(() => { settled = true; });
     for (const id of on) assert.strictEqual(loads[id].length, eng.clocked().includes(id) ? 1 : 0, id);
@@ -366,14 +375,14 @@ describe('the engine at an instant', () => {
   });
 
   it('tells who follows it of changes and of travel', () => {
-    const { VT } = enginePage({ scripts: SCRIPTS, stored: JSON.stringify({ on: ['term'], op: {} }) });
+    const { VT } = enginePage({ scripts: SCRIPTS, now: PIN, stored: JSON.stringify({ on: ['term'], op: {} }) });
     manualLoader(VT.byId.term);
     manualLoader(VT.byId.rain);
     const eng = VT.engine(fakeView());
     const heard = [];
     eng.on('change', (v) => heard.push(['change', v]));
     eng.on('travel', (v) => heard.push(['travel', v]));
-    const t = Date.now() - HOUR - (Date.now() % (10 * MIN));
+    const t = HOUR_BACK;
     eng.toggle('rain', true);
     eng.opacity('term', 0.4);
     eng.toggle('rain', false);
@@ -387,7 +396,7 @@ describe('the engine at an instant', () => {
   });
 
   it('does not turn a failed layer\'s error into a status of success', async () => {
-    const { w, VT } = enginePage({ scripts: SCRIPTS, stored: JSON.stringify({ on: ['bigradar'], op: {} }) });
+    const { w, VT } = enginePage({ scripts: SCRIPTS, now: PIN, stored: JSON.stringify({ on: ['bigradar'], op: {} }) });
     const big = manualLoader(VT.byId.bigradar);
     const eng = VT.engine(fakeView());
     eng.start();
@@ -396,7 +405,7 @@ describe('the engine at an instant', () => {
     eng.toggle('bigradar', true);
     big[1].reject(new Error('HTTP 502'));
     await flush();
-    eng.travel(Date.now() - HOUR - (Date.now() % (10 * MIN)));
+    eng.travel(HOUR_BACK);
     assert.deepStrictEqual(status(w, 'bigradar'), ['HTTP 502', 'st err']);
   });
 });

@@ -9,8 +9,10 @@ function flush() {
 }
 
 // Replace the page's timers by a clock that only moves when the test says so.
-function installClock(w) {
+// With a start instant, the page's Date stands at it too and moves with the timers.
+function installClock(w, start) {
   let now = 0;
+  if (start !== undefined) pinDate(w, () => start + now);
   let seq = 0;
   const timers = new Map();
   w.setTimeout = (fn, ms) => { timers.set(++seq, { at: now + (ms || 0), fn, every: 0 }); return seq; };
@@ -35,6 +37,15 @@ function installClock(w) {
       await flush();
     },
     pending() { return timers.size; },
+  };
+}
+
+// The page's Date at the instant clock() gives: Date.now() and new Date().
+function pinDate(w, clock) {
+  const Real = w.Date;
+  w.Date = class extends Real {
+    constructor(...args) { if (args.length) super(...args); else super(clock()); }
+    static now() { return clock(); }
   };
 }
 
@@ -66,7 +77,8 @@ function manualLoader(layer) {
 
 // A fresh page with the core script (and any further scripts), a clock, optional
 // stored choices, and a status line for every layer unless lines is false.
-function enginePage({ stored, html, lines = true, scripts = [] } = {}) {
+// now: the instant the page's clock starts at (unset: the real time).
+function enginePage({ stored, html, lines = true, scripts = [], now } = {}) {
   const w = loadPage({
     scripts: ['js/core.js', ...scripts],
     html,
@@ -74,7 +86,7 @@ function enginePage({ stored, html, lines = true, scripts = [] } = {}) {
       if (stored !== undefined) win.localStorage.setItem('vt.layers.v1', stored);
     },
   });
-  const clock = installClock(w);
+  const clock = installClock(w, now);
   if (lines) {
     w.document.body.insertAdjacentHTML('beforeend',
       w.VT.LAYERS.map((l) => `<span class="st" data-st="${l.id}"></span>`).join(''));
@@ -92,4 +104,4 @@ function status(w, id) {
   return [el.textContent, el.className];
 }
 
-module.exports = { flush, installClock, fakeView, manualLoader, enginePage, saved, status };
+module.exports = { flush, installClock, pinDate, fakeView, manualLoader, enginePage, saved, status };

@@ -1,0 +1,55 @@
+// A map page's time bar in jsdom, with a fake engine, a clock the test moves and
+// the bar's timers run by hand. Each load of a layer waits until the test lets it
+// finish, unless the page loads at once (auto).
+'use strict';
+const { loadPage } = require('../load');
+
+const BAR = `<div id="tbar"><button data-tb="live"></button><button data-tb="play"></button><button data-tb="dback"></button>
+  <button data-tb="back"></button><input id="tb-range" type="range"><button data-tb="fwd"></button>
+  <button data-tb="dfwd"></button><output id="tb-at" aria-live="off"></output><span id="tb-said" aria-live="polite"></span></div>`;
+
+function barPage({ on = ['rain'], now, at = null, auto = false }) {
+  const w = loadPage({ scripts: ['js/core.js', 'js/icons.js', 'js/clock.js', 'js/time-bar.js'],
+    html: `<!doctype html><html><body>${BAR}</body></html>` });
+  const clock = { now };
+  w.Date.now = () => clock.now;
+  const timers = new Map();
+  let seq = 0;
+  w.setInterval = (fn, ms) => { timers.set(++seq, { fn, ms }); return seq; };
+  w.clearInterval = (id) => { timers.delete(id); };
+  const loads = [];
+  // The catalogue's row (what it follows the clock as), with a load the test finishes.
+  const layer = (id) => ({ ...w.VT.byId[id], id, kind: 'raster', load: (ctx) => new Promise((ok) => {
+    const l = { id, at: ctx.at, finished: false, done() { l.finished = true; ok({}); } };
+    loads.push(l);
+    if (auto) l.done();
+  }) });
+  w.VT.byId = Object.fromEntries(on.map((id) => [id, layer(id)]));
+  // The engine's side of play: the layers that follow the clock, loaded at an instant.
+  const travels = [];
+  const engine = { at: null, state: { on }, travel(t) { this.at = t; travels.push(t); }, clocked: () => on,
+    preload: (t) => Promise.all(on.map((id) => w.VT.byId[id].load({ at: t }))) };
+  const bar = w.VT.timeBar(w.document.getElementById('tbar'), engine, at);
+  const $ = (sel) => w.document.querySelector(sel);
+  const page = {
+    w, bar, engine, loads, travels, clock, $,
+    // One beat of play (its timer, when it runs).
+    tick() { for (const t of timers.values()) if (t.ms === w.VT.clock.PLAY_EVERY_MS) t.fn(); },
+    playTimers: () => [...timers.values()].filter((t) => t.ms === w.VT.clock.PLAY_EVERY_MS).length,
+    settle: () => new Promise((r) => setImmediate(r)),
+    // Finish every load asked so far, and those they lead to, until none is left.
+    async finishAll() {
+      await page.settle();
+      while (loads.some((l) => !l.finished)) {
+        loads.filter((l) => !l.finished).forEach((l) => l.done());
+        await page.settle();
+      }
+    },
+    label: () => $('#tb-at').textContent,
+    button: () => $('[data-tb="play"]').getAttribute('aria-label'),
+    span: () => w.VT.clock.playSpan(clock.now),
+  };
+  return page;
+}
+
+module.exports = { barPage };
