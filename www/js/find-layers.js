@@ -46,13 +46,28 @@
   function textsOf(list) {
     var hay = made && made.get(list);
     if (hay && hay.length === list.length) return hay;
-    hay = new Array(list.length);
+    hay = [];
     for (var i = 0; i < list.length; i++) {
       var p = list[i];
-      hay[i] = p ? fold(p.terms ? p.name + ' ' + p.terms : p.name) : '';
+      hay.push(p ? fold(p.terms ? p.name + ' ' + p.terms : p.name) : '');
     }
     if (made) made.set(list, hay);
     return hay;
+  }
+
+  // The matches of one list into its kind's tally a.
+  function scan(list, hay, w, id, a) {
+    var first = w[0], n = w.length;
+    for (var i = 0; i < hay.length; i++) {
+      var at = hay[i].indexOf(first);
+      if (at < 0) continue;
+      var all = true;
+      for (var j = 1; j < n && all; j++) all = hay[i].indexOf(w[j]) >= 0;
+      if (!all) continue;
+      a.total++;
+      var into = at === 0 ? a.starts : a.others;
+      if (into.length < PER_KIND) into.push({ point: list[i], layer: id });
+    }
   }
 
   // data: layer id -> the layer's result (point layers give arrays); byId: the
@@ -63,22 +78,12 @@
   function search(data, q, byId) {
     var w = words(q), out = { words: w, total: 0, groups: [] };
     if (!w.length) return out;
-    var first = w[0], n = w.length, acc = KINDS.map(function () { return { starts: [], others: [], total: 0 }; });
-    Object.keys(data || {}).forEach(function (id) {
-      var list = data[id];
-      if (!Array.isArray(list) || !list.length) return;
-      var layer = byId && byId[id], a = acc[kindOf(id, layer)], hay = textsOf(list);
-      for (var i = 0; i < hay.length; i++) {
-        var h = hay[i], at = h.indexOf(first);
-        if (at < 0) continue;
-        var all = true;
-        for (var j = 1; j < n && all; j++) all = h.indexOf(w[j]) >= 0;
-        if (!all) continue;
-        a.total++;
-        var into = at === 0 ? a.starts : a.others;
-        if (into.length < PER_KIND) into.push({ point: list[i], layer: id });
-      }
-    });
+    var acc = KINDS.map(function () { return { starts: [], others: [], total: 0 }; });
+    var ids = Object.keys(data || {});
+    for (var k = 0; k < ids.length; k++) {
+      var id = ids[k], list = data[id];
+      if (Array.isArray(list) && list.length) scan(list, textsOf(list), w, id, acc[kindOf(id, byId && byId[id])]);
+    }
     acc.forEach(function (a, k) {
       if (!a.total) return;
       out.total += a.total;
