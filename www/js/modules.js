@@ -63,11 +63,13 @@
       call: ['HOSTS', 'card', 'disposeSphere', 'esc', 'myLocation', 'pictureSphere', 'share']
     },
     'js/feeds.js': { provides: [], load: ['$', 'esc', 'float', 'fullscreen', 'icon', 'recorder'], call: [] },
+    'js/country-of.js': { provides: ['countryOf'], load: [], call: [] },
     'js/bells.js': {
       provides: ['BELLS', 'atlas'],
       load: ['BELLS_COPY', 'HOSTS', 'bells', 'copyNote', 'dateText', 'esc', 'escapable', 'failKind', 'failText',
         'fullscreen', 'icon', 'netState', 'overpass', 'position', 'released'],
-      call: []
+      call: [],
+      optional: ['countryOf']
     },
     'js/nav-row.js': { provides: [], load: [], call: [] }
   };

@@ -32,8 +32,8 @@ const TABLE = {
   'feeds.html': ['Vantorel Live Wall · every live radar, satellite, aircraft, ship and signal map',
     ['data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1', 'js/feeds.js?v=1', NAV_ROW]],
   'bells.html': ['Vantorel Bell Tower Atlas · every recorded bell tower, standing and gone',
-    ['lib/leaflet.js', 'data/feeds.js', 'data/facilities.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
-      KEYS, 'js/bells.js?v=1', NAV_ROW]],
+    ['lib/leaflet.js', 'lib/topojson-client.min.js', 'data/feeds.js', 'data/facilities.js', 'js/core.js?v=1', 'js/icons.js?v=1',
+      'js/escape.js?v=1', KEYS, 'js/country-of.js?v=1', 'js/bells.js?v=1', NAV_ROW]],
   'spectrum.html': ['Vantorel Spectrum · what sends and listens at every frequency', [NAV_ROW]],
   'download.html': ['Get Vantorel for Windows and Android', ['inline', NAV_ROW]],
 };
