@@ -74,6 +74,9 @@
     return A.fold(text(row[2]) + ' ' + text(row[7]) + ' ' + text(row[6]) + (country ? ' ' + country : ''));
   };
 
+  // Rows given their country per slice of the page's work (a few milliseconds each).
+  A.COUNTRY_SLICE = 10000;
+
   // The searched texts of the rows, each with the country of its position (of(lat, lng)
   // from country-of.js; none without it).
   A.haystacks = function (rows, of) {
@@ -912,7 +915,8 @@
     function loaded(doc) {
       S.status = A.statusList(doc);
       S.rows = A.rowsOf(doc);
-      S.hay = A.haystacks(S.rows, countryOf);
+      S.hay = A.haystacks(S.rows);
+      addCountries(S.rows);
       project(S.rows);
       stat.innerHTML = A.summaryHtml(doc, S.status, A.counts(S.status, S.rows), S.rows.length) +
         (VT.BELLS_COPY ? '<br><small>' + esc(A.capital(VT.copyNote(VT.BELLS_COPY))) + '</small>' : '');
@@ -932,10 +936,23 @@
         return r.json();
       }).then(function (topo) {
         countryOf = VT.countryOf(root.topojson.feature(topo, topo.objects.countries).features);
-        if (!S.rows.length) return;
-        S.hay = A.haystacks(S.rows, countryOf);
-        if (S.words.length) apply();
+        addCountries(S.rows);
       }).catch(function () { /* searched without countries */ });
+    }
+
+    // The search texts with countries, made a slice at a time so typing is never held up,
+    // then put in place of those without (unless another inventory came meanwhile).
+    function addCountries(rows) {
+      if (!countryOf || !rows.length) return;
+      var hay = [], i = 0;
+      (function slice() {
+        hay = hay.concat(A.haystacks(rows.slice(i, i + A.COUNTRY_SLICE), countryOf));
+        i += A.COUNTRY_SLICE;
+        if (i < rows.length) { setTimeout(slice, 0); return; }
+        if (S.rows !== rows) return;
+        S.hay = hay;
+        if (S.words.length) apply();
+      })();
     }
 
     // Not built, or not fetched: the first asks nothing more, the second asks
