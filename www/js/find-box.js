@@ -30,6 +30,7 @@
     list.id = 'findres';
     list.hidden = true;
     form.appendChild(list);
+    input.setAttribute('aria-controls', list.id);
 
     function close() { list.hidden = true; }
 
