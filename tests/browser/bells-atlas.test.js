@@ -187,6 +187,31 @@ describe('bell atlas with an inventory', () => {
     await page.context().close();
   });
 
+  it('takes in outlines that come late without moving the map or closing a card', async () => {
+    const page = await world.page({ viewport: { width: 1400, height: 900 } });
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await page.route(/\/data\/countries-110m\.json$/, async (route) => { await held; await route.continue(); });
+    await page.goto(`${world.base}bells.html`);
+    await page.waitForFunction(() => !/Loading/.test(document.getElementById('bstat').textContent));
+    assert.strictEqual(await search(page, 'ursule'), '1 match');
+    await page.click('#blist button');
+    await page.waitForFunction(() => VT.atlas.page.map.getZoom() === 16);
+    await setView(page, 49.5, 0.6, 15);
+    assert.strictEqual(await search(page, 'france quillebeuf'), '0 matches');
+    await page.fill('#bq', 'ursule');
+    await page.waitForFunction(() => /^1 match/.test(document.querySelector('#blist .bl-n').textContent));
+    await setView(page, 49.5, 0.6, 15);
+    release();
+    // Once the outlines are in, the country finds the tower; the search shown before stays put.
+    await page.waitForFunction(() => VT.atlas.page.state.hay.some((h) => / france$/.test(h)));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.deepStrictEqual(await view(page), { lat: 49.5, lng: 0.6, z: 15 });
+    assert.ok(await page.locator('#bcard').isVisible());
+    assert.strictEqual(await search(page, 'france quillebeuf'), '1 match');
+    await page.context().close();
+  });
+
   it('lists the first 300 of 301 matches', async () => {
     const page = await open(world);
     assert.strictEqual(await search(page, 'trehundra'), '301 matches (first 300 listed)');

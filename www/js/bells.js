@@ -941,7 +941,9 @@
     }
 
     // The search texts with countries, made a slice at a time so typing is never held up,
-    // then put in place of those without (unless another inventory came meanwhile).
+    // then put in place of those without (unless another inventory came meanwhile). A
+    // search already shown is applied again only when the countries change what it finds,
+    // so a card opened meanwhile and the map where the user took it stay as they are.
     function addCountries(rows) {
       if (!countryOf || !rows.length) return;
       var hay = [], i = 0;
@@ -951,7 +953,9 @@
         if (i < rows.length) { setTimeout(slice, 0); return; }
         if (S.rows !== rows) return;
         S.hay = hay;
-        if (S.words.length) apply();
+        if (!S.words.length) return;
+        var shown = A.select(S.rows, { on: S.on, mask: S.mask, words: S.words, hay: S.hay });
+        if (shown.join() !== S.shown.join()) apply();
       })();
     }
 
