@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Produce www/lib/ and www/data/land-110m.json from the pinned npm packages.
+// Produce www/lib/, www/data/land-110m.json and www/data/countries-110m.json from the pinned npm packages.
 // Everything written here is generated and ignored by git.
 'use strict';
 const fs = require('fs');
@@ -17,6 +17,7 @@ const copies = [
   [mod('satellite.js', 'dist', 'satellite.min.js'), path.join(lib, 'satellite.min.js')],
   [mod('topojson-client', 'dist', 'topojson-client.min.js'), path.join(lib, 'topojson-client.min.js')],
   [mod('world-atlas', 'land-110m.json'), path.join(root, 'www', 'data', 'land-110m.json')],
+  [mod('world-atlas', 'countries-110m.json'), path.join(root, 'www', 'data', 'countries-110m.json')],
 ];
 for (const [from, to] of copies) fs.copyFileSync(from, to);
 
@@ -35,4 +36,4 @@ esbuild.buildSync({
   outfile: path.join(lib, 'globe-bundle.min.js'),
   logLevel: 'warning',
 });
-console.log('www/lib and www/data/land-110m.json written');
+console.log('www/lib, www/data/land-110m.json and www/data/countries-110m.json written');

@@ -9,7 +9,8 @@
 //   - the atlas's dot layer redraw at zoom 3 (every tower on screen), as on moveend;
 //   - (a) a bare canvas loop that fills the same number of circles at the same places;
 //   - (b) Leaflet's own canvas renderer redrawing the same rows as circleMarkers on moveend;
-//   - the search for a common word and for two words (filter, list, redraw).
+//   - the search for a common word, for two words and for a country (filter, list, redraw);
+//   - each row's country from its position (once per load) against the search texts alone.
 // Every timing ends with a one-pixel read so the canvas has really been painted.
 // Prints medians in milliseconds and the ratios against the goals.
 'use strict';
@@ -121,7 +122,18 @@ async function measure({ runs }) {
   };
   const common = await searchTime('eglise');
   const two = await searchTime('reims eglise');
-  return { rows: S.rows.length, n, dpr, redraw, bareMs, markers, addMs, common, two };
+
+  // Countries: filing the outlines, then the search texts of every row with the country of
+  // its position against the same texts without it; and a search for a country.
+  const topo = await (await fetch('data/countries-110m.json')).json();
+  const fileStart = performance.now();
+  const of = VT.countryOf(topojson.feature(topo, topo.objects.countries).features);
+  const fileMs = performance.now() - fileStart;
+  const texts = (fn) => { const out = []; for (let i = 0; i < Math.min(runs, 7); i++) { const t = performance.now(); fn(); out.push(performance.now() - t); } return median(out); };
+  const withCountry = texts(() => VT.atlas.haystacks(S.rows, of));
+  const without = texts(() => VT.atlas.haystacks(S.rows));
+  const country = await searchTime('france');
+  return { rows: S.rows.length, n, dpr, redraw, bareMs, markers, addMs, common, two, fileMs, withCountry, without, country };
 }
 
 function report(loadMs, r) {
@@ -133,6 +145,9 @@ function report(loadMs, r) {
   console.log(`  (b) Leaflet circleMarkers redraw   ${f(r.markers)}   (adding them took ${f(r.addMs)})`);
   console.log(`  search "eglise"                    ${f(r.common.ms)}   (${r.common.matches.toLocaleString('en-US')} matches)`);
   console.log(`  search "reims eglise"              ${f(r.two.ms)}   (${r.two.matches.toLocaleString('en-US')} matches)`);
+  console.log(`  search "france"                    ${f(r.country.ms)}   (${r.country.matches.toLocaleString('en-US')} matches)`);
+  console.log(`  country outlines filed             ${f(r.fileMs)}`);
+  console.log(`  search texts with countries        ${f(r.withCountry)}   without ${f(r.without)}   (${(r.withCountry / r.without).toFixed(2)}x, once per load)`);
   const vsBare = r.redraw / r.bareMs, vsMarkers = r.markers / r.redraw;
   const ok = (b) => (b ? 'met' : 'NOT met');
   console.log(`  redraw / bare loop      ${vsBare.toFixed(2)}x   goal at most 1.5x: ${ok(vsBare <= 1.5)}`);

@@ -11,6 +11,9 @@ const { startWorld, ROOT } = require('./harness');
 const { generate } = require(path.join(ROOT, 'tools', 'gen-bells.js'));
 
 const OUT = path.join(ROOT, 'tests', 'out');
+const topojson = require('topojson-client');
+const COUNTRIES = require('world-atlas/countries-110m.json');
+const countryOf = require('../../www/js/country-of.js');
 const FIXTURE = path.join(ROOT, 'tests', 'fixture', 'web', 'bells', 'inventory.json');
 const OVERPASS = /^https:\/\/(overpass-api\.de|overpass\.kumi\.systems|maps\.mail\.ru)\//;
 
@@ -160,6 +163,52 @@ describe('bell atlas with an inventory', () => {
       assert.deepStrictEqual(await page.$$eval('#blist button b', (els) => els.map((e) => e.textContent)), ['Église Sainte-Ursule']);
     }
     assert.strictEqual(await search(page, 'ursule paris'), '0 matches');
+    await page.context().close();
+  });
+
+  it('finds towers by the country they stand in', async () => {
+    const page = await open(world);
+    const of = countryOf(topojson.feature(COUNTRIES, COUNTRIES.objects.countries).features);
+    const shown = doc.t.filter(Array.isArray).filter((r) => doc.status[r[3]] && r[4]);
+    const french = shown.filter((r) => of(r[0], r[1]) === 'France');
+    assert.ok(french.some((r) => r[2] === 'Église Sainte-Ursule') && french.length > 1);
+    const icelandic = shown.filter((r) => r[7] === 'Alfaby' && of(r[0], r[1]) === 'Iceland').length;
+    assert.ok(icelandic > 300);
+    for (const [q, want] of [['France', `${french.length} matches`],
+      ['iceland alfaby', `${icelandic.toLocaleString('en-US')} matches (first 300 listed)`], ['france quillebeuf', '1 match']]) {
+      await page.fill('#bq', q);
+      // The count follows once the outlines are in, whichever of the two came first.
+      await page.waitForFunction((w) => {
+        const n = document.querySelector('#blist .bl-n');
+        return n && n.textContent === w;
+      }, want).catch(() => {});
+      assert.strictEqual(await page.textContent('#blist .bl-n'), want, q);
+    }
+    await page.context().close();
+  });
+
+  it('takes in outlines that come late without moving the map or closing a card', async () => {
+    const page = await world.page({ viewport: { width: 1400, height: 900 } });
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await page.route(/\/data\/countries-110m\.json$/, async (route) => { await held; await route.continue(); });
+    await page.goto(`${world.base}bells.html`);
+    await page.waitForFunction(() => !/Loading/.test(document.getElementById('bstat').textContent));
+    assert.strictEqual(await search(page, 'ursule'), '1 match');
+    await page.click('#blist button');
+    await page.waitForFunction(() => VT.atlas.page.map.getZoom() === 16);
+    await setView(page, 49.5, 0.6, 15);
+    assert.strictEqual(await search(page, 'france quillebeuf'), '0 matches');
+    await page.fill('#bq', 'ursule');
+    await page.waitForFunction(() => /^1 match/.test(document.querySelector('#blist .bl-n').textContent));
+    await setView(page, 49.5, 0.6, 15);
+    release();
+    // Once the outlines are in, the country finds the tower; the search shown before stays put.
+    await page.waitForFunction(() => VT.atlas.page.state.hay.some((h) => / france$/.test(h)));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.deepStrictEqual(await view(page), { lat: 49.5, lng: 0.6, z: 15 });
+    assert.ok(await page.locator('#bcard').isVisible());
+    assert.strictEqual(await search(page, 'france quillebeuf'), '1 match');
     await page.context().close();
   });
 

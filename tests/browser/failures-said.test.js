@@ -44,8 +44,7 @@ describe('failures said in words', () => {
       const start = await pov(page);
       await page.fill('#find input', 'Atlantis');
       await page.press('#find input', 'Enter');
-      assert.deepStrictEqual(await noticeOf(page), { cls: 'st hint',
-        text: 'No place called “Atlantis” was found. Check the spelling, or try a larger place nearby.' });
+      assert.deepStrictEqual(await noticeOf(page), { cls: 'st hint', text: 'Nothing found for \'Atlantis\'' });
       assert.ok(inViewport(await rect(page, '.tools > .notice'), opts.viewport.width, opts.viewport.height), 'in sight');
       assert.ok(await free(page, '.tools > .notice .st'), 'nothing lies over it');
       assert.deepStrictEqual(await pov(page), start, 'the globe stays');

@@ -39,7 +39,8 @@ TEST(AssetTree, DeepFoldersAreListedInTheirParents) {
 TEST(EmbeddedTree, HoldsTheServedPagesAndLibraries) {
     const auto& tree = vt::AssetTree::embedded();
     for (const char* name : {"/index.html", "/style.css", "/js/core.js", "/lib/leaflet.js",
-                             "/lib/globe-bundle.min.js", "/data/land-110m.json"}) {
+                             "/lib/globe-bundle.min.js", "/data/land-110m.json",
+                             "/data/countries-110m.json"}) {
         const vt::AssetNode* node = tree.find(name);
         ASSERT_TRUE(node) << name;
         EXPECT_FALSE(node->folder) << name;
@@ -65,13 +66,14 @@ TEST(EmbeddedTree, ServesExactlyThePublishedFiles) {
          {"bells.html", "data/", "download.html", "embed/", "feeds.html", "flat.html", "globe.html",
           "icon-192.png", "icon-512.png", "icon.svg", "index.html", "js/", "lib/",
           "manifest.webmanifest", "spectrum.html", "style.css", "time-bar.css"}},
-        {"/data", {"facilities.js", "feeds.js", "land-110m.json"}},
+        {"/data", {"countries-110m.json", "facilities.js", "feeds.js", "land-110m.json"}},
         {"/embed", {"vesselfinder.html"}},
         {"/js",
-         {"azimuthal-equidistant.js", "bells.js", "clock.js", "core.js", "escape.js", "feeds.js", "flat-gesture.js",
-          "flat-reduced.js", "flat-view.js", "frame-store.js", "globe-markers.js", "globe-pictures.js", "globe-view.js",
-          "icons.js", "map-keys.js", "map-page.js", "modules.js", "my-location.js", "nav-row.js", "notice.js",
-          "share-link.js", "time-bar.js", "tool-row.js"}},
+         {"azimuthal-equidistant.js", "bells.js", "clock.js", "core.js", "country-of.js", "escape.js", "feeds.js",
+          "find-box.js", "find-layers.js", "flat-gesture.js", "flat-reduced.js", "flat-view.js", "frame-store.js",
+          "globe-markers.js", "globe-pictures.js", "globe-view.js", "icons.js", "map-keys.js", "map-page.js",
+          "modules.js", "my-location.js", "nav-row.js", "notice.js", "place-finder.js", "share-link.js", "time-bar.js",
+          "tool-row.js"}},
         {"/lib",
          {"globe-bundle.min.js", "leaflet.css", "leaflet.js", "satellite.min.js",
           "topojson-client.min.js"}},

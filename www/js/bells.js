@@ -69,9 +69,18 @@
     return t ? t.split(/\s+/) : [];
   };
 
-  // The searched text of a row: name, place and detail.
-  A.haystack = function (row) {
-    return A.fold(text(row[2]) + ' ' + text(row[7]) + ' ' + text(row[6]));
+  // The searched text of a row: name, place, detail and, when known, its country.
+  A.haystack = function (row, country) {
+    return A.fold(text(row[2]) + ' ' + text(row[7]) + ' ' + text(row[6]) + (country ? ' ' + country : ''));
+  };
+
+  // Rows given their country per slice of the page's work (a few milliseconds each).
+  A.COUNTRY_SLICE = 10000;
+
+  // The searched texts of the rows, each with the country of its position (of(lat, lng)
+  // from country-of.js; none without it).
+  A.haystacks = function (rows, of) {
+    return rows.map(function (r) { return A.haystack(r, of ? of(r[0], r[1]) : ''); });
   };
 
   A.hasWords = function (hay, words) {
@@ -906,13 +915,48 @@
     function loaded(doc) {
       S.status = A.statusList(doc);
       S.rows = A.rowsOf(doc);
-      S.hay = S.rows.map(A.haystack);
+      S.hay = A.haystacks(S.rows);
+      addCountries(S.rows);
       project(S.rows);
       stat.innerHTML = A.summaryHtml(doc, S.status, A.counts(S.status, S.rows), S.rows.length) +
         (VT.BELLS_COPY ? '<br><small>' + esc(A.capital(VT.copyNote(VT.BELLS_COPY))) + '</small>' : '');
       buildFilters(S.status);
       apply();
       readFragment();
+    }
+
+    // The country of each tower, from its position over the world's country outlines,
+    // joins its search text once the outlines are in; until then, or when they cannot
+    // be read, the search goes by name, place and detail.
+    var countryOf = null;
+    function readCountries() {
+      if (!VT.countryOf || !root.topojson) return;
+      root.fetch('data/countries-110m.json').then(function (r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.json();
+      }).then(function (topo) {
+        countryOf = VT.countryOf(root.topojson.feature(topo, topo.objects.countries).features);
+        addCountries(S.rows);
+      }).catch(function () { /* searched without countries */ });
+    }
+
+    // The search texts with countries, made a slice at a time so typing is never held up,
+    // then put in place of those without (unless another inventory came meanwhile). A
+    // search already shown is applied again only when the countries change what it finds,
+    // so a card opened meanwhile and the map where the user took it stay as they are.
+    function addCountries(rows) {
+      if (!countryOf || !rows.length) return;
+      var hay = [], i = 0;
+      (function slice() {
+        hay = hay.concat(A.haystacks(rows.slice(i, i + A.COUNTRY_SLICE), countryOf));
+        i += A.COUNTRY_SLICE;
+        if (i < rows.length) { setTimeout(slice, 0); return; }
+        if (S.rows !== rows) return;
+        S.hay = hay;
+        if (!S.words.length) return;
+        var shown = A.select(S.rows, { on: S.on, mask: S.mask, words: S.words, hay: S.hay });
+        if (shown.join() !== S.shown.join()) apply();
+      })();
     }
 
     // Not built, or not fetched: the first asks nothing more, the second asks
@@ -953,6 +997,7 @@
     var home = $('bosm');
     if (home) home.href = H.osm + '/';
     apply();
+    readCountries();
     fetchInventory();
 
     return { map: map, dots: dots, state: S, apply: apply, search: search };

@@ -726,6 +726,8 @@
     return {
       lat: pos[0], lng: pos[1], alt: feet(a) * 0.0003048 / 6371,
       name: flight || trimText(a.r) || hex || 'aircraft',
+      // Searched besides the name: callsign, registration, type and transponder.
+      terms: [flight, trimText(a.r), trimText(a.t), hex].join(' '),
       size: 0.35, color: military ? '#ff4d6d' : '#e9f5ff',
       info: brLines([boldText(flight || hex) + (a.t ? ' ' + VT.esc(a.t) : ''),
         'Registration ' + VT.esc(orElse(a.r, '?')), alt, 'Squawk ' + VT.esc(orElse(a.squawk, '—')),
@@ -1181,7 +1183,8 @@
       if (rows[i + 1].charAt(0) !== '1') continue;
       var rec;
       try { rec = lib.twoline2satrec(rows[i + 1], rows[i + 2]); } catch (err) { continue; }
-      out.push(satRecord({ name: rows[i], satrec: rec, color: color, size: 0.3, sat: 1 }));
+      // Searched besides the name: the catalogue number.
+      out.push(satRecord({ name: rows[i], terms: String(rec.satnum).trim(), satrec: rec, color: color, size: 0.3, sat: 1 }));
     }
     return out;
   }

@@ -97,21 +97,8 @@
     return samples && samples.length >= 2 ? [{ p: samples }] : [];
   }
 
-  // The geocoder's answer to a place search: where to fly ({lat, lng}), or the
-  // words for a search that found nothing ({text, kind}).
-  function placeAnswer(q, list) {
-    var first = Array.isArray(list) ? list[0] : null;
-    var lat = first ? Number(first.lat) : NaN, lng = first ? Number(first.lon) : NaN;
-    if (first && isFinite(lat) && isFinite(lng)) return { lat: lat, lng: lng };
-    return { text: 'No place called \u201c' + q + '\u201d was found. Check the spelling, or try a larger place nearby.',
-      kind: 'hint' };
-  }
-
-  var PLACE_FAILED = 'The place search is not answering, so the globe stays where it is. Try again in a minute.';
-
   var api = { BASES: BASES, baseByKey: baseByKey, tileFunction: tileFunction, bounds: bounds,
-    readFragment: readFragment, startAltitude: startAltitude, orbitPaths: orbitPaths, yesterdayUTC: yesterdayUTC,
-    placeAnswer: placeAnswer };
+    readFragment: readFragment, startAltitude: startAltitude, orbitPaths: orbitPaths, yesterdayUTC: yesterdayUTC };
   VT.globe = api;
 
   function storedBase() {
@@ -238,37 +225,14 @@
         where: markers.screenOf
       },
       base: function () { return baseKey; },
-      hash: function () { return VT.share.globeHash(globe.pointOfView()); }
+      hash: function () { return VT.share.globeHash(globe.pointOfView()); },
+      find: { flyTo: function (lat, lng) { flyTo(lat, lng, 0.5); }, stays: 'the globe' }
     });
     engine = page.engine;
     globe.onZoom(function () { engine.moved(); page.changed(); });
 
-    // What the place search and "My location" could not do, said under the tool row.
-    var notice = page.notice, placeAsks = 0;
-
-    doc.getElementById('find').addEventListener('submit', function (ev) {
-      ev.preventDefault();
-      var q = (ev.target.elements.q.value || '').trim();
-      if (!q) return;
-      var asked = ++placeAsks;
-      notice.say('Looking for \u201c' + q + '\u201d\u2026', 'loading');
-      fetch(host('nominatim') + '/search?format=json&limit=1&q=' + encodeURIComponent(q))
-        .then(function (r) {
-          if (!r.ok) throw new Error('HTTP ' + r.status);
-          return r.json();
-        })
-        .then(function (list) {
-          if (asked !== placeAsks) return;
-          var w = placeAnswer(q, list);
-          if (w.text) { notice.say(w.text, w.kind); return; }
-          notice.clear();
-          flyTo(w.lat, w.lng, 0.5);
-        })
-        .catch(function () {
-          // The camera stays where it is.
-          if (asked === placeAsks) notice.say(PLACE_FAILED, 'error');
-        });
-    });
+    // What "My location" could not do, said under the tool row.
+    var notice = page.notice;
 
     doc.getElementById('me').addEventListener('click', function () {
       VT.myLocation(notice, function (lat, lng) { flyTo(lat, lng, 0.6); });

@@ -1,6 +1,6 @@
 // What the globe and the flat map pages share around their view: the shared address
 // read once, the base selector, the layer engine with its panel, the time bar, an
-// orbit that follows the clock, the notice under the tool row, the feed menu, full
+// orbit that follows the clock, the notice under the tool row, the search field, the feed menu, full
 // screen, the screen recorder, the keyboard and, once started, the address kept
 // current. The page brings its view (the layer engine's view interface) and what
 // only it knows: how to draw an orbit, move with the keys, name its base and view.
@@ -23,11 +23,17 @@
     sel.addEventListener('change', function () { pick(sel.value); });
   }
 
+  // The browser's session storage, or null where the browser refuses it.
+  function sessionStore() {
+    try { return root.sessionStorage || null; } catch (e) { return null; }
+  }
+
   // opts: view (the engine's view interface), shared (readAddress), title (the
   // recorder's name of the page), el (the element that takes the keys), keys (the
   // page's part of map-keys.js: move, zoom, markers, where), orbit(samples) draws
   // the orbit shown (VT.track's samples, null for none), base() and hash() name the
-  // base and the view in the address.
+  // base and the view in the address; find: {flyTo(lat, lng), stays} for the search
+  // field, when the page has one.
   function mapPage(doc, opts) {
     var engine = VT.engine(opts.view, opts.shared.state);
     var lp = doc.getElementById('lp');
@@ -60,6 +66,23 @@
       var keys = { open: function (d) { if (VT.card) VT.card(d); } };
       Object.keys(opts.keys).forEach(function (k) { keys[k] = opts.keys[k]; });
       VT.mapKeys(opts.el, keys);
+    }
+
+    // The search field (find-box.js): what the layers hold as the user types, places
+    // from the geocoder on submit.
+    var form = doc.getElementById('find');
+    if (form && opts.find) {
+      VT.findBox(form, {
+        engine: engine, notice: notice, flyTo: opts.find.flyTo, stays: opts.find.stays,
+        open: function (d) { VT.card(d); },
+        finder: VT.placeFinder({
+          address: function (q) { return VT.HOSTS.nominatim + '/search?format=json&limit=1&q=' + encodeURIComponent(q); },
+          fetch: function (url) { return root.fetch(url); },
+          now: function () { return Date.now(); },
+          later: function (fn, ms) { return setTimeout(fn, ms); },
+          store: sessionStore()
+        })
+      });
     }
 
     var page = { engine: engine, bar: bar, notice: notice, link: null };

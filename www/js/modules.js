@@ -36,11 +36,15 @@
     'js/frame-store.js': { provides: ['frames'], load: [], call: [] },
     'js/time-bar.js': { provides: ['timeBar'], load: [], call: ['byId', 'clock', 'icon'] },
     'js/share-link.js': { provides: ['share'], load: [], call: ['byId', 'clock'] },
+    'js/find-layers.js': { provides: ['findLayers'], load: [], call: [] },
+    'js/place-finder.js': { provides: ['placeFinder'], load: [], call: [] },
+    'js/find-box.js': { provides: ['findBox'], load: [], call: ['byId', 'esc', 'findLayers'] },
     'js/map-page.js': {
       provides: ['mapPage', 'onTrack', 'view'],
       load: [],
-      call: ['byId', 'card', 'engine', 'esc', 'feedMenu', 'fullscreen', 'mobile', 'notice', 'panel', 'recorder', 'track'],
-      optional: ['mapKeys', 'share', 'timeBar']
+      call: ['HOSTS', 'byId', 'card', 'engine', 'esc', 'feedMenu', 'fullscreen', 'mobile', 'notice', 'panel', 'recorder',
+        'track'],
+      optional: ['findBox', 'mapKeys', 'placeFinder', 'share', 'timeBar']
     },
     'js/azimuthal-equidistant.js': { provides: ['azimuthalEquidistant'], load: [], call: [] },
     'js/flat-reduced.js': { provides: ['flatReduced'], load: [], call: [] },
@@ -59,11 +63,13 @@
       call: ['HOSTS', 'card', 'disposeSphere', 'esc', 'myLocation', 'pictureSphere', 'share']
     },
     'js/feeds.js': { provides: [], load: ['$', 'esc', 'float', 'fullscreen', 'icon', 'recorder'], call: [] },
+    'js/country-of.js': { provides: ['countryOf'], load: [], call: [] },
     'js/bells.js': {
       provides: ['BELLS', 'atlas'],
       load: ['BELLS_COPY', 'HOSTS', 'bells', 'copyNote', 'dateText', 'esc', 'escapable', 'failKind', 'failText',
         'fullscreen', 'icon', 'netState', 'overpass', 'position', 'released'],
-      call: []
+      call: [],
+      optional: ['countryOf']
     },
     'js/nav-row.js': { provides: [], load: [], call: [] }
   };

@@ -172,7 +172,7 @@ describe('inventory and filters', () => {
   });
 
   it('selects rows by status flag, source bits and words', () => {
-    const hay = rows.map(A.haystack);
+    const hay = A.haystacks(rows);
     const all = [true, true, true, true];
     const cases = [
       ['all on', { on: all, mask: 15, words: [] }, [0, 1, 2, 3]],

@@ -17,12 +17,14 @@ const CLOCK = ['js/clock.js?v=1', 'js/frame-store.js?v=1', 'js/time-bar.js?v=1',
 // The navigation row (every page) and the map pages' keyboard with the skip link.
 const NAV_ROW = 'js/nav-row.js?v=1';
 const KEYS = 'js/map-keys.js?v=1';
+// The globe's search field: the layers' search, the geocoder, the field itself.
+const FIND = ['js/find-layers.js?v=1', 'js/place-finder.js?v=1', 'js/find-box.js?v=1'];
 const TABLE = {
   'index.html': ['Vantorel · every radar, satellite, signal and bell tower on Earth, live',
     ['data/facilities.js', 'data/feeds.js', 'lib/satellite.min.js', 'js/core.js?v=1', 'inline', NAV_ROW]],
   'globe.html': ['Vantorel Globe · every radar, satellite and signal on a live Earth',
     ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
-      'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK, 'js/globe-markers.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1', NAV_ROW]],
+      'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK.slice(0, -1), ...FIND, ...CLOCK.slice(-1), 'js/globe-markers.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1', NAV_ROW]],
   'flat.html': ['Vantorel Flat Map · azimuthal equidistant live map',
     ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
       'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK, 'js/azimuthal-equidistant.js?v=1', 'js/flat-reduced.js?v=1',
@@ -30,8 +32,8 @@ const TABLE = {
   'feeds.html': ['Vantorel Live Wall · every live radar, satellite, aircraft, ship and signal map',
     ['data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1', 'js/feeds.js?v=1', NAV_ROW]],
   'bells.html': ['Vantorel Bell Tower Atlas · every recorded bell tower, standing and gone',
-    ['lib/leaflet.js', 'data/feeds.js', 'data/facilities.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
-      KEYS, 'js/bells.js?v=1', NAV_ROW]],
+    ['lib/leaflet.js', 'lib/topojson-client.min.js', 'data/feeds.js', 'data/facilities.js', 'js/core.js?v=1', 'js/icons.js?v=1',
+      'js/escape.js?v=1', KEYS, 'js/country-of.js?v=1', 'js/bells.js?v=1', NAV_ROW]],
   'spectrum.html': ['Vantorel Spectrum · what sends and listens at every frequency', [NAV_ROW]],
   'download.html': ['Get Vantorel for Windows and Android', ['inline', NAV_ROW]],
 };

@@ -70,17 +70,3 @@ describe('globe view helpers', () => {
     assert.deepStrictEqual(globe.orbitPaths(track), [{ p: track }]);
   });
 });
-
-describe('place search answers', () => {
-  const NOT_FOUND = 'No place called “Atlantis” was found. Check the spelling, or try a larger place nearby.';
-  const cases = [
-    ['the first place found', [{ lat: '48.85', lon: '2.35' }, { lat: '0', lon: '0' }], { lat: 48.85, lng: 2.35 }],
-    ['nothing found', [], { text: NOT_FOUND, kind: 'hint' }],
-    ['an answer that is not a list', { error: 'x' }, { text: NOT_FOUND, kind: 'hint' }],
-    ['a place without coordinates', [{ lat: 'north', lon: '2' }], { text: NOT_FOUND, kind: 'hint' }],
-    ['no answer at all', null, { text: NOT_FOUND, kind: 'hint' }],
-  ];
-  for (const [label, list, want] of cases) {
-    it(label, () => assert.deepStrictEqual(globe.placeAnswer('Atlantis', list), want));
-  }
-});
