@@ -549,8 +549,12 @@
         ctx.fillStyle = rec.color || '#fff';
         ctx.fill();
         if (rec.gone) { ctx.strokeStyle = '#fff'; ctx.lineWidth = 1; ctx.stroke(); }
-        // A satellite's dark rim keeps it apart from bright ground.
-        else if (rec.satrec) { ctx.strokeStyle = 'rgba(0,0,0,.7)'; ctx.lineWidth = 1; ctx.stroke(); }
+        // A satellite's dark rim, just outside its dot, keeps it apart from bright ground.
+        else if (rec.satrec) {
+          ctx.beginPath();
+          ctx.arc(d[0], d[1], d[2] + 0.5, 0, 2 * PI);
+          ctx.strokeStyle = 'rgba(0,0,0,.7)'; ctx.lineWidth = 1; ctx.stroke();
+        }
         if (rec === ringed) ringAt = d;
       }
       if (ringAt) {
