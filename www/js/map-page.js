@@ -47,7 +47,7 @@
     };
     engine.on('travel', function () { if (trackPoint) VT.onTrack(trackPoint); });
 
-    // The layer on whose records hold d, or null (a record no layer of the engine gave).
+    // The layer switched on whose records hold d, or null (a record no layer of the engine gave).
     function layerOf(d) {
       for (var i = 0; i < engine.state.on.length; i++) {
         var list = engine.data[engine.state.on[i]];
