@@ -1,6 +1,7 @@
 'use strict';
 // The globe's markers in Chromium (WebGL through SwiftShader) against the host test build:
-// satellites kept drawn and moved in place by the tick, picking at any count, buffers freed.
+// satellites drawn as dots at their heights and moved in place by the tick, stations named,
+// picking at any count, the chosen satellite ringed and let go with its layer, buffers freed.
 const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
@@ -11,17 +12,34 @@ const { shellTle } = require('../fixture/web/globe/sats');
 const OUT = path.join(ROOT, 'tests', 'out');
 const DARK = (on) => ({ 'vt.base': 'dark', 'vt.layers.v1': JSON.stringify({ on, op: {} }) });
 
-// What the scene holds for one layer: instance count, positions, renderer memory, GL buffers.
+// What the scene holds for one layer: its kind, record count, positions (a dot, a column's
+// foot), renderer memory, GL buffers.
 function sceneOf(page, id) {
   return page.evaluate((i) => {
     const L = VT.globe.markers.layers.get(i);
     const m = VT.globe.globe.renderer().info.memory;
     const pos = [];
-    if (L && L.mesh) for (let k = 0; k < L.mesh.count; k++) pos.push([...L.te.slice(k * 16 + 12, k * 16 + 15)]);
-    return { count: L && L.mesh ? L.mesh.count : 0, drawn: VT.globe.markers.drawn().length, pos,
+    const count = L && L.mesh ? (L.dots ? L.mesh.geometry.drawRange.count : L.mesh.count) : 0;
+    for (let k = 0; k < count; k++) pos.push(L.dots ? [...L.pos.slice(k * 3, k * 3 + 3)] : [...L.te.slice(k * 16 + 12, k * 16 + 15)]);
+    return { dots: !!(L && L.dots), count, drawn: VT.globe.markers.drawn().length, pos,
       geometries: m.geometries, textures: m.textures, buffers: window.glBuffers() };
   }, id);
 }
+
+// Look at record k of a layer from above the place lat, lng (degrees away: dLng), altitude
+// alt; answers the record's place, height and colour.
+async function lookAt(page, id, k, dLng, alt) {
+  const sat = await page.evaluate(([i, n, d, a]) => {
+    const s = VT.globe.engine.data[i][n];
+    VT.globe.globe.pointOfView({ lat: s.lat, lng: s.lng + d, altitude: a }, 0);
+    return { lat: s.lat, lng: s.lng, alt: s.alt, name: s.name };
+  }, [id, k, dLng, alt]);
+  await frames(page);
+  return sat;
+}
+
+const bright = ([r, g, b]) => Math.max(r, g, b) > 100;
+const yellow = ([r, g, b]) => r > 200 && g > 170 && b < 140;
 
 // Count satellite ticks (every position update of any list) as window.ticks.
 function countTicks(page) {
@@ -57,34 +75,70 @@ describe('globe markers', () => {
     await countTicks(page);
     await waitTicks(page, 1);
     const first = await sceneOf(page, 'stations');
+    assert.strictEqual(first.dots, true, 'a satellite layer is drawn as dots');
     await page.evaluate(() => {
       const L = VT.globe.markers.layers.get('stations');
-      window.heldLayer = { mesh: L.mesh, te: L.te, colours: L.mesh.instanceColor };
+      window.heldLayer = { mesh: L.mesh, pos: L.pos, colours: L.mesh.geometry.attributes.tint };
     });
     await waitTicks(page, 4);
     const later = await sceneOf(page, 'stations');
     assert.ok(await page.evaluate(() => {
       const L = VT.globe.markers.layers.get('stations'), held = window.heldLayer;
-      return L.mesh === held.mesh && L.te === held.te && L.mesh.instanceColor === held.colours;
+      return L.mesh === held.mesh && L.pos === held.pos && L.mesh.geometry.attributes.tint === held.colours;
     }), 'the ticks moved the same mesh and its same buffers, made nothing anew');
     assert.deepStrictEqual([later.count, later.drawn], [2, 2], 'both satellites still drawn');
     for (let k = 0; k < 2; k++) assert.notDeepStrictEqual(later.pos[k], first.pos[k], `satellite ${k} moved`);
     assert.deepStrictEqual([later.geometries, later.textures, later.buffers], [first.geometries, first.textures, first.buffers],
       'the ticks made no geometry, texture or GL buffer');
 
-    // Each satellite shows on screen where the scene puts it: a white column seen end-on.
+    // Each station shows on screen where the scene puts it, a white dot at its height, with
+    // its name beside it.
     for (let k = 0; k < 2; k++) {
-      const sat = await page.evaluate((i) => {
-        const s = VT.globe.engine.data.stations[i];
-        VT.globe.globe.pointOfView({ lat: s.lat, lng: s.lng, altitude: 1.5 }, 0);
-        return { lat: s.lat, lng: s.lng, alt: s.alt };
-      }, k);
-      await frames(page);
+      const sat = await lookAt(page, 'stations', k, 0, 1.5);
       const shot = await page.screenshot({ path: path.join(OUT, `globe-station-${k}.png`) });
-      const at = await screenOf(page, sat.lat, sat.lng, 0.004 + sat.alt);
-      const [px] = await pixelsAround(page, shot, [at], 4);
+      const at = await screenOf(page, sat.lat, sat.lng, sat.alt);
+      const [px] = await pixelsAround(page, shot, [at], 2);
       assert.ok(px.some(([r, g, b]) => Math.min(r, g, b) > 150), `satellite ${k} drawn at ${at.x.toFixed(0)}, ${at.y.toFixed(0)}`);
+      await settle(page, (name) => VT.globe.markers.labels().some((l) => l[2] === name), sat.name);
+      const label = await page.evaluate((name) => {
+        const el = [...document.querySelectorAll('.gl-names > div')].find((e) => e.textContent === name);
+        const r = el && el.getBoundingClientRect();
+        return r ? { left: r.left, top: r.top, bottom: r.bottom } : null;
+      }, sat.name);
+      assert.ok(label, `the name of satellite ${k} is shown`);
+      assert.ok(label.left > at.x && label.left - at.x < 20 && label.top < at.y && label.bottom > at.y,
+        `the name stands just right of the dot: ${JSON.stringify(label)} against ${at.x.toFixed(0)}, ${at.y.toFixed(0)}`);
     }
+    assert.deepStrictEqual(page.errors, []);
+  });
+
+  it('draws a navigation satellite as a dot at its height with nothing between it and the ground', async () => {
+    const { page } = await openGlobe(world, { store: DARK(['gnss']) });
+    await waitStatus(page, 'gnss', /^8 shown$/);
+    await settle(page, () => VT.globe.markers.drawn().length === 8);
+    await page.evaluate(() => VT.globe.globe.showAtmosphere(false));
+    // Seen from 30 degrees of longitude aside, the satellite stands well apart from its ground point.
+    const sat = await lookAt(page, 'gnss', 0, 30, 3);
+    assert.ok(sat.alt > 0.5, `a navigation satellite stands high: ${sat.alt}`);
+    const shot = await page.screenshot({ path: path.join(OUT, 'globe-gnss-dot.png') });
+    const top = await screenOf(page, sat.lat, sat.lng, sat.alt);
+    const foot = await screenOf(page, sat.lat, sat.lng, 0.004);
+    const [at] = await pixelsAround(page, shot, [top], 1);
+    assert.ok(at.some(([r, g, b]) => g > 200 && b > 170 && r < 180), `the GPS dot at ${top.x.toFixed(0)}, ${top.y.toFixed(0)}: ${JSON.stringify(at)}`);
+    // Points along the line from the ground point to the satellite, away from every other dot.
+    // Dots on screen, in page pixels.
+    const others = await page.evaluate(() => {
+      const r = document.getElementById('view').getBoundingClientRect();
+      return VT.globe.markers.onScreen()[0].items.map(([x, y]) => [x + r.left, y + r.top]);
+    });
+    const line = [];
+    for (let f = 0; f <= 0.9; f += 0.05) {
+      const p = { x: foot.x + (top.x - foot.x) * f, y: foot.y + (top.y - foot.y) * f };
+      if (Math.hypot(p.x - top.x, p.y - top.y) > 8 && others.every(([x, y]) => Math.hypot(x - p.x, y - p.y) > 8)) line.push(p);
+    }
+    assert.ok(line.length > 10, `enough of the line to look at: ${line.length}`);
+    const around = await pixelsAround(page, shot, line, 1);
+    around.forEach((px, i) => assert.ok(!px.some(bright), `no column at ${line[i].x.toFixed(0)}, ${line[i].y.toFixed(0)}: ${JSON.stringify(px)}`));
     assert.deepStrictEqual(page.errors, []);
   });
 
@@ -126,20 +180,55 @@ describe('globe markers', () => {
     await waitStatus(page, 'starlink', /^9,000 shown$/);
     await settle(page, () => VT.globe.markers.drawn().length === 9000);
     await frames(page);
-    // Look straight down on one satellite: its column is seen end-on at the centre of the view.
-    const target = await page.evaluate(() => {
-      const s = VT.globe.engine.data.starlink[4321];
-      VT.globe.globe.pointOfView({ lat: s.lat, lng: s.lng, altitude: 1 }, 0);
-      return { name: s.name, lat: s.lat, lng: s.lng, alt: s.alt };
-    });
-    await frames(page);
-    const at = await screenOf(page, target.lat, target.lng, 0.004 + target.alt);
-    await page.mouse.click(at.x, at.y);
+    // Look straight down on one satellite: its dot is at the centre of the view.
+    const target = await lookAt(page, 'starlink', 4321, 0, 1);
+    const at = await screenOf(page, target.lat, target.lng, target.alt);
+    await page.mouse.click(at.x + 3, at.y - 2);
     assert.match(await cardText(page) || '', new RegExp(`${target.name}(?!\\d)`));
     await page.click('#card .acts button:text-is("Show its orbit")');
     await settle(page, () => VT.globe.globe.pathsData().length === 1);
     assert.strictEqual(await page.evaluate(() => VT.globe.globe.pathsData()[0].p.length), 101);
-    await page.screenshot({ path: path.join(OUT, 'globe-starlink-orbit.png') });
+
+    // The chosen satellite is ringed where its dot stands, and only while its card is open.
+    await markersRedrawn(page);
+    await frames(page);
+    const ringed = await page.evaluate(() => { const r = VT.globe.markers.ring(); return r && r.visible ? [...r.geometry.attributes.position.array] : null; });
+    const dot = await page.evaluate((n) => { const L = VT.globe.markers.layers.get('starlink'); return [...L.pos.slice(n * 3, n * 3 + 3)]; }, 4321);
+    assert.deepStrictEqual(ringed, dot, 'the ring stands on the chosen dot');
+    const shot = await page.screenshot({ path: path.join(OUT, 'globe-starlink-orbit.png') });
+    const [ring] = await pixelsAround(page, shot, [at], 10);
+    assert.ok(ring.some(yellow), 'the ring is drawn');
+    await page.click('#card button.x');
+    await settle(page, () => !VT.globe.markers.ring().visible);
+    assert.deepStrictEqual(page.errors, []);
+  });
+
+  it('lets the chosen satellite, its card and its orbit go when its layer is switched off, and only then', async () => {
+    const { page } = await openGlobe(world, { store: DARK(['stations', 'gnss']) });
+    await waitStatus(page, 'stations', /^2 shown$/);
+    await waitStatus(page, 'gnss', /^8 shown$/);
+    await settle(page, () => VT.globe.markers.drawn().length === 10);
+    const sat = await lookAt(page, 'stations', 1, 0, 1.5);
+    const at = await screenOf(page, sat.lat, sat.lng, sat.alt);
+    await page.mouse.click(at.x, at.y);
+    assert.match(await cardText(page) || '', new RegExp(`${sat.name}(?!\\d)`));
+    await page.click('#card .acts button:text-is("Show its orbit")');
+    await settle(page, () => VT.globe.globe.pathsData().length === 1 && VT.globe.markers.ring().visible);
+    const held = () => page.evaluate(() => ({ card: !document.getElementById('card').hidden, orbit: VT.globe.globe.pathsData().length,
+      ring: VT.globe.markers.ring().visible }));
+    // Another layer switched off changes nothing.
+    await page.click('#lp input[data-id="gnss"]');
+    await settle(page, () => !VT.globe.markers.layers.has('gnss'));
+    assert.deepStrictEqual(await held(), { card: true, orbit: 1, ring: true }, 'another layer off');
+    await page.click('#lp input[data-id="stations"]');
+    await settle(page, () => document.getElementById('card').hidden);
+    await markersRedrawn(page);
+    assert.deepStrictEqual(await held(), { card: false, orbit: 0, ring: false }, 'its layer off');
+    // Back on, nothing is chosen until a click.
+    await page.click('#lp input[data-id="stations"]');
+    await waitStatus(page, 'stations', /^2 shown$/);
+    await markersRedrawn(page);
+    assert.deepStrictEqual(await held(), { card: false, orbit: 0, ring: false }, 'its layer on again');
     assert.deepStrictEqual(page.errors, []);
   });
 

@@ -328,7 +328,7 @@ describe('globe page', () => {
     await page.close();
   });
 
-  it('draws one orbit from the card; a second replaces it, one that cannot be worked out draws none, switching the layer off keeps it', async () => {
+  it('draws one orbit from the card; a second replaces it, one that cannot be worked out draws none, switching the layer off takes it away', async () => {
     const { page } = await openGlobe(world, { store: NONE });
     await page.evaluate(() => VT.globe.engine.toggle('stations', true));
     await waitStatus(page, 'stations', /^[\d,]+ shown$/);
@@ -355,10 +355,6 @@ describe('globe page', () => {
     const two = await orbitOf(1, one.first);
     assert.strictEqual(two.count, 1, 'the second orbit replaces the first');
     assert.notDeepStrictEqual(two.first, one.first);
-    await page.evaluate(() => VT.globe.engine.toggle('stations', false));
-    await settle(page, () => !VT.globe.markers.layers.has('stations'));
-    await frames(page, 2);
-    assert.strictEqual(await page.evaluate(() => VT.globe.globe.pathsData().length), 1, 'the orbit outlives its layer');
     // A decayed satellite: no position for any minute of the next 100.
     await exposeInternals(page);
     const decayed = await page.evaluate(async () => {
@@ -369,6 +365,11 @@ describe('globe page', () => {
       return { track: VT.track(sat, 100).length, paths: VT.globe.globe.pathsData().length };
     });
     assert.deepStrictEqual(decayed, { track: 0, paths: 0 });
+    assert.strictEqual((await orbitOf(0)).count, 1);
+    await page.evaluate(() => VT.globe.engine.toggle('stations', false));
+    await settle(page, () => !VT.globe.markers.layers.has('stations'));
+    await frames(page, 2);
+    assert.strictEqual(await page.evaluate(() => VT.globe.globe.pathsData().length), 0, 'the orbit goes with its layer');
     assert.deepStrictEqual(page.errors, []);
     await page.close();
   });

@@ -1305,6 +1305,21 @@
     return out;
   };
 
+  var LABEL_GAP_PX = 16;  // a name is left out when a named dot already stands this close
+  var LABELS_MAX = 40;
+
+  // Keep at most LABELS_MAX names from placed ([[x, y, name, dot px], ...], in order) whose
+  // dots stand at least LABEL_GAP_PX from every dot already named: [[x, y, name, px], ...].
+  VT.spacedLabels = function (placed) {
+    var out = [];
+    for (var i = 0; i < placed.length && out.length < LABELS_MAX; i++) {
+      var p = placed[i], near = false;
+      for (var k = 0; k < out.length && !near; k++) near = Math.abs(out[k][0] - p[0]) < LABEL_GAP_PX && Math.abs(out[k][1] - p[1]) < LABEL_GAP_PX;
+      if (!near && p[2]) out.push(p);
+    }
+    return out;
+  };
+
   /* ==== Layer catalog ==== */
 
   VT.GROUPS = [
@@ -1436,7 +1451,7 @@
       load: later(function () { return aircraft(true); }), every: 30,
       credit: VT.esc(NAME.adsb) + ' (ODbL)' },
     { id: 'stations', g: 'sat', kind: 'points', name: 'Space stations (ISS, Tiangong)',
-      load: satRow('stations', '#ffffff'), sats: true, credit: 'CelesTrak' },
+      load: satRow('stations', '#ffffff'), sats: true, label: true, credit: 'CelesTrak' },
     { id: 'gnss', g: 'sat', kind: 'points', name: 'GPS, GLONASS, Galileo, BeiDou',
       load: joined([['GPS', satRow('gps-ops', '#80ffdb')], ['GLONASS', satRow('glo-ops', '#ff99c8')],
         ['Galileo', satRow('galileo', '#a0c4ff')], ['BeiDou', satRow('beidou', '#ffd6a5')]]),
@@ -2166,6 +2181,14 @@
   }
 
   var cardPoint = null;
+  var cardClosed = null;  // what the caller of the card shown asked to hear when it closes
+
+  // The card shown closes or gives way to another: tell whoever opened it, once.
+  function cardGone() {
+    var fn = cardClosed;
+    cardClosed = null;
+    if (fn) fn();
+  }
 
   // Clicks on the card are caught once, on the card itself.
   function cardClick(e) {
@@ -2193,6 +2216,7 @@
   // The close button (or Escape) hides the card and stops the audio player.
   function closeCard(card) {
     card.hidden = true;
+    cardGone();
     VT.stopAudio();
     VT.released(card);
   }
@@ -2200,10 +2224,14 @@
   // Icon first, then the text: the label of a card action or a player button.
   function iconText(icon, text) { return VT.icon(icon) + ' ' + text; }
 
-  VT.card = function (point) {
+  // Show the card of a point (none: hide it); closed() is called once when this card
+  // closes or another takes its place.
+  VT.card = function (point, closed) {
     var card = root.document && root.document.getElementById('card');
     if (!card) return;
+    cardGone();
     if (!point) { card.hidden = true; VT.released(card); return; }
+    cardClosed = typeof closed === 'function' ? closed : null;
     if (!card._vtWired) { card.addEventListener('click', cardClick); card._vtWired = true; }
     cardPoint = point;
     var url = safeUrl(point.url), embed = safeUrl(point.embed);

@@ -275,8 +275,13 @@
 
   /* ==== Markers, hit tests, zoom and bounds ==== */
 
-  function markerRadius(size, k) {
-    return Math.max(1.6, (size || 0.3) * 5 * Math.min(2.2, Math.sqrt(k)));
+  var SAT_RADIUS = 3;   // CSS pixels: a satellite's dot is found at every zoom (the globe's 6 px across)
+  var RING_RADIUS = 10;  // the ring around the chosen satellite
+
+  // A record's dot radius at zoom k; satellites (records with orbit data) at least SAT_RADIUS.
+  function markerRadius(d, k) {
+    var r = Math.max(1.6, (d.size || 0.3) * 5 * Math.min(2.2, Math.sqrt(k)));
+    return d.satrec ? Math.max(SAT_RADIUS, r) : r;
   }
 
   // Markers to draw, in drawing order: [x, y, r, record] for every visible record.
@@ -288,7 +293,7 @@
         if (typeof d.lat !== 'number' || !isFinite(d.lat)) continue;
         var p = fwd(F, d.lng, d.lat);
         if (!p || !(p[0] >= -10 && p[1] >= -10 && p[0] <= W + 10 && p[1] <= H + 10)) continue;
-        drawn.push([p[0], p[1], markerRadius(d.size, k), d]);
+        drawn.push([p[0], p[1], markerRadius(d, k), d]);
       }
     });
     return drawn;
@@ -448,6 +453,8 @@
     var pts = new Map();
     var drawn = [];
     var track = null;
+    var ringed = null;  // the chosen satellite
+    var names = [];     // the names drawn: [[x, y, name, dot px], ...]
     var baseKey = 'marble';
     var showGrid = true, showLand = true, land = null;
     var picking = false;
@@ -532,8 +539,9 @@
       ctx.stroke();
       if (showGrid) drawGrid(ctx, F);
       if (showLand && land) poly(ctx, F, land, 'rgba(255,255,255,.55)', 0.7);
-      if (track) poly(ctx, F, [track], '#fff', 1.4);
+      if (track) { poly(ctx, F, [track], 'rgba(0,0,0,.7)', 4); poly(ctx, F, [track], '#ffe14d', 2); }
       drawn = placeMarkers(F, pts, m.W, m.H, V.k);
+      var named = [], ringAt = null;
       for (var i = 0; i < drawn.length; i++) {
         var d = drawn[i], rec = d[3];
         ctx.beginPath();
@@ -541,7 +549,35 @@
         ctx.fillStyle = rec.color || '#fff';
         ctx.fill();
         if (rec.gone) { ctx.strokeStyle = '#fff'; ctx.lineWidth = 1; ctx.stroke(); }
+        // A satellite's dark rim, just outside its dot, keeps it apart from bright ground.
+        else if (rec.satrec) {
+          ctx.beginPath();
+          ctx.arc(d[0], d[1], d[2] + 0.5, 0, 2 * PI);
+          ctx.strokeStyle = 'rgba(0,0,0,.7)'; ctx.lineWidth = 1; ctx.stroke();
+        }
+        if (rec === ringed) ringAt = d;
       }
+      if (ringAt) {
+        ctx.beginPath();
+        ctx.arc(ringAt[0], ringAt[1], RING_RADIUS, 0, 2 * PI);
+        ctx.strokeStyle = '#000'; ctx.lineWidth = 4; ctx.stroke();
+        ctx.strokeStyle = '#ffe14d'; ctx.lineWidth = 2; ctx.stroke();
+      }
+      pts.forEach(function (list, id) {
+        if (!VT.byId || !VT.byId[id] || !VT.byId[id].label) return;
+        placeMarkers(F, [list], m.W, m.H, V.k).forEach(function (e) { named.push([e[0], e[1], e[3].name, e[2] * 2]); });
+      });
+      names = VT.spacedLabels(named);
+      ctx.font = 'bold 12px sans-serif';
+      ctx.textBaseline = 'middle';
+      ctx.lineWidth = 3;
+      ctx.strokeStyle = 'rgba(0,0,0,.8)';
+      ctx.fillStyle = '#fff';
+      names.forEach(function (n) {
+        var x = n[0] + n[3] / 2 + 4;
+        ctx.strokeText(n[2], x, n[1]);
+        ctx.fillText(n[2], x, n[1]);
+      });
       var fview = JSON.stringify({ lat0: V.lat0, lon0: V.lon0, rot: V.rot });
       if (fview !== heldView) { heldView = null; storeSet('vt.fview', fview); }
       if (page) page.changed();
@@ -643,7 +679,7 @@
         if (p) setCentre(p[1], p[0]);
         return;
       }
-      if (VT.card) VT.card(hit(drawn, x, y) || undefined);
+      page.choose(hit(drawn, x, y));
       doc.getElementById('coord').textContent = coordText(p);
     }
 
@@ -733,6 +769,10 @@
       orbit: function (samples) {
         track = (samples || []).map(function (s) { return [s[1], s[0]]; });
         render(true);
+      },
+      highlight: function (d) {
+        ringed = d || null;
+        if (m.W && m.H && shown) paint(G.IDENTITY);
       },
       keys: {
         move: function (x, y) {
@@ -831,7 +871,8 @@
     // Handles for tests and the console.
     api.page = { map: m, pts: pts, view: view, engine: engine, bar: page.bar, link: page.link, render: render, click: click,
       drawn: function () { return drawn; }, state: function () {
-        return { baseKey: baseKey, showGrid: showGrid, showLand: showLand, picking: picking, land: !!land, track: track };
+        return { baseKey: baseKey, showGrid: showGrid, showLand: showLand, picking: picking, land: !!land, track: track,
+          ringed: ringed, names: names.map(function (n) { return n[2]; }) };
       } };
   }
 

@@ -1,8 +1,11 @@
-// Instanced marker layer of the globe: each point layer is one instanced mesh of the
-// six-sided column, with a position, scale and colour per record written straight into
-// its instance buffers. A satellite tick rewrites positions in place; a refresh reuses
-// the buffers when its records fit. Markers are picked in screen space, nearest first,
-// within a few pixels however thin they are drawn.
+// Instanced marker layer of the globe: each point layer of ground things is one instanced
+// mesh of the six-sided column, and each satellite layer (records with orbit data) one
+// cloud of round dots at the satellites' heights, a few screen pixels across at every
+// zoom; a position, scale and colour per record are written straight into the layer's
+// buffers. A satellite tick rewrites positions in place; a refresh reuses the buffers
+// when its records fit. Markers are picked in screen space, nearest first, within a few
+// pixels however small they are drawn. One chosen satellite is ringed, and the records
+// of labelled layers carry their names beside their dots.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
@@ -18,6 +21,29 @@
   var ORDER = 100;           // render order: after every picture sphere (10 + index)
   var REDRAW_MS = 30;
   var NOWHERE = { lat: NaN, lng: NaN };
+  var DOT_PX = 6;            // CSS pixels across a satellite's dot
+  var LABELLED_DOT_PX = 10;  // ... in a labelled layer (the space stations)
+  var RING_PX = 22;          // the ring around the chosen satellite
+
+  // Whether a layer's records are satellites, drawn as dots at their heights.
+  function isOrbiting(list) {
+    return list.length > 0 && !!list[0].satrec;
+  }
+
+  // Write the scene position of a record's dot (at its display height alt above the
+  // surface) at offset o of pos. Returns false, leaving the centre, when the record has
+  // no finite position.
+  function dotPosition(pos, o, d, R) {
+    var lat = d.lat, lng = d.lng;
+    if (!Number.isFinite(lat) || !Number.isFinite(lng)) {
+      pos[o] = 0; pos[o + 1] = 0; pos[o + 2] = 0;
+      return false;
+    }
+    var phi = (90 - lat) * Math.PI / 180, theta = (90 - lng) * Math.PI / 180;
+    var r = R * (1 + (d.alt || 0)), sp = Math.sin(phi);
+    pos[o] = r * sp * Math.cos(theta); pos[o + 1] = r * Math.cos(phi); pos[o + 2] = r * sp * Math.sin(theta);
+    return true;
+  }
 
   // Write the matrix of a record's column at offset o of te (column-major 4 × 4), as the
   // column mesh stood on the surface, turned to face the centre and scaled: x and y by the
@@ -69,16 +95,31 @@
     return t > 0 && t < 1;
   }
 
-  // The marker nearest to the pointer (x, y in CSS pixels) among the layers' columns, or
-  // null when none lies within its pick radius: the drawn radius, at least PICK_PX.
+  // The marker nearest to the pointer (x, y in CSS pixels) among the layers' columns and
+  // dots, or null when none lies within its pick radius: the drawn radius, at least PICK_PX.
   // view: {m: view-projection elements, cam: camera position, w, h (CSS pixels), R,
-  // focal: pixels per scene unit at distance 1}.
+  // focal: pixels per scene unit at distance 1}. A layer is {list, te, shown, count} for
+  // columns, {list, pos, px, shown, count} for dots px across.
   function nearest(layers, view, x, y) {
     var best = null, bestD = Infinity, bestDepth = Infinity;
     var a = [0, 0, 0], b = [0, 0, 0];
     var hideR = view.R * 0.999;
     for (var l = 0; l < layers.length; l++) {
       var L = layers[l], te = L.te, shown = L.shown;
+      if (L.pos) {
+        var pos = L.pos, reach = Math.max(PICK_PX, L.px / 2);
+        for (var j = 0; j < L.count; j++) {
+          if (!shown[j]) continue;
+          var px = pos[j * 3], py = pos[j * 3 + 1], pz = pos[j * 3 + 2];
+          project(view.m, px, py, pz, view.w, view.h, a);
+          if (a[2] <= 0) continue;
+          var dd = Math.sqrt((a[0] - x) * (a[0] - x) + (a[1] - y) * (a[1] - y));
+          if (dd > reach || dd > bestD || (dd === bestD && a[2] >= bestDepth)) continue;
+          if (behindGlobe(view.cam, px, py, pz, hideR)) continue;
+          best = L.list[j]; bestD = dd; bestDepth = a[2];
+        }
+        continue;
+      }
       for (var i = 0; i < L.count; i++) {
         if (!shown[i]) continue;
         var o = i * 16;
@@ -117,8 +158,26 @@
     };
   }
 
+  // Round dots of a fixed size in screen pixels (uniform px, device pixels), each in its
+  // own colour with a darker rim that keeps it apart from bright ground; ring: a hollow
+  // ring instead. Transparent only to be drawn with the picture spheres' pass, after them.
+  function dotMaterial(THREE, ring) {
+    return new THREE.ShaderMaterial({
+      uniforms: { px: { value: DOT_PX } },
+      vertexShader: 'attribute vec3 tint; uniform float px; varying vec3 vTint;\n' +
+        'void main() { vTint = tint; gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0); gl_PointSize = px; }',
+      fragmentShader: 'varying vec3 vTint;\n' +
+        'void main() { float r = length(gl_PointCoord - 0.5) * 2.0;\n' +
+        (ring ? '  if (r > 1.0 || r < 0.72) discard; gl_FragColor = vec4(r > 0.86 ? vec3(0.0) : vTint, 1.0);\n'
+          : '  if (r > 1.0) discard; gl_FragColor = vec4(r > 0.7 ? vTint * 0.3 : vTint, 1.0);\n') +
+        '  #include <colorspace_fragment>\n}',
+      transparent: true
+    });
+  }
+
   // The marker layer of one globe. opts.onClick(record) for a click on a marker;
-  // opts.label(record) gives the hover label's HTML.
+  // opts.label(record) gives the hover label's HTML; opts.labelled(id) says whether a
+  // layer's records carry their names beside them.
   function globeMarkers(globe, opts) {
     var THREE = root.THREE;
     var R = globe.getGlobeRadius();
@@ -130,40 +189,65 @@
     // them covers a marker; at full opacity it looks as an opaque column.
     var material = new THREE.MeshLambertMaterial({ color: 0xffffff, transparent: true, opacity: 1 });
     var colourOf = colourCache(THREE);
-    // id → {list, drawnList (the records the buffers hold), mesh, cap, te, shown, coloured,
-    // dirty, moving}; insertion order is the join order.
+    // id → {list, drawnList (the records the buffers hold), dots, mesh, cap, te (columns) or
+    // pos (dots), px, shown, coloured, dirty, moving}; insertion order is the join order.
     var layers = new Map();
     var timer = null;
+    var chosen = null;   // the ringed satellite
+    var ring = null;     // its ring: a one-point cloud, made on first use
+
+    function pixelRatio() { return globe.renderer().getPixelRatio(); }
 
     function release(L) {
       if (!L.mesh) return;
       scene.remove(L.mesh);
-      L.mesh.dispose();
+      if (L.dots) { L.mesh.geometry.dispose(); L.mesh.material.dispose(); } else L.mesh.dispose();
       L.mesh = null;
     }
 
-    // Room for n records: the current buffers when they fit and are not far too big.
-    function ensure(L, n) {
-      if (L.mesh && n <= L.cap && (n * 4 >= L.cap || L.cap <= 64)) return false;
+    // Room for n records of the layer's kind: the current buffers when they fit and are
+    // not far too big.
+    function ensure(L, n, dots) {
+      if (L.mesh && L.dots === dots && n <= L.cap && (n * 4 >= L.cap || L.cap <= 64)) return false;
       release(L);
-      var cap = Math.max(16, Math.ceil(n * 1.25));
-      var mesh = new THREE.InstancedMesh(geometry, material, cap);
-      mesh.instanceMatrix.setUsage(THREE.DynamicDrawUsage);
-      mesh.instanceColor = new THREE.InstancedBufferAttribute(new Float32Array(cap * 3), 3);
-      mesh.instanceColor.setUsage(THREE.DynamicDrawUsage);
-      mesh.frustumCulled = false; // the columns span the globe; no bounds to keep up to date
-      L.mesh = mesh; L.cap = cap;
-      L.te = mesh.instanceMatrix.array;
+      var cap = Math.max(16, Math.ceil(n * 1.25)), mesh;
+      if (dots) {
+        var g = new THREE.BufferGeometry();
+        var at = new THREE.BufferAttribute(new Float32Array(cap * 3), 3);
+        var tint = new THREE.BufferAttribute(new Float32Array(cap * 3), 3);
+        at.setUsage(THREE.DynamicDrawUsage); tint.setUsage(THREE.DynamicDrawUsage);
+        g.setAttribute('position', at);
+        g.setAttribute('tint', tint);
+        mesh = new THREE.Points(g, dotMaterial(THREE, false));
+        L.pos = at.array; L.te = null;
+        L.colours = tint;
+        L.positions = at;
+      } else {
+        mesh = new THREE.InstancedMesh(geometry, material, cap);
+        mesh.instanceMatrix.setUsage(THREE.DynamicDrawUsage);
+        mesh.instanceColor = new THREE.InstancedBufferAttribute(new Float32Array(cap * 3), 3);
+        mesh.instanceColor.setUsage(THREE.DynamicDrawUsage);
+        L.te = mesh.instanceMatrix.array; L.pos = null;
+        L.colours = mesh.instanceColor;
+        L.positions = mesh.instanceMatrix;
+      }
+      mesh.frustumCulled = false; // the markers span the globe; no bounds to keep up to date
+      L.mesh = mesh; L.cap = cap; L.dots = dots;
       L.shown = new Uint8Array(cap);
       L.coloured = new Uint8Array(cap);
       scene.add(mesh);
       return true;
     }
 
-    function write(L) {
+    // How many records a layer's buffers hold now.
+    function countOf(L) {
+      return L.dots ? L.mesh.geometry.drawRange.count : L.mesh.count;
+    }
+
+    function write(L, id) {
       var list = L.list, n = list.length;
-      var fresh = ensure(L, n);
-      var te = L.te, shown = L.shown, coloured = L.coloured, rgb = L.mesh.instanceColor.array;
+      var fresh = ensure(L, n, isOrbiting(list));
+      var shown = L.shown, coloured = L.coloured, rgb = L.colours.array;
       var colours = fresh || !L.moving;
       for (var i = 0; i < n; i++) {
         var d = list[i];
@@ -172,26 +256,58 @@
           coloured[i] = c ? 1 : 0;
           if (c) { rgb[i * 3] = c[0]; rgb[i * 3 + 1] = c[1]; rgb[i * 3 + 2] = c[2]; }
         }
-        shown[i] = columnMatrix(te, i * 16, coloured[i] ? d : NOWHERE, R) ? 1 : 0;
+        var at = coloured[i] ? d : NOWHERE;
+        shown[i] = (L.dots ? dotPosition(L.pos, i * 3, at, R) : columnMatrix(L.te, i * 16, at, R)) ? 1 : 0;
       }
-      L.mesh.count = n;
+      var per = L.dots ? 3 : 16;
+      if (L.dots) {
+        L.mesh.geometry.setDrawRange(0, n);
+        L.px = opts.labelled && opts.labelled(id) ? LABELLED_DOT_PX : DOT_PX;
+      } else L.mesh.count = n;
       L.drawnList = list;
-      var m = L.mesh.instanceMatrix;
-      m.clearUpdateRanges(); m.addUpdateRange(0, n * 16); m.needsUpdate = true;
+      var m = L.positions;
+      m.clearUpdateRanges(); m.addUpdateRange(0, n * per); m.needsUpdate = true;
       if (colours) {
-        var ic = L.mesh.instanceColor;
+        var ic = L.colours;
         ic.clearUpdateRanges(); ic.addUpdateRange(0, n * 3); ic.needsUpdate = true;
       }
       L.dirty = false;
     }
 
+    // Ring the chosen satellite where its layer's dot stands now, or hide the ring.
+    function placeRing() {
+      var where = null;
+      layers.forEach(function (L) {
+        if (where || !chosen || !L.dots || !L.drawnList) return;
+        var i = L.drawnList.indexOf(chosen);
+        if (i >= 0 && i < countOf(L) && L.shown[i]) where = L.pos.subarray(i * 3, i * 3 + 3);
+      });
+      if (!where) { if (ring) ring.visible = false; return; }
+      if (!ring) {
+        var g = new THREE.BufferGeometry();
+        g.setAttribute('position', new THREE.BufferAttribute(new Float32Array(3), 3));
+        g.setAttribute('tint', new THREE.BufferAttribute(new Float32Array([1, 0.9, 0.1]), 3));
+        ring = new THREE.Points(g, dotMaterial(THREE, true));
+        ring.frustumCulled = false;
+        ring.renderOrder = ORDER + 1000;
+        scene.add(ring);
+      }
+      var p = ring.geometry.attributes.position;
+      p.array.set(where); p.needsUpdate = true;
+      ring.material.uniforms.px.value = RING_PX * pixelRatio();
+      ring.visible = true;
+    }
+
     function redraw() {
       timer = null;
       var k = 0;
-      layers.forEach(function (L) {
-        if (L.dirty) write(L);
+      layers.forEach(function (L, id) {
+        if (L.dirty) write(L, id);
         L.mesh.renderOrder = ORDER + k++;
+        if (L.dots) L.mesh.material.uniforms.px.value = L.px * pixelRatio();
       });
+      placeRing();
+      labels.wanted();
       if (hover.at) hover.update();
     }
 
@@ -219,10 +335,18 @@
       redrawSoon();
     }
 
+    // Ring a satellite (null: none); it shows while its layer draws it.
+    function highlight(record) {
+      chosen = record || null;
+      placeRing();
+    }
+
     function drawnLayers() {
       var out = [];
       layers.forEach(function (L) {
-        if (L.drawnList) out.push({ list: L.drawnList, te: L.te, shown: L.shown, count: L.mesh.count });
+        if (!L.drawnList) return;
+        if (L.dots) out.push({ list: L.drawnList, pos: L.pos, px: L.px, shown: L.shown, count: countOf(L) });
+        else out.push({ list: L.drawnList, te: L.te, shown: L.shown, count: countOf(L) });
       });
       return out;
     }
@@ -245,12 +369,12 @@
       return view ? nearest(drawnLayers(), view, x, y) : null;
     }
 
-    // Screen position [x, y] in CSS pixels of the foot of instance i of layer L, or null
-    // when it stands behind the camera or the globe.
+    // Screen position [x, y] in CSS pixels of instance i of layer L (a column's foot, a
+    // dot itself), or null when it stands behind the camera or the globe.
     function footOf(L, i, view, out) {
-      var o = i * 16, te = L.te;
-      project(view.m, te[o + 12], te[o + 13], te[o + 14], view.w, view.h, out);
-      if (out[2] <= 0 || behindGlobe(view.cam, te[o + 12], te[o + 13], te[o + 14], R * 0.999)) return null;
+      var a = L.dots ? L.pos : L.te, o = L.dots ? i * 3 : i * 16 + 12;
+      project(view.m, a[o], a[o + 1], a[o + 2], view.w, view.h, out);
+      if (out[2] <= 0 || behindGlobe(view.cam, a[o], a[o + 1], a[o + 2], R * 0.999)) return null;
       return [out[0], out[1]];
     }
 
@@ -262,7 +386,7 @@
       layers.forEach(function (L, id) {
         if (!L.drawnList) return;
         var items = [];
-        for (var i = 0; i < L.mesh.count; i++) {
+        for (var i = 0; i < countOf(L); i++) {
           var p = L.shown[i] && footOf(L, i, view, a);
           if (p) items.push([p[0], p[1], L.drawnList[i]]);
         }
@@ -277,7 +401,7 @@
       if (!view) return null;
       layers.forEach(function (L) {
         var i = L.drawnList ? L.drawnList.indexOf(record) : -1;
-        if (!found && i >= 0 && i < L.mesh.count && L.shown[i]) found = footOf(L, i, view, a);
+        if (!found && i >= 0 && i < countOf(L) && L.shown[i]) found = footOf(L, i, view, a);
       });
       return found;
     }
@@ -292,7 +416,62 @@
     }
 
     var hover = pointerHandling(globe, pick, opts);
-    return { set: set, clear: clear, pick: pick, drawn: drawn, onScreen: onScreen, screenOf: screenOf, layers: layers };
+    var labels = nameLabels(globe, function () {
+      var view = viewOf(), out = [], a = [0, 0, 0];
+      if (!view || !opts.labelled) return out;
+      layers.forEach(function (L, id) {
+        if (!L.drawnList || !L.dots || !opts.labelled(id)) return;
+        for (var i = 0; i < countOf(L); i++) {
+          var p = L.shown[i] && footOf(L, i, view, a);
+          if (p) out.push([p[0], p[1], L.drawnList[i].name, L.px]);
+        }
+      });
+      return out;
+    }, function () {
+      var any = false;
+      layers.forEach(function (L, id) { if (L.dots && opts.labelled && opts.labelled(id)) any = true; });
+      return any;
+    });
+    return { set: set, clear: clear, pick: pick, drawn: drawn, onScreen: onScreen, screenOf: screenOf,
+      highlight: highlight, layers: layers, labels: labels.shown, ring: function () { return ring; } };
+  }
+
+  // Names beside the dots of labelled layers, kept in place frame by frame while any such
+  // layer is drawn. placed() gives the dots on the near side; any() whether one is drawn.
+  function nameLabels(globe, placed, any) {
+    var box = globe.renderer().domElement.parentNode;
+    var pane = root.document.createElement('div');
+    pane.className = 'gl-names';
+    pane.setAttribute('aria-hidden', 'true');
+    pane.style.cssText = 'position:absolute;left:0;top:0;width:0;height:0;overflow:visible;pointer-events:none';
+    box.appendChild(pane);
+    var frame = 0, now = [];
+
+    function step() {
+      frame = 0;
+      if (!any()) { pane.textContent = ''; now = []; return; }
+      now = VT.spacedLabels(placed());
+      while (pane.childNodes.length < now.length) {
+        var el = root.document.createElement('div');
+        el.style.cssText = 'position:absolute;white-space:nowrap;font:bold 12px sans-serif;color:#fff;' +
+          'text-shadow:0 0 3px #000,0 0 2px #000';
+        pane.appendChild(el);
+      }
+      while (pane.childNodes.length > now.length) pane.removeChild(pane.lastChild);
+      now.forEach(function (p, i) {
+        var el = pane.childNodes[i];
+        if (el.textContent !== p[2]) el.textContent = p[2];
+        el.style.transform = 'translate(' + Math.round(p[0] + p[3] / 2 + 4) + 'px,' + Math.round(p[1] - 8) + 'px)';
+      });
+      frame = root.requestAnimationFrame(step);
+    }
+
+    return {
+      // A layer came or went: follow the labelled ones while there are any.
+      wanted: function () { if (!frame) step(); },
+      // The names shown now, [[x, y, name, px], ...].
+      shown: function () { return now.slice(); }
+    };
   }
 
   // Hover label and click of the markers on the globe's canvas.
@@ -359,6 +538,6 @@
   }
 
   VT.globeMarkers = globeMarkers;
-  var api = { columnMatrix: columnMatrix, nearest: nearest, behindGlobe: behindGlobe, PICK_PX: PICK_PX, ORDER: ORDER };
+  var api = { columnMatrix: columnMatrix, dotPosition: dotPosition, nearest: nearest, behindGlobe: behindGlobe, PICK_PX: PICK_PX, ORDER: ORDER };
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof window !== 'undefined' ? window : globalThis);

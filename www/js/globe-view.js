@@ -116,15 +116,16 @@
 
     var markers = VT.globeMarkers(globe, {
       label: function (d) { return '<div class="gl-tip">' + VT.esc(d.name) + '</div>'; },
-      onClick: function (d) { if (VT.card) VT.card(d); },
+      onClick: function (d) { page.choose(d); },
+      labelled: function (id) { return !!(VT.byId && VT.byId[id] && VT.byId[id].label); },
     });
 
     globe.pathPoints('p')
       .pathPointLat(function (s) { return s[0]; })
       .pathPointLng(function (s) { return s[1]; })
       .pathPointAlt(function (s) { return s[2] || 0.01; })
-      .pathColor(function () { return '#ffffff'; })
-      .pathStroke(1.2).pathTransitionDuration(0);
+      .pathColor(function () { return '#ffe14d'; })
+      .pathStroke(2.5).pathTransitionDuration(0);
 
     var R = globe.getGlobeRadius();
     globe.pointOfView({ lat: START.lat, lng: START.lng,
@@ -209,6 +210,7 @@
     page = VT.mapPage(doc, {
       view: view, shared: shared, title: 'Globe', el: el,
       orbit: function (samples) { globe.pathsData(orbitPaths(samples)); },
+      highlight: markers.highlight,
       keys: {
         move: function (x, y) {
           var p = globe.pointOfView(), d = Math.min(20, Math.max(0.02, 6 * p.altitude));

@@ -31,9 +31,9 @@
   // opts: view (the engine's view interface), shared (readAddress), title (the
   // recorder's name of the page), el (the element that takes the keys), keys (the
   // page's part of map-keys.js: move, zoom, markers, where), orbit(samples) draws
-  // the orbit shown (VT.track's samples, null for none), base() and hash() name the
-  // base and the view in the address; find: {flyTo(lat, lng), stays} for the search
-  // field, when the page has one.
+  // the orbit shown (VT.track's samples, null for none), highlight(record) marks the
+  // chosen satellite (null: none), base() and hash() name the base and the view in the
+  // address; find: {flyTo(lat, lng), stays} for the search field, when the page has one.
   function mapPage(doc, opts) {
     var engine = VT.engine(opts.view, opts.shared.state);
     var lp = doc.getElementById('lp');
@@ -44,12 +44,42 @@
     // The clock (time-bar.js); an orbit shown follows it.
     var tbar = doc.getElementById('tbar');
     var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, opts.shared.at) : null;
-    var trackPoint = null;
+    var trackPoint = null, trackLayer = null;
     VT.onTrack = function (point) {
+      if (point !== trackPoint) trackLayer = layerOf(point);
       trackPoint = point;
       opts.orbit(VT.track(point, 100, engine.at));
     };
     engine.on('travel', function () { if (trackPoint) VT.onTrack(trackPoint); });
+
+    // The layer switched on whose records hold d, or null (a record no layer of the engine gave).
+    function layerOf(d) {
+      for (var i = 0; i < engine.state.on.length; i++) {
+        var list = engine.data[engine.state.on[i]];
+        if (Array.isArray(list) && list.indexOf(d) >= 0) return engine.state.on[i];
+      }
+      return null;
+    }
+
+    // The record whose card is open: a satellite is highlighted while its card is open,
+    // and the card and the orbit shown go when the layer they came from is switched off.
+    var chosen = null, chosenLayer = null;
+    function unchoose() {
+      chosen = chosenLayer = null;
+      if (opts.highlight) opts.highlight(null);
+    }
+    function choose(d) {
+      if (!d) { if (VT.card) VT.card(null); unchoose(); return; }
+      chosen = d;
+      chosenLayer = layerOf(d);
+      if (opts.highlight) opts.highlight(d.satrec ? d : null);
+      if (VT.card) VT.card(d, function () { if (chosen === d) unchoose(); });
+    }
+    engine.on('change', function () {
+      var on = engine.state.on;
+      if (chosenLayer && on.indexOf(chosenLayer) < 0) choose(null);
+      if (trackLayer && on.indexOf(trackLayer) < 0) { trackPoint = trackLayer = null; opts.orbit(null); }
+    });
     VT.view = { raster: opts.view.raster, clear: opts.view.clear, points: opts.view.points };
 
     // What the page could not do (a place, a location), said under the tool row.
@@ -63,7 +93,7 @@
 
     // The keyboard (map-keys.js); Enter on a marker opens its card.
     if (VT.mapKeys) {
-      var keys = { open: function (d) { if (VT.card) VT.card(d); } };
+      var keys = { open: choose };
       Object.keys(opts.keys).forEach(function (k) { keys[k] = opts.keys[k]; });
       VT.mapKeys(opts.el, keys);
     }
@@ -74,7 +104,7 @@
     if (form && opts.find) {
       VT.findBox(form, {
         engine: engine, notice: notice, flyTo: opts.find.flyTo, stays: opts.find.stays,
-        open: function (d) { VT.card(d); },
+        open: choose,
         finder: VT.placeFinder({
           address: function (q) { return VT.HOSTS.nominatim + '/search?format=json&limit=1&q=' + encodeURIComponent(q); },
           fetch: function (url) { return root.fetch(url); },
@@ -85,7 +115,7 @@
       });
     }
 
-    var page = { engine: engine, bar: bar, notice: notice, link: null };
+    var page = { engine: engine, bar: bar, notice: notice, link: null, choose: choose };
 
     // Start the layers.
     page.start = function () { engine.start(); };

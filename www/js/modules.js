@@ -19,7 +19,7 @@
         'explain', 'failKind', 'failText', 'feedMenu', 'float', 'fullscreen', 'get', 'gibs', 'img', 'limitNote',
         'loadState', 'loadingText', 'me', 'mercToEqui', 'mobile', 'nav', 'netState', 'overdueText', 'overpass',
         'panel', 'picture', 'play', 'position', 'px', 'recorder', 'satMove', 'saveState', 'statusKind', 'statusText',
-        'stopAudio', 'sunPos', 'track', 'whoami', 'zoneText'],
+        'spacedLabels', 'stopAudio', 'sunPos', 'track', 'whoami', 'zoneText'],
       load: [],
       // The card, floating windows, full screen and the feed menu draw icons and close
       // with Escape; layers load and GIBS pictures are asked at an instant of the clock.
@@ -52,15 +52,15 @@
     'js/flat-view.js': {
       provides: ['flat'],
       load: ['azimuthalEquidistant', 'flatGesture', 'mapPage'],
-      call: ['EH', 'EW', 'HOSTS', 'LAYERS', 'canvas', 'card', 'flatReduced', 'gibs', 'img', 'mercToEqui', 'myLocation'],
+      call: ['EH', 'EW', 'HOSTS', 'LAYERS', 'byId', 'canvas', 'flatReduced', 'gibs', 'img', 'mercToEqui', 'myLocation', 'spacedLabels'],
       optional: ['share']
     },
-    'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: [] },
+    'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: ['spacedLabels'] },
     'js/globe-pictures.js': { provides: ['disposeSphere', 'pictureSphere'], load: [], call: [] },
     'js/globe-view.js': {
       provides: ['globe'],
       load: ['LAYERS', 'globeMarkers', 'mapPage'],
-      call: ['HOSTS', 'card', 'disposeSphere', 'esc', 'myLocation', 'pictureSphere', 'share']
+      call: ['HOSTS', 'byId', 'disposeSphere', 'esc', 'myLocation', 'pictureSphere', 'share']
     },
     'js/feeds.js': { provides: [], load: ['$', 'esc', 'float', 'fullscreen', 'icon', 'recorder'], call: [] },
     'js/country-of.js': { provides: ['countryOf'], load: [], call: [] },

@@ -207,3 +207,17 @@ describe('satellite layers', () => {
     assert.strictEqual(all.missing, undefined);
   });
 });
+
+describe('names beside satellites', () => {
+  it('names each dot in order, leaving out a dot within 16 px of one named and dots without a name, at most 40', () => {
+    const cases = [
+      ['one', [[10, 10, 'ISS', 10]], ['ISS']],
+      // A craft docked at the station stands on the same spot; the first named keeps its place.
+      ['docked', [[10, 10, 'ISS', 10], [12, 14, 'SOYUZ', 10], [10, 27, 'FAR ENOUGH', 10]], ['ISS', 'FAR ENOUGH']],
+      ['apart on one axis', [[0, 0, 'A', 6], [16, 0, 'B', 6], [0, 16, 'C', 6], [15.9, 15.9, 'D', 6]], ['A', 'B', 'C']],
+      ['no name', [[0, 0, '', 6], [2, 2, 'named', 6]], ['named']],
+      ['many', Array.from({ length: 60 }, (_, i) => [i * 20, 0, 'S' + i, 6]), Array.from({ length: 40 }, (_, i) => 'S' + i)],
+    ];
+    for (const [what, placed, want] of cases) assert.deepStrictEqual(VT.spacedLabels(placed).map((p) => p[2]), want, what);
+  });
+});

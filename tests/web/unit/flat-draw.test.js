@@ -108,9 +108,12 @@ describe('flat map graticule and land', () => {
 });
 
 describe('flat map markers', () => {
-  it('sizes markers by the radius rule', () => {
-    const cases = [[undefined, 1, 1.6], [0.3, 1, 1.6], [1, 1, 5], [1, 4, 10], [1, 4.84, 11], [1, 100, 11], [0.1, 400, 1.6], [2, 0.6, 10 * Math.sqrt(0.6)]];
-    for (const [size, k, r] of cases) assert.ok(Math.abs(flat.markerRadius(size, k) - r) < 1e-9, `${size} at ${k}`);
+  it('sizes markers by the radius rule, satellites never smaller than a findable dot', () => {
+    const sat = { satrec: {} };
+    const cases = [[{}, 1, 1.6], [{ size: 0.3 }, 1, 1.6], [{ size: 1 }, 1, 5], [{ size: 1 }, 4, 10], [{ size: 1 }, 4.84, 11],
+      [{ size: 1 }, 100, 11], [{ size: 0.1 }, 400, 1.6], [{ size: 2 }, 0.6, 10 * Math.sqrt(0.6)],
+      [{ ...sat, size: 0.3 }, 1, 3], [{ ...sat, size: 0.3 }, 0.6, 3], [{ ...sat, size: 1 }, 4, 10]];
+    for (const [d, k, r] of cases) assert.ok(Math.abs(flat.markerRadius(d, k) - r) < 1e-9, `${JSON.stringify(d)} at ${k}`);
   });
 
   it('places only drawable records within 10 pixels of the view, layer by layer', () => {

@@ -32,6 +32,14 @@ function viewFrom(lat, lng, altitude, w, h) {
   return { cam, view: { m, cam: cam.position.toArray(), w, h, R, focal } };
 }
 
+// A dot layer as the marker layer holds it: positions at the records' heights, px across.
+function dotsOf(list, px) {
+  const pos = new Float32Array(list.length * 3);
+  const shown = new Uint8Array(list.length);
+  list.forEach((d, i) => { shown[i] = markers.dotPosition(pos, i * 3, d, R) ? 1 : 0; });
+  return { list, pos, px, shown, count: list.length };
+}
+
 function layerOf(list) {
   const te = new Float32Array(list.length * 16);
   const shown = new Uint8Array(list.length);
@@ -107,5 +115,46 @@ describe('globe marker layer', () => {
     assert.strictEqual(markers.nearest(layers, view, edge[0], edge[1]).name, 'wide');
     const out = screenOf(cam, w, h, 5, -60, 0.004);
     assert.strictEqual(markers.nearest(layers, view, out[0], out[1]), null);
+  });
+
+  it('places a dot at the record\'s height, where the globe puts that height, and nothing for a lost record', () => {
+    for (const d of [{ lat: 38, lng: -40, alt: 0.74 }, { lat: -51.6, lng: 170, alt: 0.066 }, { lat: 90, lng: 0, alt: 1.1 }, { lat: 0, lng: 180 }]) {
+      const pos = new Float32Array(3);
+      assert.strictEqual(markers.dotPosition(pos, 0, d, R), true);
+      const phi = (90 - d.lat) * Math.PI / 180, theta = (90 - d.lng) * Math.PI / 180, r = R * (1 + (d.alt || 0));
+      const want = [r * Math.sin(phi) * Math.cos(theta), r * Math.cos(phi), r * Math.sin(phi) * Math.sin(theta)];
+      for (let k = 0; k < 3; k++) assert.ok(Math.abs(pos[k] - want[k]) < 1e-3, `${JSON.stringify(d)} axis ${k}`);
+    }
+    for (const d of [{ lat: NaN, lng: 0, alt: 0.5 }, { lat: 0, lng: Infinity }, { lat: '12', lng: 3 }]) {
+      const pos = new Float32Array(3).fill(7);
+      assert.strictEqual(markers.dotPosition(pos, 0, d, R), false, JSON.stringify(d));
+      assert.deepStrictEqual([...pos], [0, 0, 0], JSON.stringify(d));
+    }
+  });
+
+  it('picks the nearest dot within its drawn radius or six pixels, high satellites before the ground behind them', () => {
+    const w = 1000, h = 800;
+    const { cam, view } = viewFrom(0, 20, 2, w, h);
+    const gps = { lat: 0, lng: 0, alt: 0.74, name: 'gps' };
+    const low = { lat: 3, lng: 0, alt: 0.066, name: 'low' };
+    const hidden = { lat: 0, lng: 180, alt: 0.066, name: 'behind the globe' };
+    const ground = { lat: 0, lng: 0, name: 'ground' };
+    const layers = [dotsOf([gps, low, hidden, { lat: NaN, lng: 0, name: 'lost' }], 6), layerOf([ground])];
+    const [gx, gy] = screenOf(cam, w, h, 0, 0, 0.74);
+    const [lx, ly] = screenOf(cam, w, h, 3, 0, 0.066);
+    const [fx, fy] = screenOf(cam, w, h, 0, 0, 0.004);
+    const cases = [
+      [[gx, gy], 'gps'], [[gx + 5.5, gy], 'gps'], [[gx, gy - 7], null],
+      [[lx, ly + 2], 'low'], [[fx, fy], 'ground'],
+    ];
+    for (const [[px, py], want] of cases) {
+      const got = markers.nearest(layers, view, px, py);
+      assert.strictEqual(got ? got.name : null, want, `at ${px.toFixed(1)}, ${py.toFixed(1)}`);
+    }
+    // A large dot is hit across its drawn radius.
+    assert.strictEqual(markers.nearest([dotsOf([gps], 22)], view, gx + 10, gy).name, 'gps');
+    // The dot behind the globe projects onto the disc, and is not picked there.
+    const [hx, hy] = screenOf(cam, w, h, 0, 180, 0.066);
+    assert.strictEqual(markers.nearest([dotsOf([hidden], 6)], view, hx, hy), null);
   });
 });
