@@ -221,7 +221,8 @@ describe('phone traps', () => {
       await shot(page, 'phone-bells-card.png');
       // The map under it answers taps while the card stays open (once the zoom to the
       // tower has run: Leaflet takes no zoom during one).
-      await page.waitForFunction(() => !document.getElementById('bmap').classList.contains('leaflet-zoom-anim'));
+      // (Leaflet drops a zoom asked for while one is animating; the class is on its map pane.)
+      await page.waitForFunction(() => !document.querySelector('#bmap .leaflet-map-pane').classList.contains('leaflet-zoom-anim'));
       await page.tap('.leaflet-control-zoom-out');
       await page.waitForFunction(() => VT.atlas.page.map.getZoom() === 15);
       await page.tap('#blive');
