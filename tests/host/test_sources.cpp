@@ -314,7 +314,7 @@ TEST(Sets, ExactMembersOnly) {
 TEST(Target, RowsOfOneServiceShareItsName) {
     // Budgets and holds after a 429 go by the service, so RainViewer's index and tiles count together.
     vt::UpstreamBases b = vt::UpstreamBases::all("http://up.test");
-    auto now = std::chrono::system_clock::now();
+    const std::chrono::system_clock::time_point now{std::chrono::seconds(1766318400)};  // 21 Dec 2025 12:00 UTC
     struct Case { const char* query; std::string_view service; };
     for (auto [query, service] : std::vector<Case>{
              {"k=rvmaps", "rainviewer"}, {"k=rvtile&path=/v2/radar/a&size=512&z=2&x=0&y=0", "rainviewer"},
