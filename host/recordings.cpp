@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -103,6 +104,25 @@ sqlite3* open_connection(const std::string& file, int flags) {
 
 std::string error_of(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
+// The file as an SQLite URI that opens it read only, unchanging:
+// "file:/C:/x/recordings.db?immutable=1" on Windows, "file:/x/..." elsewhere.
+std::string immutable_uri(const std::string& file) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "file:";
+    if (file.size() > 1 && file[1] == ':') out += '/';
+    for (unsigned char c : file) {
+        if (c == '\\') c = '/';
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == ':') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + "?immutable=1";
+}
+
 // What a connection that opened finds in the file.
 enum class Found { ours, empty, foreign, unreadable };
 
@@ -193,7 +213,10 @@ Recordings::Recordings(std::string file, StoreBounds bounds, WallTime now) : fil
             return;
         }
     }
-    bool writable = writer_ && (found == Found::ours || (found == Found::empty && make_layout(writer_)));
+    // A file the system lets us read only is opened that way without a word: not a store to write.
+    bool writable = writer_ && sqlite3_db_readonly(writer_, "main") == 0 &&
+                    (found == Found::ours || (found == Found::empty && make_layout(writer_)));
+    if (writer_ && sqlite3_db_readonly(writer_, "main") == 1) problem_ = "attempt to write a readonly database";
     // WAL: readers and the one writer do not wait for each other, and a
     // killed process loses nothing committed. NORMAL: no flush per commit.
     if (writable) {
@@ -207,11 +230,13 @@ Recordings::Recordings(std::string file, StoreBounds bounds, WallTime now) : fil
         prune(now);
         return;
     }
-    problem_ = error_of(writer_);
+    if (problem_.empty()) problem_ = error_of(writer_);
     sqlite3_close(writer_);
     writer_ = nullptr;
-    // A folder that cannot be written: what is there can still be read.
-    reader_ = open_connection(file_, SQLITE_OPEN_READONLY);
+    // A folder that cannot be written: what is there can still be read. A WAL
+    // file read only needs its shared-memory file beside it, which cannot be
+    // made here; nothing can change the file either, so it is read as immutable.
+    reader_ = open_connection(immutable_uri(file_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     if (reader_ && examine(reader_, code) == Found::ours) {
         state_ = StoreState::read_only;
     } else {
