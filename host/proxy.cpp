@@ -119,10 +119,18 @@ Landing fetch_and_store(Upstream& up, const Target& t, bool have_copy) {
     return out;
 }
 
+// Since when the address has recordings, for the pages' status lines and time bar.
+void since_header(Response& res, std::optional<WallTime> since) {
+    if (since)
+        res.set(recorded_since_field,
+                std::to_string(std::chrono::floor<std::chrono::seconds>(*since).time_since_epoch().count()));
+}
+
 // A recorded answer for `at`: its bytes, dated when they were fetched.
-void answer_recorded(Response& res, const std::shared_ptr<const entry>& e) {
+void answer_recorded(Response& res, const std::shared_ptr<const entry>& e, std::optional<WallTime> since) {
     answer(res, e);
     res.set(http::field::date, http_date(e->fetched));
+    since_header(res, since);
 }
 
 // The newest recording fetched at or before `at`, else 404; read from the
@@ -130,15 +138,17 @@ void answer_recorded(Response& res, const std::shared_ptr<const entry>& e) {
 void answer_history(Response& res, const Target& t, std::int64_t at, const Upstream& up) {
     const WallTime instant{std::chrono::seconds(at)};
     auto r = up.recorder.at_or_before(t.address, instant);
+    auto since = up.recorder.earliest(t.address);
     if (!r) {
         standard_error_reply(res, http::status::not_found, no_recording);
         make_inert(res);
+        since_header(res, since);
         return;
     }
     auto e = as_entry(*r, up.clocks.mono(), up.clocks.wall());
     // Renewed since `at`: the bytes stood at their first fetch, which lies before it.
     if (r->renewed > instant) e->fetched = r->fetched;
-    answer_recorded(res, e);
+    answer_recorded(res, e, since);
 }
 
 // After a restart (or once the cache let it go), the newest recording of the
@@ -191,12 +201,12 @@ void answer_landing(Response& res, const Landing& l, const Target& t, const Upst
 // Steps 1 and 2: a refused query, or a fresh entry.
 std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Response& res, Upstream& up) {
     const Query q = parse_query(raw_query);
-    Target t = target(q, up.settings.upstream, up.clocks.wall());
     std::optional<std::int64_t> at;
-    if (!t.address.empty() && q.contains("at")) {
-        at = history_instant(q, up);
-        if (!at) t.address.clear();
-    }
+    if (q.contains("at")) at = history_instant(q, up);
+    // The address as it was built at the instant asked for (the iris row's date).
+    Target t = q.contains("at") && !at ? Target{}
+                                       : target(q, up.settings.upstream,
+                                                at ? WallTime(std::chrono::seconds(*at)) : up.clocks.wall());
     if (t.address.empty()) {
         // Refused queries touch neither the cache nor the network.
         standard_error_reply(res, http::status::bad_request, "bad request");
@@ -206,9 +216,10 @@ std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Respons
     auto e = up.cache.find(t.address);
     if (at) {
         // The copy in memory is the newest recording there is: when it was
-        // fetched by `at`, it is the answer, and the disk is not needed.
+        // fetched by `at`, it is the answer, and the disk is not needed (nor
+        // asked since when there are recordings).
         if (e && e->fetched <= WallTime(std::chrono::seconds(*at))) {
-            answer_recorded(res, e);
+            answer_recorded(res, e, std::nullopt);
             return std::nullopt;
         }
         return ProxyMiss{std::move(t), nullptr, at};

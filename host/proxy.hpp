@@ -10,7 +10,9 @@
 // every answer fetched is recorded. With `at=<Unix seconds>` (at most the
 // history limit back, not in the future) the answer is the newest recording
 // fetched at or before that instant, its Date the fetch time; 404 when there
-// is none; upstream is never asked and nothing is added to the cache.
+// is none; upstream is never asked and nothing is added to the cache. Both
+// say in X-Recorded-Since (Unix seconds) since when the address has
+// recordings, when it has any.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,8 @@
 #include "upstream.hpp"
 
 namespace vt {
+
+inline constexpr std::string_view recorded_since_field = "X-Recorded-Since";
 
 // A query the cache could not answer, as decided once: its target, the
 // copy found (stale; null when there was none), and the instant asked for

@@ -132,4 +132,8 @@ std::optional<Recording> Recorder::at_or_before(const std::string& address, Wall
     return store_ ? store_->at_or_before(address, t) : std::nullopt;
 }
 
+std::optional<WallTime> Recorder::earliest(const std::string& address) const {
+    return store_ ? store_->earliest(address) : std::nullopt;
+}
+
 }  // namespace vt

@@ -53,6 +53,7 @@ public:
 
     std::optional<Recording> newest(const std::string& address) const;
     std::optional<Recording> at_or_before(const std::string& address, WallTime t) const;
+    std::optional<WallTime> earliest(const std::string& address) const;
     const Recordings* store() const { return store_.get(); }
 
 private:

@@ -329,6 +329,15 @@ std::optional<Recording> Recordings::at_or_before(const std::string& address, Wa
     return row_of(s);
 }
 
+std::optional<WallTime> Recordings::earliest(const std::string& address) const {
+    std::lock_guard<std::mutex> g(read_lock_);
+    if (!reader_) return std::nullopt;
+    Statement s(reader_, "SELECT fetched FROM recording WHERE address=?1 ORDER BY fetched LIMIT 1");
+    s.bind(1, address);
+    if (s.step() != SQLITE_ROW) return std::nullopt;
+    return from_unix_ms(s.integer(0));
+}
+
 std::int64_t Recordings::rows() const {
     std::lock_guard<std::mutex> g(read_lock_);
     return reader_ ? scalar(reader_, "SELECT count(*) FROM recording").value_or(0) : 0;

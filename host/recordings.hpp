@@ -83,6 +83,8 @@ public:
     std::optional<Recording> newest(const std::string& address) const;
     // The newest row of `address` first fetched at or before `t`.
     std::optional<Recording> at_or_before(const std::string& address, WallTime t) const;
+    // When `address` was first fetched among the rows kept, or nothing.
+    std::optional<WallTime> earliest(const std::string& address) const;
     std::int64_t rows() const;
     // Bytes of the file's pages that hold data (the bound counts these).
     std::int64_t used_bytes() const;

@@ -150,13 +150,14 @@ TEST_F(Recorded, AtAnswersTheNewestRecordingAtOrBeforeTheInstantAndNeverAsksTheS
         unsigned status;
         std::string body;       // "" for an answer without a recording
         long long date = 0;     // the Date of a recorded answer
+        bool from_store = false;  // said since when there are recordings
     };
     const std::string none = "Nothing was recorded from this source at or before that time.\n";
     const std::vector<Case> cases = {
-        {std::to_string(t0 - 1), 404, none},
-        {std::to_string(t0), 200, v0, t0},
-        {std::to_string(t0 + 300), 200, v0, t0},
-        {std::to_string(t1 - 1), 200, v0, t0},
+        {std::to_string(t0 - 1), 404, none, 0, true},
+        {std::to_string(t0), 200, v0, t0, true},
+        {std::to_string(t0 + 300), 200, v0, t0, true},
+        {std::to_string(t1 - 1), 200, v0, t0, true},
         {std::to_string(t1), 200, v1, t1},
         {std::to_string(now), 200, v1, t1},
         {std::to_string(now + 1), 400, "bad request\n"},            // the future
@@ -164,7 +165,7 @@ TEST_F(Recorded, AtAnswersTheNewestRecordingAtOrBeforeTheInstantAndNeverAsksTheS
         {"", 400, "bad request\n"},
         {"yesterday", 400, "bad request\n"},
     };
-    auto check = [&](const char* run) {
+    auto check = [&](const char* run, bool store_only) {
         const std::size_t held = host.up->cache.size();
         const int asked = host.fetcher->calls();
         for (const Case& c : cases) {
@@ -175,19 +176,39 @@ TEST_F(Recorded, AtAnswersTheNewestRecordingAtOrBeforeTheInstantAndNeverAsksTheS
                 EXPECT_EQ(header(r, vt::http::field::date),
                           vt::http_date(std::chrono::system_clock::time_point(std::chrono::seconds(c.date))))
                     << run << " at=" << c.at;
+            if (c.status != 400 && (c.from_store || store_only))
+                EXPECT_EQ(header(r, "X-Recorded-Since"), std::to_string(t0)) << run << " at=" << c.at;
         }
         EXPECT_EQ(host.fetcher->calls(), asked) << run << ": at never asks the source";
         EXPECT_EQ(host.up->cache.size(), held) << run << ": at adds nothing to the cache";
     };
-    check("with the newest in memory");
+    check("with the newest in memory", false);
     host.stop();
     host.start();
-    check("after a restart, from the recordings alone");
+    check("after a restart, from the recordings alone", true);
 
     // A key never fetched has no past, and asking for it fetches nothing.
     vt::Response never = host.ask("/vantorel/proxy.php?k=usgs&f=all_week&at=" + std::to_string(now));
     EXPECT_EQ(never.result_int(), 404);
+    EXPECT_EQ(header(never, "X-Recorded-Since"), "");
     EXPECT_EQ(host.fetcher->calls(), 0);
+}
+
+// The address at an instant is the one built then: the iris row carries the
+// UTC date, so yesterday's recording is found by an instant of yesterday.
+TEST_F(Recorded, AtFindsTheAddressAsItWasBuiltAtTheInstant) {
+    host.start();
+    const std::string iris = "/vantorel/proxy.php?k=iris";
+    const long long yesterday = *host.time.wall_s;
+    ASSERT_EQ(host.ask(iris).result_int(), 200);
+    const std::string recorded = host.fetcher->current(host.address_of(iris));
+    *host.time.wall_s += 86400;
+    host.time.advance(std::chrono::hours(24));
+    host.up->recorder.flush();
+    vt::Response then = host.ask(iris + "&at=" + std::to_string(yesterday + 60));
+    EXPECT_EQ(then.result_int(), 200);
+    EXPECT_TRUE(body(then) == recorded);
+    EXPECT_EQ(host.ask(iris + "&at=" + std::to_string(*host.time.wall_s)).result_int(), 404) << "today's address";
 }
 
 TEST_F(Recorded, AnAnswerTooLargeForTheCacheIsNotRecorded) {
