@@ -1,6 +1,6 @@
 // The Windows program keeps its recordings in %LocalAppData%\Vantorel: what
-// it fetched answers after a restart with its sources down, with its age, and
-// `at` finds it.
+// it fetched answers after a restart with its sources down, with its age
+// (fresh ones as hits, the source not asked), and `at` finds it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,6 +53,7 @@ TEST(WineRecordings, TheStoreInLocalAppDataAnswersAfterARestartWithTheSourcesDow
     }
     EXPECT_TRUE(fs::exists(local / "Vantorel" / "recordings.db"));
 
+    fixture.control("/__ctl/reset");
     fixture.control("/__ctl/mode?status=503");
     Program second(wine.exe("vantorel-wine.exe"), env, wine.root / "recordings" / "second.log");
     ASSERT_TRUE(vt::wine::wait_serving(port)) << "vantorel-wine.exe did not answer /ping after the restart";
@@ -63,7 +64,9 @@ TEST(WineRecordings, TheStoreInLocalAppDataAnswersAfterARestartWithTheSourcesDow
     auto b = get(quakes);
     EXPECT_EQ(b.status, 200u);
     EXPECT_TRUE(b.body == quakes_body);
-    EXPECT_NE(b.header("Cache-Status").find("fwd=stale"), std::string::npos) << b.header("Cache-Status");
+    // Still fresh by its fetch time (90 s for the quakes): a hit, and the source was not asked.
+    EXPECT_EQ(b.header("Cache-Status").rfind("vantorel; hit; ttl=", 0), 0u) << b.header("Cache-Status");
+    EXPECT_EQ(fixture.count("/earthquakes/feed/v1.0/summary/all_day.geojson"), 0);
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
     auto past = get(kp + "&at=" + std::to_string(now));
