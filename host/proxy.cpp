@@ -133,12 +133,18 @@ void answer_recorded(Response& res, const std::shared_ptr<const entry>& e, std::
     since_header(res, since);
 }
 
-// The newest recording fetched at or before `at`, else 404; read from the
-// store on this (worker) thread.
-void answer_history(Response& res, const Target& t, std::int64_t at, const Upstream& up) {
+// The newest recording fetched at or before `at`, else 404, read from the
+// store on this (worker) thread. The copy in memory is the newest fetch of
+// all: it answers when it was fetched by then and the store holds nothing as
+// new (its recording may still be on the way to the disk).
+void answer_history(Response& res, const Target& t, std::int64_t at, const std::shared_ptr<const entry>& copy,
+                    const Upstream& up) {
     const WallTime instant{std::chrono::seconds(at)};
     auto r = up.recorder.at_or_before(t.address, instant);
     auto since = up.recorder.earliest(t.address);
+    if (copy && (!since || copy->fetched < *since)) since = copy->fetched;
+    if (copy && copy->fetched <= instant && (!r || copy->fetched >= r->fetched))
+        return answer_recorded(res, copy, since);
     if (!r) {
         standard_error_reply(res, http::status::not_found, no_recording);
         make_inert(res);
@@ -214,16 +220,8 @@ std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Respons
         return std::nullopt;
     }
     auto e = up.cache.find(t.address);
-    if (at) {
-        // The copy in memory is the newest recording there is: when it was
-        // fetched by `at`, it is the answer, and the disk is not needed (nor
-        // asked since when there are recordings).
-        if (e && e->fetched <= WallTime(std::chrono::seconds(*at))) {
-            answer_recorded(res, e, std::nullopt);
-            return std::nullopt;
-        }
-        return ProxyMiss{std::move(t), nullptr, at};
-    }
+    // The past is read from the store, on a worker; the copy in memory goes along.
+    if (at) return ProxyMiss{std::move(t), std::move(e), at};
     if (e && is_fresh(*e, t, up)) {
         answer_copy(res, e, t, up);
         return std::nullopt;
@@ -235,7 +233,7 @@ void proxy_fetch(ProxyMiss miss, Upstream& up, Answer done) {
     const Target& t = miss.target;
     if (miss.at) {
         Response res;
-        answer_history(res, t, *miss.at, up);
+        answer_history(res, t, *miss.at, miss.copy, up);
         return done(std::move(res));
     }
     // Nothing in memory: what was recorded, a hit while still fresh.

@@ -30,8 +30,8 @@ namespace vt {
 inline constexpr std::string_view recorded_since_field = "X-Recorded-Since";
 
 // A query the cache could not answer, as decided once: its target, the
-// copy found (stale; null when there was none), and the instant asked for
-// with `at` (the recordings answer it, never the source).
+// copy found (stale, or with `at` whatever its age; null when there was none),
+// and the instant asked for with `at` (the recordings answer it, never the source).
 struct ProxyMiss {
     Target target;
     std::shared_ptr<const entry> copy;

@@ -89,9 +89,11 @@ std::optional<std::int64_t> scalar(sqlite3* db, const char* sql) {
     return s.integer(0);
 }
 
-sqlite3* open_connection(const std::string& file, int flags) {
+// A connection to the file, or null with why it could not be opened in `why`.
+sqlite3* open_connection(const std::string& file, int flags, std::string* why = nullptr) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (why) *why = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         return nullptr;
     }
@@ -187,7 +189,8 @@ std::string moved_aside_name(const std::string& file, WallTime now) {
 
 Recordings::Recordings(std::string file, StoreBounds bounds, WallTime now) : file_(std::move(file)), bounds_(bounds) {
     const int rw = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    writer_ = open_connection(file_, rw);
+    std::string why;
+    writer_ = open_connection(file_, rw, &why);
     int code = SQLITE_OK;
     Found found = writer_ ? examine(writer_, code) : Found::unreadable;
     if (found == Found::foreign) {
@@ -206,7 +209,7 @@ Recordings::Recordings(std::string file, StoreBounds bounds, WallTime now) : fil
                 if (fs::exists(utf8_path(file_ + part), ignored))
                     fs::rename(utf8_path(file_ + part), utf8_path(aside + part), ignored);
             }
-            writer_ = open_connection(file_, rw);
+            writer_ = open_connection(file_, rw, &why);
             found = writer_ ? examine(writer_, code) : Found::unreadable;
         } else {
             problem_ = "the damaged file could not be moved aside: " + ec.message();
@@ -230,7 +233,7 @@ Recordings::Recordings(std::string file, StoreBounds bounds, WallTime now) : fil
         prune(now);
         return;
     }
-    if (problem_.empty()) problem_ = error_of(writer_);
+    if (problem_.empty()) problem_ = writer_ ? error_of(writer_) : why;
     sqlite3_close(writer_);
     writer_ = nullptr;
     // A folder that cannot be written: what is there can still be read. A WAL

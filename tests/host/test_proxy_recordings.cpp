@@ -150,14 +150,13 @@ TEST_F(Recorded, AtAnswersTheNewestRecordingAtOrBeforeTheInstantAndNeverAsksTheS
         unsigned status;
         std::string body;       // "" for an answer without a recording
         long long date = 0;     // the Date of a recorded answer
-        bool from_store = false;  // said since when there are recordings
     };
     const std::string none = "Nothing was recorded from this source at or before that time.\n";
     const std::vector<Case> cases = {
-        {std::to_string(t0 - 1), 404, none, 0, true},
-        {std::to_string(t0), 200, v0, t0, true},
-        {std::to_string(t0 + 300), 200, v0, t0, true},
-        {std::to_string(t1 - 1), 200, v0, t0, true},
+        {std::to_string(t0 - 1), 404, none},
+        {std::to_string(t0), 200, v0, t0},
+        {std::to_string(t0 + 300), 200, v0, t0},
+        {std::to_string(t1 - 1), 200, v0, t0},
         {std::to_string(t1), 200, v1, t1},
         {std::to_string(now), 200, v1, t1},
         {std::to_string(now + 1), 400, "bad request\n"},            // the future
@@ -165,7 +164,7 @@ TEST_F(Recorded, AtAnswersTheNewestRecordingAtOrBeforeTheInstantAndNeverAsksTheS
         {"", 400, "bad request\n"},
         {"yesterday", 400, "bad request\n"},
     };
-    auto check = [&](const char* run, bool store_only) {
+    auto check = [&](const char* run) {
         const std::size_t held = host.up->cache.size();
         const int asked = host.fetcher->calls();
         for (const Case& c : cases) {
@@ -176,16 +175,16 @@ TEST_F(Recorded, AtAnswersTheNewestRecordingAtOrBeforeTheInstantAndNeverAsksTheS
                 EXPECT_EQ(header(r, vt::http::field::date),
                           vt::http_date(std::chrono::system_clock::time_point(std::chrono::seconds(c.date))))
                     << run << " at=" << c.at;
-            if (c.status != 400 && (c.from_store || store_only))
+            if (c.status != 400)
                 EXPECT_EQ(header(r, "X-Recorded-Since"), std::to_string(t0)) << run << " at=" << c.at;
         }
         EXPECT_EQ(host.fetcher->calls(), asked) << run << ": at never asks the source";
         EXPECT_EQ(host.up->cache.size(), held) << run << ": at adds nothing to the cache";
     };
-    check("with the newest in memory", false);
+    check("with the newest in memory");
     host.stop();
     host.start();
-    check("after a restart, from the recordings alone", true);
+    check("after a restart, from the recordings alone");
 
     // A key never fetched has no past, and asking for it fetches nothing.
     vt::Response never = host.ask("/vantorel/proxy.php?k=usgs&f=all_week&at=" + std::to_string(now));

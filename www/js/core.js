@@ -208,8 +208,9 @@
   // so that play asks nothing once loaded. The result carries `recorded` (its
   // fetch time, the answer's Date) and `since` (X-Recorded-Since: since when
   // the host has recordings of it; null when it does not say). In the app a
-  // 404 is no recording by then, said as a hint; elsewhere (the maker's site,
-  // whose server may not answer `at`) a 400 or 404 fails with kind 'nowonly'.
+  // 404 is no recording by then, said as a hint and kept too (the past does
+  // not change); elsewhere (the maker's site, whose server may not answer
+  // `at`) a 400 or 404 fails with kind 'nowonly'.
   function recording(key, params, type, read, at) {
     var query = {};
     Object.keys(params || {}).forEach(function (name) { query[name] = params[name]; });
@@ -221,7 +222,7 @@
       return within(HEAD_LIMIT_MS, head.then(null, function (e) { throw marked(e, 'network'); })).then(function (res) {
         var h = res.headers && res.headers.get ? res.headers : { get: function () { return null; } };
         var since = Number(h.get('X-Recorded-Since')) * 1000 || null;
-        if (res.status === 404 && inApp()) throw fault(VT.clock.noRecording(at, since, Date.now()), 'hint', 404);
+        if (res.status === 404 && inApp()) return { noRecording: VT.clock.noRecording(at, since, Date.now()) };
         if (res.status === 400 || res.status === 404) throw fault('HTTP ' + res.status, 'nowonly', res.status);
         if (res.status < 200 || res.status > 299) throw fault('HTTP ' + res.status, 'status', res.status);
         var date = Date.parse(h.get('Date') || '');
@@ -230,6 +231,9 @@
           return result;
         });
       });
+    }).then(function (result) {
+      if (result && result.noRecording) throw fault(result.noRecording, 'hint', 404);
+      return result;
     });
   }
   _.recording = recording;
@@ -1897,8 +1901,9 @@
     var dueAt = {};   // per layer: when its refresh timer fires (ms)
     var tick = null;
     // What other parts of the page follow: 'change' (a layer switched or its
-    // opacity set by the user) and 'travel' (the clock moved; given the instant).
-    var listeners = { change: [], travel: [] };
+    // opacity set by the user), 'travel' (the clock moved; given the instant) and
+    // 'recorded' (a layer shown from the host's recordings said since when they reach).
+    var listeners = { change: [], travel: [], recorded: [] };
 
     function emit(name, value) {
       listeners[name].forEach(function (fn) { fn(value); });

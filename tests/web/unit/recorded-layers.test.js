@@ -79,13 +79,16 @@ describe('layers without a past at an instant', () => {
       ['nothing recorded at all', {}, 'no recording at 14:20'],
     ];
     for (const [label, headers, want] of cases) {
-      const { w } = page({ url: APP, answer: () => ({ status: 404, body: 'Nothing was recorded.\n', headers }) });
+      const { w, asked } = page({ url: APP, answer: () => ({ status: 404, body: 'Nothing was recorded.\n', headers }) });
       const t0 = at('2026-12-21T14:20Z');
-      await assert.rejects(w.VT.byId.kiwi.load({ at: t0 }), (err) => {
-        assert.strictEqual(err.kind, 'hint', label);
-        assert.strictEqual(err.message, want, label);
-        return true;
-      });
+      for (const round of ['first', 'again']) {
+        await assert.rejects(w.VT.byId.kiwi.load({ at: t0 }), (err) => {
+          assert.strictEqual(err.kind, 'hint', `${label}, ${round}`);
+          assert.strictEqual(err.message, want, `${label}, ${round}`);
+          return true;
+        });
+      }
+      assert.strictEqual(asked.length, 1, `${label}: the past does not change, so it is asked once`);
     }
   });
 
