@@ -75,7 +75,9 @@ protected:
         fixture->control("/__ctl/reset");
         env["VT_NOOPEN"] = "1";
         // A data folder per start: no earlier start's recording answers for the source.
-        env["LocalAppData"] = vt::wine::windows_path(wine.root / "system-proxy" / std::to_string(++starts));
+        env["LocalAppData"] = vt::wine::windows_path(
+            wine.root / "system-proxy" /
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + std::to_string(++starts)));
         Program program(wine.exe(exe), env, wine.root / ("system-proxy-" + name + ".log"));
         if (!vt::wine::wait_serving(port)) return 0;
         auto r = vt::testing::get(port, "/vantorel/proxy.php?k=kp", "127.0.0.1:" + std::to_string(port));

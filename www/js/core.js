@@ -654,13 +654,13 @@
   }
   _.auroraGrid = auroraGrid;
 
-  function aurora() {
+  function aurora(instant) {
     return fetched(VT.HOSTS.swpc + '/json/ovation_aurora_latest.json', 'ovation', undefined, undefined, function (a) {
       var coords = (a && a.coordinates) || [];
       if (!Array.isArray(coords)) throw fault('aurora answer has no coordinates', 'format');
       var at = Date.parse((a && a['Forecast Time']) || '');
       return { canvas: gridCanvas(auroraGrid(coords), 360, 181), at: isFinite(at) ? at : null, forecast: true };
-    });
+    }, instant);
   }
   _.aurora = aurora;
 
@@ -1459,8 +1459,8 @@
         return new Promise(function (ok) { ok({ canvas: terminator(ctx && ctx.at), live: true }); });
       }, every: 300, op: 1,
       credit: 'computed from the Sun’s position' },
-    { id: 'aurora', g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)',
-      load: function () { return aurora(); }, every: 600, op: 0.9,
+    { id: 'aurora', g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)', recorded: true,
+      load: function (ctx) { return aurora(ctx && ctx.at); }, every: 600, op: 0.9,
       credit: 'NOAA Space Weather Prediction Center' },
     { id: 'goese', g: 'sat', kind: 'raster', name: 'GOES-East GeoColor (Americas)', follows: 'picture',
       load: gibsRow('GOES-East_ABI_GeoColor', false, 'image/jpeg', 10 * MINUTE_MS), every: 900, op: 1,
