@@ -24,6 +24,15 @@ const std::string host = "127.0.0.1:27833";
 
 vt::testing::Reply get(const std::string& target) { return vt::testing::get(port, target, host); }
 
+// The size of the store's write-ahead log, 0 while there is none. The program
+// writes the rows it records there first; the file is looked at only, never
+// opened by a second SQLite beside Wine's.
+std::uintmax_t journal_bytes(const fs::path& folder) {
+    std::error_code ec;
+    auto n = fs::file_size(folder / "recordings.db-wal", ec);
+    return ec ? 0 : n;
+}
+
 TEST(WineRecordings, TheStoreInLocalAppDataAnswersAfterARestartWithTheSourcesDown) {
     const Wine& wine = Wine::get();
     ASSERT_TRUE(wine.ok()) << wine.error;
@@ -45,10 +54,17 @@ TEST(WineRecordings, TheStoreInLocalAppDataAnswersAfterARestartWithTheSourcesDow
         ASSERT_EQ(b.status, 200u);
         kp_body = a.body;
         quakes_body = b.body;
-        // Written off the request path: give the recorder its moment, looking at the file.
-        for (int i = 0; i < 100 && !fs::exists(local / "Vantorel" / "recordings.db"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // Written off the request path: wait until the log holds both bodies and has stopped growing.
+        const fs::path data = local / "Vantorel";
+        const std::uintmax_t bodies = kp_body.size() + quakes_body.size();
+        std::uintmax_t seen = 0;
+        for (int i = 0; i < 300; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const std::uintmax_t now = journal_bytes(data);
+            if (now >= bodies && now == seen) break;
+            seen = now;
+        }
+        ASSERT_GE(journal_bytes(data), bodies) << "the answers were not recorded";
         wine.end_all();
     }
     EXPECT_TRUE(fs::exists(local / "Vantorel" / "recordings.db"));
