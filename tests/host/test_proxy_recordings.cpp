@@ -91,6 +91,28 @@ TEST_F(Recorded, ARecordingStillFreshAfterARestartIsAHitAndAStaleOneIsRefetched)
     EXPECT_EQ(host.fetcher->calls(host.address_of(adsb)), 1);
 }
 
+// A stale recording is the copy the stale rules use: a refetch that takes
+// longer than the stale wait gets the recording, marked stale with its age.
+TEST_F(Recorded, AStaleRecordingIsTheCopyAnsweredWhenTheRefetchOutlastsTheStaleWait) {
+    host.start();
+    const std::string kp = "/vantorel/proxy.php?k=kp";
+    ASSERT_EQ(host.ask(kp).result_int(), 200);
+    const std::string recorded = host.fetcher->current(host.address_of(kp));
+    host.stop();
+
+    host.time.advance(3h);
+    *host.time.wall_s += 3 * 3600;
+    host.settings.stale_wait_milliseconds = 1;  // the refetch below never lands in time
+    host.start();
+    host.fetcher->hold(true);
+    vt::Response r = host.ask(kp);
+    EXPECT_EQ(r.result_int(), 200);
+    EXPECT_TRUE(body(r) == recorded);
+    EXPECT_EQ(header(r, vt::http::field::age), "10800");
+    EXPECT_EQ(header(r, "Cache-Status"), "vantorel; fwd=stale; ttl=-10200");
+    host.fetcher->hold(false);  // the refetch still lands, after the answer
+}
+
 TEST_F(Recorded, ARefetchSendsTheValidatorsAndA304RenewsTheFetchTime) {
     host.start(/*validators=*/true);
     const std::string kp = "/vantorel/proxy.php?k=kp";

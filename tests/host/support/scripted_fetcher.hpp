@@ -5,6 +5,7 @@
 // every fetch, and counts the fetches of each address and what they sent.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,8 +21,9 @@ public:
     FetchResult fetch(const std::string& address) override { return fetch_if(address, {}); }
 
     FetchResult fetch_if(const std::string& address, const Validators& sent) override {
-        std::lock_guard<std::mutex> g(lock_);
+        std::unique_lock<std::mutex> g(lock_);
         ++calls_[address];
+        let_go_.wait(g, [this] { return !held_; });
         last_sent_[address] = sent;
         if (failing_) return {{}, {}, "status 503", 503};
         const int v = version_[address];
@@ -54,6 +56,14 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         ++version_[address];
     }
+    // While held, every fetch waits (the test lets it go before it ends).
+    void hold(bool held) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            held_ = held;
+        }
+        let_go_.notify_all();
+    }
     void fail(bool failing) {
         std::lock_guard<std::mutex> g(lock_);
         failing_ = failing;
@@ -82,6 +92,8 @@ private:
     std::mutex lock_;  // guards everything below
     std::map<std::string, int> version_, calls_;
     std::map<std::string, Validators> last_sent_;
+    std::condition_variable let_go_;
+    bool held_ = false;
     bool failing_ = false;
     std::size_t size_ = 0;
 };
