@@ -103,8 +103,11 @@ Landing download(Upstream& up, const fs::path& file, bool had_copy) {
     out.status = got.status;
     out.had_copy = had_copy;
     if (!got.ok() || static_cast<std::int64_t>(got.body.size()) < up.settings.bell_min_body_bytes) return out;
-    auto e = std::make_shared<entry>(entry{std::move(got.body), "application/json", up.clocks.mono()});
+    auto e = std::make_shared<entry>(entry{std::move(got.body), "application/json", up.clocks.mono(),
+                                           up.clocks.wall(), got.etag, got.last_modified});
     out.stored = replace_file(utf8_string(file), e->body) || up.cache.store(inventory_address(up), e);
+    // Recorded as every upstream answer is, unless too large for the cache.
+    if (e->body.size() <= up.cache.limit() / 4) up.recorder.record(inventory_address(up), e);
     out.got = std::move(e);
     return out;
 }

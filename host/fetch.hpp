@@ -22,8 +22,23 @@ struct FetchResult {
     int status = 0;  // the upstream's status when it answered one other than 200
     std::string retry_after{};  // that answer's Retry-After value as sent, or ""
     std::string location{};     // a hop's Location as sent, for the redirect policy; "" from a fetch
+    // The answer's validators as sent ("" when absent), of a 200 or a 304.
+    std::string etag{};
+    std::string last_modified{};
+    // A 304 to a conditional fetch: the copy the validators came from is
+    // still good; no body. Counts as success.
+    bool not_modified = false;
 
     bool ok() const { return error.empty(); }
+};
+
+// The validators of a copy at hand, sent as If-None-Match and
+// If-Modified-Since so that the source can answer 304 instead of the body.
+struct Validators {
+    std::string etag;
+    std::string last_modified;
+
+    bool any() const { return !etag.empty() || !last_modified.empty(); }
 };
 
 // The outbound client. One per process, shared by every request task;
@@ -33,6 +48,9 @@ public:
     virtual ~Fetcher() = default;
     // One GET, no retry. Blocks the calling thread until done or timed out.
     virtual FetchResult fetch(const std::string& address) = 0;
+    // The same, conditional on the validators of a copy at hand; a client
+    // that cannot send them fetches the whole answer.
+    virtual FetchResult fetch_if(const std::string& address, const Validators&) { return fetch(address); }
 };
 
 // Outgoing proxy servers, from HTTP_PROXY, HTTPS_PROXY and NO_PROXY (the

@@ -3,7 +3,7 @@
 // last-seen clock, build the gate, start the idle watchdog, put up the
 // notification-area icon (Windows), open the app window unless VT_NOOPEN is
 // set, and serve. Every other way out ends with status 0; nothing else is
-// printed or logged.
+// printed, but for the recorder's log lines on standard error (log.hpp).
 //
 // The host's threads, all made here or by what is made here:
 // - I/O threads (the Server): one io_context each, as many as the machine
@@ -26,13 +26,18 @@
 //   that waited for it, on this thread.
 // - Timer thread (Upstream::timers): answers the stale copy of a request
 //   whose refetch (or bell download) outlasts the stale wait.
+// - Recorder thread (Upstream::recorder, recorder.hpp): writes each answer
+//   a fetch stored, and each 304's renewal, to the recordings in the data
+//   folder, in the order they came; no request waits for it. The reads of
+//   the recordings (a miss with nothing in memory, an `at` request) run on
+//   the worker that carries the request, never on an I/O thread.
 // - The watchdog thread, the notification-area icon's thread (Windows), and
 //   a thread that reaps each app window started (Linux).
 // An answer from a worker, fetch or timer thread goes to the connection's own
 // I/O thread, which writes it (session.cpp); while a request is away, its
 // connection does nothing else. Shared between them: the settings and the
 // asset tree (read-only), the last-seen clock (atomic), and the response
-// cache, flights, budgets, holds and timers (each internally locked).
+// cache, recorder, flights, budgets, holds and timers (each internally locked).
 #include <cstdlib>
 
 #include "assets.hpp"

@@ -16,7 +16,20 @@ FetchResult failure(std::string error) {
     return out;
 }
 
+bool printable(std::string_view value) {
+    for (unsigned char c : value)
+        if (c < 0x20 || c == 0x7f) return false;
+    return !value.empty();
+}
+
 }  // namespace
+
+std::vector<std::string> condition_lines(const Validators& v) {
+    std::vector<std::string> out;
+    if (printable(v.etag)) out.push_back("If-None-Match: " + v.etag);
+    if (printable(v.last_modified)) out.push_back("If-Modified-Since: " + v.last_modified);
+    return out;
+}
 
 Outbound::Outbound(const Settings& s, std::unique_ptr<HopClient> client, Now now)
     : rule_(s),
@@ -25,7 +38,9 @@ Outbound::Outbound(const Settings& s, std::unique_ptr<HopClient> client, Now now
       client_(std::move(client)),
       now_(std::move(now)) {}
 
-FetchResult Outbound::fetch(const std::string& address) {
+FetchResult Outbound::fetch(const std::string& address) { return fetch_if(address, {}); }
+
+FetchResult Outbound::fetch_if(const std::string& address, const Validators& validators) {
     const auto deadline = now_() + timeout_;
     std::string current = address;
     for (std::int64_t hops = 0;; ++hops) {
@@ -36,8 +51,13 @@ FetchResult Outbound::fetch(const std::string& address) {
         Hop hop;
         hop.address = current;
         hop.deadline = deadline;
+        hop.validators = validators;
         if (std::string refused = route(current, *parts, hop); !refused.empty()) return failure(refused);
         FetchResult got = client_->hop(hop);
+        if (got.status == 304 && validators.any()) {
+            got.error.clear();
+            got.not_modified = true;
+        }
         if (!is_redirect(got.status) || got.location.empty()) {
             got.location.clear();
             return got;

@@ -43,6 +43,7 @@ struct Hop {
     // allows. Null through a proxy (the sockets go to the proxy).
     const AddressRule* connect_rule = nullptr;
     std::chrono::steady_clock::time_point deadline;  // of the whole exchange
+    Validators validators{};  // sent as If-None-Match / If-Modified-Since when set
 };
 
 // The platform's part: one GET to one server, no redirect followed.
@@ -59,11 +60,17 @@ public:
     virtual std::vector<Endpoint> resolve(std::string_view host, std::uint16_t port, bool ipv4_only) const {
         return resolve_host(host, port, ipv4_only);
     }
-    // One exchange. A 200 gives the body and Content-Type; any other status
-    // gives `status`, the error "status N", Retry-After and Location as
-    // sent; a failure on the way gives the error and what body had arrived.
+    // One exchange. A 200 gives the body, Content-Type, ETag and
+    // Last-Modified; any other status gives `status`, the error "status N",
+    // Retry-After, Location, ETag and Last-Modified as sent; a failure on the
+    // way gives the error and what body had arrived.
     virtual FetchResult hop(const Hop& hop) = 0;
 };
+
+// The request header lines ("If-None-Match: ...", "If-Modified-Since: ...")
+// that a hop sends for the validators; a value with a control character
+// (which would end the line early) is not sent.
+std::vector<std::string> condition_lines(const Validators& validators);
 
 // The Fetcher of every platform: the policy around the platform's hops.
 class Outbound final : public Fetcher {
@@ -73,6 +80,8 @@ public:
     Outbound(const Settings& settings, std::unique_ptr<HopClient> client, Now now = std::chrono::steady_clock::now);
 
     FetchResult fetch(const std::string& address) override;
+    // A 304 to validators sent is a success without a body (not_modified).
+    FetchResult fetch_if(const std::string& address, const Validators& validators) override;
 
 private:
     // The proxy of one hop and its check; "" when the hop may go, else why not.

@@ -5,6 +5,7 @@
 
 #include "answer_types.hpp"
 #include "cache_status.hpp"
+#include "http_date.hpp"
 #include "paths.hpp"
 #include "replies.hpp"
 #include "source_limits.hpp"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::string_view no_answer = "The source did not answer. Try again in a minute.";
 constexpr std::string_view busy_answer = "Too many fetches are under way. Try again in a few seconds.";
+constexpr std::string_view no_recording = "Nothing was recorded from this source at or before that time.";
 
 // The entry's bytes as they are stored; the body keeps the entry alive.
 void answer(Response& res, const std::shared_ptr<const entry>& e) {
@@ -83,22 +85,97 @@ Landing fetch_and_store(Upstream& up, const Target& t, bool have_copy) {
             return cached_landing(std::move(e));
         }
     }
-    FetchResult got = up.fetcher->fetch(t.address);
+    // With the validators of the copy at hand, the source may answer 304.
+    auto old = up.cache.find(t.address);
+    FetchResult got = up.fetcher->fetch_if(
+        t.address, old ? Validators{old->upstream_etag, old->upstream_last_modified} : Validators{});
     leave.place.reset();  // the request has ended
+    if (got.not_modified && !old) got.error = "status 304 without a copy";
     if (!got.ok()) {
         out.status = got.status;
         out.limited_until = answered(up, t.source, got);
         return out;
     }
-    auto e = std::make_shared<entry>();
-    e->body = std::move(got.body);
-    e->body.shrink_to_fit();  // kept for long: no room left over from reading it
-    e->typ = served_type(got.typ, t.types);
+    std::shared_ptr<entry> e;
+    if (got.not_modified) {
+        // The copy is still good: the same bytes, fetched now.
+        e = std::make_shared<entry>(*old);
+    } else {
+        e = std::make_shared<entry>();
+        e->body = std::move(got.body);
+        e->body.shrink_to_fit();  // kept for long: no room left over from reading it
+        e->typ = served_type(got.typ, t.types);
+    }
     e->at = up.clocks.mono();
-    out.had_copy = up.cache.find(t.address) != nullptr;
+    e->fetched = up.clocks.wall();
+    if (!got.not_modified || !got.etag.empty()) e->upstream_etag = got.etag;
+    if (!got.not_modified || !got.last_modified.empty()) e->upstream_last_modified = got.last_modified;
+    out.had_copy = old != nullptr || up.cache.find(t.address) != nullptr;
     out.stored = up.cache.store(t.address, e);
+    // An answer too large for the cache is not recorded either.
+    if (out.stored && got.not_modified) up.recorder.renew(t.address, e);
+    else if (out.stored) up.recorder.record(t.address, e);
     out.got = std::move(e);
     return out;
+}
+
+// Since when the address has recordings, for the pages' status lines and time bar.
+void since_header(Response& res, std::optional<WallTime> since) {
+    if (since)
+        res.set(recorded_since_field,
+                std::to_string(std::chrono::floor<std::chrono::seconds>(*since).time_since_epoch().count()));
+}
+
+// A recorded answer for `at`: its bytes, dated when they were fetched.
+void answer_recorded(Response& res, const std::shared_ptr<const entry>& e, std::optional<WallTime> since) {
+    answer(res, e);
+    res.set(http::field::date, http_date(e->fetched));
+    since_header(res, since);
+}
+
+// The newest recording fetched at or before `at`, else 404, read from the
+// store on this (worker) thread. The copy in memory is the newest fetch of
+// all: it answers when it was fetched by then and the store holds nothing as
+// new (its recording may still be on the way to the disk).
+void answer_history(Response& res, const Target& t, std::int64_t at, const std::shared_ptr<const entry>& copy,
+                    const Upstream& up) {
+    const WallTime instant{std::chrono::seconds(at)};
+    auto r = up.recorder.at_or_before(t.address, instant);
+    auto since = up.recorder.earliest(t.address);
+    if (copy && (!since || copy->fetched < *since)) since = copy->fetched;
+    if (copy && copy->fetched <= instant && (!r || copy->fetched >= r->fetched))
+        return answer_recorded(res, copy, since);
+    if (!r) {
+        standard_error_reply(res, http::status::not_found, no_recording);
+        make_inert(res);
+        since_header(res, since);
+        return;
+    }
+    auto e = as_entry(*r, up.clocks.mono(), up.clocks.wall());
+    // Renewed since `at`: the bytes stood at their first fetch, which lies before it.
+    if (r->renewed > instant) e->fetched = r->fetched;
+    answer_recorded(res, e, since);
+}
+
+// After a restart (or once the cache let it go), the newest recording of the
+// target, now in the cache as its copy; null when nothing was recorded.
+std::shared_ptr<const entry> recalled(const Target& t, Upstream& up) {
+    auto r = up.recorder.newest(t.address);
+    if (!r) return nullptr;
+    // Another request may have brought a copy meanwhile.
+    if (auto e = up.cache.find(t.address)) return e;
+    std::shared_ptr<const entry> e = as_entry(*r, up.clocks.mono(), up.clocks.wall());
+    up.cache.store(t.address, e);
+    return e;
+}
+
+// The instant of `at`: whole Unix seconds within the history limit, not in the future.
+std::optional<std::int64_t> history_instant(const Query& q, const Upstream& up) {
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(up.clocks.wall().time_since_epoch()).count();
+    Bounded at = n(q, "at", now - up.settings.history_limit_seconds, now);
+    if (!at.ok) return std::nullopt;
+    return at.value;
 }
 
 // The answer of a request whose fetch has landed.
@@ -129,7 +206,13 @@ void answer_landing(Response& res, const Landing& l, const Target& t, const Upst
 
 // Steps 1 and 2: a refused query, or a fresh entry.
 std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Response& res, Upstream& up) {
-    Target t = target(parse_query(raw_query), up.settings.upstream, up.clocks.wall());
+    const Query q = parse_query(raw_query);
+    std::optional<std::int64_t> at;
+    if (q.contains("at")) at = history_instant(q, up);
+    // The address as it was built at the instant asked for (the iris row's date).
+    Target t = q.contains("at") && !at ? Target{}
+                                       : target(q, up.settings.upstream,
+                                                at ? WallTime(std::chrono::seconds(*at)) : up.clocks.wall());
     if (t.address.empty()) {
         // Refused queries touch neither the cache nor the network.
         standard_error_reply(res, http::status::bad_request, "bad request");
@@ -137,6 +220,8 @@ std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Respons
         return std::nullopt;
     }
     auto e = up.cache.find(t.address);
+    // The past is read from the store, on a worker; the copy in memory goes along.
+    if (at) return ProxyMiss{std::move(t), std::move(e), at};
     if (e && is_fresh(*e, t, up)) {
         answer_copy(res, e, t, up);
         return std::nullopt;
@@ -145,8 +230,20 @@ std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Respons
 }
 
 void proxy_fetch(ProxyMiss miss, Upstream& up, Answer done) {
-    Answer reply = answer_once(std::move(done));
     const Target& t = miss.target;
+    if (miss.at) {
+        Response res;
+        answer_history(res, t, *miss.at, miss.copy, up);
+        return done(std::move(res));
+    }
+    // Nothing in memory: what was recorded, a hit while still fresh.
+    if (!miss.copy) miss.copy = recalled(t, up);
+    if (miss.copy && is_fresh(*miss.copy, t, up)) {
+        Response res;
+        answer_copy(res, miss.copy, t, up);
+        return done(std::move(res));
+    }
+    Answer reply = answer_once(std::move(done));
     up.flights.join(
         t.address, std::string(t.source),
         [&up, t, have = miss.copy != nullptr] { return fetch_and_store(up, t, have); },

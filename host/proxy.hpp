@@ -6,8 +6,16 @@
 // that limits requests (a 429, a request budget) is asked nothing until it
 // allows it: a copy is answered with Retry-After, or 429 when there is none.
 // Every answer is inert (answer_types.hpp) and every copy says its age (cache_status.hpp).
+// After a restart a miss first looks in the recordings (recorder.hpp), and
+// every answer fetched is recorded. With `at=<Unix seconds>` (at most the
+// history limit back, not in the future) the answer is the newest recording
+// fetched at or before that instant, its Date the fetch time; 404 when there
+// is none; upstream is never asked and nothing is added to the cache. Both
+// say in X-Recorded-Since (Unix seconds) since when the address has
+// recordings, when it has any.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -19,11 +27,15 @@
 
 namespace vt {
 
-// A query the cache could not answer, as decided once: its target, and the
-// copy found (stale; null when there was none).
+inline constexpr std::string_view recorded_since_field = "X-Recorded-Since";
+
+// A query the cache could not answer, as decided once: its target, the
+// copy found (stale, or with `at` whatever its age; null when there was none),
+// and the instant asked for with `at` (the recordings answer it, never the source).
 struct ProxyMiss {
     Target target;
     std::shared_ptr<const entry> copy;
+    std::optional<std::int64_t> at{};
 };
 
 // The part that never waits, on the raw query of the request target: answers

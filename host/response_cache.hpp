@@ -19,7 +19,9 @@ namespace vt {
 struct entry {
     std::string body;                           // bytes as received, decoded
     std::string typ;                            // content type to send with it
-    std::chrono::steady_clock::time_point at;   // when it was stored
+    std::chrono::steady_clock::time_point at;   // when it was fetched, on the monotonic clock (ages)
+    std::chrono::system_clock::time_point fetched{};  // the same on the wall clock (recordings, history)
+    std::string upstream_etag{}, upstream_last_modified{};  // the source's validators, "" when it sent none
 };
 
 class ResponseCache {

@@ -11,6 +11,7 @@ Settings Settings::defaults() {
     s.site_base_address = VT_SITE_BASE_ADDRESS;
     s.idle_limit_seconds = VT_IDLE_LIMIT_SECONDS;
     s.watchdog_period_seconds = VT_WATCHDOG_PERIOD_SECONDS;
+    s.keep_recordings = true;
 #ifdef VT_UPSTREAM_BASE
     s.upstream = UpstreamBases::all(VT_UPSTREAM_BASE);
 #else

@@ -93,6 +93,17 @@ struct Settings {
     std::int64_t limit_hold_seconds = 60;
     std::int64_t limit_hold_cap_seconds = 3600;
 
+    // The recordings of upstream answers in the data folder (recordings.db):
+    // whether they are kept (the programs keep them: defaults(); a Settings
+    // value made in a test keeps none unless it says so), the bound on disk
+    // (the oldest go first beyond it), how long pictures and other answers
+    // are kept, and how far back `at` may ask.
+    bool keep_recordings = false;
+    std::int64_t store_limit_bytes = 1073741824;       // 1 GiB
+    std::int64_t picture_keep_seconds = 86400;         // 24 hours
+    std::int64_t recording_keep_seconds = 2592000;     // 30 days
+    std::int64_t history_limit_seconds = 2592000;      // 30 days
+
     // Data folder; empty means the platform's rule (LocalAppData joined with "Vantorel").
     std::string data_folder;
     // Extra trust anchors for the outbound client (tests only); empty means the system store.

@@ -26,11 +26,13 @@ Landing busy_landing() {
 
 Upstream::Upstream(const Settings& s) : Upstream(s, make_fetcher(s), Clocks{}) {}
 
-Upstream::Upstream(const Settings& s, std::unique_ptr<Fetcher> f, Clocks c, ThreadStarter start_thread)
+Upstream::Upstream(const Settings& s, std::unique_ptr<Fetcher> f, Clocks c, ThreadStarter start_thread,
+                   Recorder::Log log)
     : settings(s),
       fetcher(std::move(f)),
       clocks(std::move(c)),
       data_folder(vt::data_folder(s)),
+      recorder(s, data_folder, clocks.wall, std::move(log)),
       cache(static_cast<std::size_t>(s.cache_limit_bytes)),
       budgets(s.source_budgets, clocks.mono),
       flights(flight_limits(s), busy_landing(), std::move(start_thread)) {}

@@ -1,7 +1,8 @@
 // Everything the proxy and bell handlers share for the life of the process:
-// the settings, the outbound client, the response cache, the clocks and the
-// data folder that holds the bell cache file; and what each source allows
-// (request budgets, holds after a 429).
+// the settings, the outbound client, the response cache, the recorder (the
+// answers kept on disk), the clocks and the data folder that holds the bell
+// cache file and the recordings; and what each source allows (request
+// budgets, holds after a 429).
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,8 @@
 #include "fetch.hpp"
 #include "flights.hpp"
 #include "holds.hpp"
+#include "log.hpp"
+#include "recorder.hpp"
 #include "response_cache.hpp"
 #include "settings.hpp"
 #include "timers.hpp"
@@ -21,7 +24,7 @@
 namespace vt {
 
 // Time sources, replaceable in tests. `mono` ages cache entries; `wall`
-// gives the UTC date of the iris address.
+// gives the UTC date of the iris address and the fetch times of recordings.
 struct Clocks {
     std::function<std::chrono::steady_clock::time_point()> mono = [] { return std::chrono::steady_clock::now(); };
     std::function<std::chrono::system_clock::time_point()> wall = [] { return std::chrono::system_clock::now(); };
@@ -45,9 +48,10 @@ FlightLimits flight_limits(const Settings& settings);
 struct Upstream {
     // The real thing: the platform fetcher and the system clocks.
     explicit Upstream(const Settings& settings);
-    // Tests: an injected fetcher and clocks, and how fetch threads are started.
+    // Tests: an injected fetcher and clocks, how fetch threads are started,
+    // and where the recorder's log lines go.
     Upstream(const Settings& settings, std::unique_ptr<Fetcher> fetcher, Clocks clocks,
-             ThreadStarter start_thread = start_detached_thread);
+             ThreadStarter start_thread = start_detached_thread, Recorder::Log log = log_line);
 
     // Requests waiting in a budget's line leave at once, so that the fetches
     // under way end before the members go.
@@ -59,7 +63,8 @@ struct Upstream {
     const Settings settings;
     const std::unique_ptr<Fetcher> fetcher;  // shared by all request threads
     const Clocks clocks;
-    const std::string data_folder;           // holds bells.json
+    const std::string data_folder;           // holds bells.json and recordings.db
+    Recorder recorder;                       // its own thread; outlives the fetches (declared before them)
     ResponseCache cache;                     // internally locked
     Timers timers;                           // deadlines of requests waiting on a stale copy
     Budgets budgets;                         // request budgets of the sources that have one

@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 # www/lib, which the program carries.
 [ "${VT_SKIP_SETUP:-}" = 1 ] || bash tools/setup.sh test
 
-cmake --preset windows
+# SQLite, compiled in: the amalgamation made once from Debian's source package.
+sqlite_dir=$(bash tools/sqlite-amalgamation.sh | tail -1)
+cmake --preset windows -DVT_SQLITE_AMALGAMATION="$PWD/$sqlite_dir"
 cmake --build --preset windows
 bash tools/sign-windows.sh build/windows/Vantorel.exe
 ls -l build/windows/Vantorel.exe

@@ -6,14 +6,17 @@
 #   bash tools/setup.sh test   that and everything the tests need besides: the test
 #                              framework, Chromium, the Windows cross-compiler, Wine,
 #                              osslsigncode (tools/sign-windows.sh), clang for the
-#                              fuzzers (tools/test.sh; the default)
+#                              fuzzers, and what makes the SQLite amalgamation that the
+#                              Windows program compiles in (dpkg-dev, tcl; the source
+#                              itself comes from tools/sqlite-amalgamation.sh) (tools/test.sh;
+#                              the default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 set_name="${1:-test}"
-run_packages=(build-essential cmake ninja-build pkg-config libboost-dev libcurl4-openssl-dev)
+run_packages=(build-essential cmake ninja-build pkg-config libboost-dev libcurl4-openssl-dev libsqlite3-dev)
 test_packages=(libgtest-dev libssl-dev openssl chromium fonts-dejavu-core clang libclang-rt-14-dev
-               g++-mingw-w64-x86-64 wine wine64 osslsigncode iproute2)
+               g++-mingw-w64-x86-64 wine wine64 osslsigncode iproute2 dpkg-dev tcl)
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;

@@ -112,6 +112,7 @@ upstream_requests() {
 run_loads() {
   local TMP pids=() fixture_pid host_pid upstream start end rounds=0 failed=0 wrk_requests=0 fetches=0
   TMP=$(mktemp -d)
+  export LocalAppData="$TMP/data"  # the host's recordings, in the run's folder
   cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true

@@ -14,6 +14,8 @@ source bench/host/build.sh
 bench_program bench/host/bench_host.cpp vantorel-bench
 
 TMP=$(mktemp -d)
+# The host keeps its recordings in a data folder of the run, not the user's.
+export LocalAppData="$TMP/data"
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done

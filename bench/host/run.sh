@@ -37,6 +37,8 @@ source bench/host/build.sh
 bench_program bench/host/bench_host.cpp vantorel-bench
 bench_program bench/host/fetch_cost.cpp fetch-cost
 TMP=$(mktemp -d)
+# The host keeps its recordings in a data folder of the run, not the user's.
+export LocalAppData="$TMP/data"
 GOCACHE=$TMP/gocache GOPATH=$TMP/gopath GO111MODULE=off go build -o "$OUT/go-peer" bench/host/go/peer.go
 
 # ---- Start the fixture upstream and the three servers --------------------------

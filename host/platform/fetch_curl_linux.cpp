@@ -190,6 +190,13 @@ private:
         }
         // The proxy is the policy's choice only; "" turns off libcurl's own
         // (lower-case only) reading of the environment.
+        StringList conditions;
+        for (const std::string& line : condition_lines(hop.validators)) {
+            curl_slist* more = curl_slist_append(conditions.list, line.c_str());
+            if (!more) return {{}, {}, "out of memory"};
+            conditions.list = more;
+        }
+        if (conditions.list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, conditions.list);
         std::string proxy;
         StringList connect_to;
         if (hop.proxy) {
@@ -230,10 +237,14 @@ private:
             out.error = "status " + std::to_string(out.status);
             out.retry_after = header_value(h, "Retry-After");
             out.location = header_value(h, "Location");
+            out.etag = header_value(h, "ETag");
+            out.last_modified = header_value(h, "Last-Modified");
             return out;
         }
         out.body = std::move(sink.body);
         out.typ = content_type(h);
+        out.etag = header_value(h, "ETag");
+        out.last_modified = header_value(h, "Last-Modified");
         return out;
     }
 

@@ -153,16 +153,25 @@ public:
         if (status != 200) {
             auto retry = header(ex.request.get(), WINHTTP_QUERY_RETRY_AFTER);
             auto location = header(ex.request.get(), WINHTTP_QUERY_LOCATION);
-            return {{}, {}, "status " + std::to_string(status), static_cast<int>(status), retry ? narrow(*retry) : "",
-                    location ? narrow(*location) : ""};
+            FetchResult out{{}, {}, "status " + std::to_string(status), static_cast<int>(status),
+                            retry ? narrow(*retry) : "", location ? narrow(*location) : ""};
+            read_validators(ex.request.get(), out);
+            return out;
         }
-        return finish(ex, hop.deadline);
+        FetchResult out = finish(ex, hop.deadline);
+        read_validators(ex.request.get(), out);
+        return out;
     }
 
 private:
     struct Exchange {
         Handle connection, request;
     };
+
+    static void read_validators(HINTERNET request, FetchResult& out) {
+        if (auto v = header(request, WINHTTP_QUERY_ETAG)) out.etag = narrow(*v);
+        if (auto v = header(request, WINHTTP_QUERY_LAST_MODIFIED)) out.last_modified = narrow(*v);
+    }
 
     // Before connecting: every address the host resolves to must be allowed
     // (the check after connecting then catches an answer that changed
@@ -224,9 +233,11 @@ private:
             WinHttpSetOption(r, WINHTTP_OPTION_PROXY_PASSWORD, password.data(), static_cast<DWORD>(password.size()));
         }
         if (!bound_waits(r, hop.deadline)) return "timed out";
-        const wchar_t* extra = decompression_ ? WINHTTP_NO_ADDITIONAL_HEADERS : L"Accept-Encoding: identity";
-        DWORD extra_length = decompression_ ? 0 : static_cast<DWORD>(-1L);
-        if (!WinHttpSendRequest(r, extra, extra_length, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+        std::wstring extra = decompression_ ? L"" : L"Accept-Encoding: identity\r\n";
+        for (const std::string& line : condition_lines(hop.validators)) extra += widen(line) + L"\r\n";
+        const wchar_t* extra_text = extra.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extra.c_str();
+        DWORD extra_length = extra.empty() ? 0 : static_cast<DWORD>(-1L);
+        if (!WinHttpSendRequest(r, extra_text, extra_length, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             return describe("send", GetLastError());
         if (hop.connect_rule && !connected_allowed(*hop.connect_rule, r)) return "connected to a refused address";
         if (!bound_waits(r, hop.deadline)) return "timed out";

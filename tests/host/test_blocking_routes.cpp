@@ -21,6 +21,7 @@ using vt::testing::HeldFetcher;
 
 TEST(BlockingRoutes, StuckUpstreamFetchesDoNotStopTheRest) {
     vt::Settings settings = vt::Settings::defaults();
+    settings.keep_recordings = false;  // no data folder of its own: nothing on disk
     auto fetcher = std::make_unique<HeldFetcher>();
     HeldFetcher& held = *fetcher;
     vt::Upstream upstream(settings, std::move(fetcher), vt::Clocks{});
@@ -60,6 +61,7 @@ TEST(BlockingRoutes, StuckUpstreamFetchesDoNotStopTheRest) {
 // waiting ones are answered.
 TEST(BlockingRoutes, AStalledSourceTakesOnlyItsShareOfTheFetches) {
     vt::Settings settings = vt::Settings::defaults();
+    settings.keep_recordings = false;  // no data folder of its own: nothing on disk
     settings.fetches_running_limit = 6;
     settings.fetches_running_per_source_limit = 3;
     settings.fetches_queued_per_source_limit = 4;

@@ -264,3 +264,45 @@ TEST(FetchTls, TestCaIsTrustedAndSelfSignedIsRefused) {
 }
 
 }  // namespace
+
+// A refetch with a copy's validators: the source's 304 is a success without a
+// body; validators it does not know, or none, bring the whole answer; a
+// validator that would end its header line early is not sent at all.
+TEST(FetchConditional, ValidatorsAskForA304AndOnlyMatchingOnesGetIt) {
+    FixtureUpstream up;
+    ASSERT_TRUE(up.running()) << "fixture upstream server did not start";
+    auto fetcher = vt::make_fetcher(test_settings(up.base()));
+    const std::string path = "/products/noaa-planetary-k-index.json";
+    up.mode("path=" + path + "&validators=1");
+    vt::FetchResult first = fetcher->fetch(up.base() + path);
+    ASSERT_TRUE(first.ok()) << first.error;
+    ASSERT_FALSE(first.etag.empty());
+    EXPECT_EQ(first.last_modified, "Mon, 21 Dec 2026 12:00:00 GMT");
+    EXPECT_FALSE(first.not_modified);
+
+    struct Case {
+        const char* what;
+        vt::Validators sent;
+        bool not_modified;
+        const char* header_seen;  // in the request, or "" for neither condition
+    };
+    const Case cases[] = {
+        {"the ETag it gave", {first.etag, ""}, true, "if-none-match"},
+        {"the date it gave", {"", first.last_modified}, true, "if-modified-since"},
+        {"both", {first.etag, first.last_modified}, true, "if-none-match"},
+        {"another ETag", {"\"other\"", ""}, false, "if-none-match"},
+        {"none", {"", ""}, false, ""},
+        {"a value that would add a header line", {first.etag + "\r\nX-Added: 1", ""}, false, ""},
+    };
+    for (const Case& c : cases) {
+        vt::FetchResult r = fetcher->fetch_if(up.base() + path, c.sent);
+        ASSERT_TRUE(r.ok()) << c.what << ": " << r.error;
+        EXPECT_EQ(r.not_modified, c.not_modified) << c.what;
+        EXPECT_EQ(r.body, c.not_modified ? "" : fixture_body("products/noaa-planetary-k-index.json")) << c.what;
+        EXPECT_EQ(r.etag, first.etag) << c.what;
+        std::string headers = up.last_headers(path);
+        if (*c.header_seen) EXPECT_NE(headers.find(c.header_seen), std::string::npos) << c.what << headers;
+        else EXPECT_EQ(headers.find("if-"), std::string::npos) << c.what << headers;
+        EXPECT_EQ(headers.find("x-added"), std::string::npos) << c.what << headers;
+    }
+}

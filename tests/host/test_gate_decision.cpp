@@ -44,6 +44,7 @@ protected:
         vt::Settings s = vt::Settings::defaults();
         s.data_folder = dir.path() + "/data";
         s.stale_wait_milliseconds = 3600000;  // the landing answers, never the stale wait
+        s.keep_recordings = false;  // the store would make the data folder at start
         return s;
     }();
     vt::testing::FakeClocks time;

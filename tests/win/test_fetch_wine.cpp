@@ -28,6 +28,14 @@ const std::string host = "127.0.0.1:27833";
 
 vt::testing::Reply get(const std::string& target) { return vt::testing::get(port, target, host); }
 
+// The files of a folder, less the recordings' own (recordings.db and its journal).
+int files_beside_the_store(const fs::path& folder) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files += entry.is_regular_file() && !entry.path().filename().string().starts_with("recordings.db");
+    return files;
+}
+
 class WinHttpFetch : public ::testing::Test {
 protected:
     static inline std::unique_ptr<Fixture> fixture;
@@ -181,10 +189,8 @@ TEST_F(WinHttpFetch, BellsAreDownloadedWrittenUnderLocalAppDataAndServed) {
     EXPECT_EQ(r.header("Content-Type"), "application/json");
     EXPECT_EQ(r.body, want);
     EXPECT_EQ(vt::testing::read_file(local / "Vantorel" / "bells.json"), want);
-    // No leftovers of the replacement beside it.
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(local / "Vantorel")) files += entry.is_regular_file();
-    EXPECT_EQ(files, 1);
+    // No leftovers of the replacement beside it (the recordings' files are the store's).
+    EXPECT_EQ(files_beside_the_store(local / "Vantorel"), 1);
 
     // A fresh file is served from disk, even with the site down.
     mode("path=/vantorel/bells.php&status=500");
@@ -230,9 +236,7 @@ TEST_F(WinHttpFetch, AnOldBellFileIsReplacedWholeWhileOthersReadIt) {
         EXPECT_TRUE(reply.body == want || reply.body == old_bytes) << "a partial file was served";
     }
     EXPECT_EQ(vt::testing::read_file(file), want);
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(file.parent_path())) files += entry.is_regular_file();
-    EXPECT_EQ(files, 1) << "temporary files were left beside bells.json";
+    EXPECT_EQ(files_beside_the_store(file.parent_path()), 1) << "temporary files were left beside bells.json";
 }
 
 }  // namespace

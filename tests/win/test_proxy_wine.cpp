@@ -41,7 +41,8 @@ TEST(WinHttpProxy, TakesTheProxyFromEitherCaseAndHonoursNoProxy) {
         SCOPED_TRACE(c.name);
         fixture.control("/__ctl/reset");
         c.env["VT_NOOPEN"] = "1";
-        c.env["LocalAppData"] = vt::wine::windows_path(wine.root / "proxy");
+        // A data folder of its own: no earlier case's recording answers for the source.
+        c.env["LocalAppData"] = vt::wine::windows_path(wine.root / "proxy" / c.name);
         Program program(wine.exe("vantorel-wineproxy.exe"), c.env, wine.root / (std::string("proxy-") + c.name + ".log"));
         ASSERT_TRUE(vt::wine::wait_serving(port));
         auto r = vt::testing::get(port, "/vantorel/proxy.php?k=kp", host);

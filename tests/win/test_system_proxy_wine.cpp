@@ -74,7 +74,10 @@ protected:
                        const std::string& name) {
         fixture->control("/__ctl/reset");
         env["VT_NOOPEN"] = "1";
-        env["LocalAppData"] = vt::wine::windows_path(wine.root / "system-proxy");
+        // A data folder per start: no earlier start's recording answers for the source.
+        env["LocalAppData"] = vt::wine::windows_path(
+            wine.root / "system-proxy" /
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + std::to_string(++starts)));
         Program program(wine.exe(exe), env, wine.root / ("system-proxy-" + name + ".log"));
         if (!vt::wine::wait_serving(port)) return 0;
         auto r = vt::testing::get(port, "/vantorel/proxy.php?k=kp", "127.0.0.1:" + std::to_string(port));
@@ -84,6 +87,7 @@ protected:
     unsigned through_name(std::map<std::string, std::string> env, const std::string& name) {
         return kp_status("vantorel-wineproxy.exe", 27835, std::move(env), name);
     }
+    int starts = 0;
     bool proxied() { return fixture->last_headers(kp_path).find(R"("host":"upstream.invalid")") != std::string::npos; }
 };
 

@@ -1,7 +1,8 @@
 // The clock of the map pages: one instant for every layer. Live (null) shows
 // each layer's own now; an instant in the past makes the layers that have a
 // past show it: radar frames, GIBS pictures at their time step, quakes of the
-// window before it, satellites and the sun at it. Pure functions, no DOM.
+// window before it, satellites and the sun at it, and the layers without a
+// past of their own the host's recording at or before it. Pure functions, no DOM.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
@@ -159,7 +160,7 @@
   // layer shown as now.
   function follows(layer) {
     if (!layer) return null;
-    return layer.follows || (layer.sats ? 'satellites' : null);
+    return layer.follows || (layer.sats ? 'satellites' : layer.recorded ? 'recordings' : null);
   }
 
   // A layer's status line at the instant at (null: live, the text unchanged).
@@ -167,6 +168,12 @@
   // layers without a past say so.
   function status(layer, result, text, at, now) {
     if (!isInstant(at)) return text;
+    // A layer without a past of its own shows the host's recording ("12 shown ·
+    // recorded 14:20"), or now where it could not be asked for one.
+    if (layer && layer.recorded) {
+      return result && isInstant(result.recorded) && !result.nowOnly ? text + ' · recorded ' + when(result.recorded, now)
+        : 'now only · ' + text;
+    }
     var word = follows(layer);
     if (!word) return 'now only · ' + text;
     if (layer.kind !== 'raster') return text + ' · ' + when(at, now) + ' · ' + ago(now - at);
@@ -175,6 +182,20 @@
     var limit = result && result.limit ? ' · ' + shared().limitNote(result.limit, now) : '';
     if (result && result.day) return word + ' of ' + shared().dayText(shown, now) + ' · ' + ago(now - at) + limit;
     return word + ' ' + when(shown, now) + ' · ' + ago(now - shown) + limit;
+  }
+
+  // A layer without a recording at the instant: "no recording at 14:20
+  // (recorded since 13:05)", or without the part in brackets when the host has
+  // none of it at all.
+  function noRecording(at, since, now) {
+    return 'no recording at ' + when(at, now) + (isInstant(since) ? ' (recorded since ' + when(since, now) + ')' : '');
+  }
+
+  // The share of the time bar's 24 hours that recordings cover, from since (an
+  // instant) to now: 0 with none, 1 when they reach past its start.
+  function recordedShare(since, now) {
+    if (!isInstant(since) || since > now) return 0;
+    return Math.min(1, (now - since) / RECENT_MS);
   }
 
   // The instant written in an address (2026-12-21T14:20Z), or null when it is not
@@ -194,7 +215,8 @@
     toSlot: toSlot, fromSlot: fromSlot, playSpan: playSpan, playNext: playNext,
     radarFrame: radarFrame, nexradTime: nexradTime, gibsTime: gibsTime, feedSpan: feedSpan,
     quakeWindow: quakeWindow, when: when, ago: ago, follows: follows, status: status,
-    utcMinute: utcMinute, utcSecond: utcSecond, readInstant: readInstant
+    utcMinute: utcMinute, utcSecond: utcSecond, readInstant: readInstant, noRecording: noRecording,
+    recordedShare: recordedShare
   };
 
   if (typeof module === 'object' && module.exports) module.exports = VT.clock;

@@ -202,9 +202,56 @@
     return first.catch(function () { return attempt(VT.px(key, params), type, seen); });
   };
 
+  // A source without a past of its own, at an instant of the clock: the own
+  // host's recording of its answer at or before the instant (proxy.php with
+  // at=<Unix seconds>), read and kept for the clock's steps (frame-store.js),
+  // so that play asks nothing once loaded. The result carries `recorded` (its
+  // fetch time, the answer's Date) and `since` (X-Recorded-Since: since when
+  // the host has recordings of it; null when it does not say). In the app a
+  // 404 is no recording by then, said as a hint and kept too (the past does
+  // not change); elsewhere (the maker's site, whose server may not answer
+  // `at`) a 400 or 404 fails with kind 'nowonly'.
+  function recording(key, params, type, read, at) {
+    var query = {};
+    Object.keys(params || {}).forEach(function (name) { query[name] = params[name]; });
+    query.at = Math.floor(at / 1000);
+    var url = VT.px(key, query);
+    return held('recorded-' + key + ' ' + url, function () {
+      var head;
+      try { head = root.fetch(url, { credentials: 'same-origin' }); } catch (e) { return Promise.reject(marked(e, 'network')); }
+      return within(HEAD_LIMIT_MS, head.then(null, function (e) { throw marked(e, 'network'); })).then(function (res) {
+        var h = res.headers && res.headers.get ? res.headers : { get: function () { return null; } };
+        var since = Number(h.get('X-Recorded-Since')) * 1000 || null;
+        if (res.status === 404 && inApp()) return { noRecording: VT.clock.noRecording(at, since, Date.now()) };
+        if (res.status === 400 || res.status === 404) throw fault('HTTP ' + res.status, 'nowonly', res.status);
+        if (res.status < 200 || res.status > 299) throw fault('HTTP ' + res.status, 'status', res.status);
+        var date = Date.parse(h.get('Date') || '');
+        return (type === 'text' ? res.text() : jsonOf(res)).then(read).then(function (result) {
+          if (result) { result.recorded = isFinite(date) ? date : null; result.since = since; }
+          return result;
+        });
+      });
+    }).then(function (result) {
+      if (result && result.noRecording) throw fault(result.noRecording, 'hint', 404);
+      return result;
+    });
+  }
+  _.recording = recording;
+
   // Ask a source with VT.get and read its answer; a stale copy of the proxy
-  // rides along on the result as `copy`, for the status line.
-  function fetched(direct, key, params, type, read) {
+  // rides along on the result as `copy`, for the status line. At an instant
+  // of the clock (at), a source with a proxy key answers its recording then
+  // (see recording); one that cannot be asked for it is shown as now (`nowOnly`).
+  function fetched(direct, key, params, type, read, at) {
+    if (isPast(at) && key) {
+      return recording(key, params, type, read, at).catch(function (err) {
+        if (err.kind !== 'nowonly') throw err;
+        return fetched(direct, key, params, type, read).then(function (result) {
+          if (result) result.nowOnly = true;
+          return result;
+        });
+      });
+    }
     var seen = {};
     return VT.get(direct, key, params, type, seen).then(read).then(function (result) {
       if (seen.copy && result) result.copy = seen.copy;
@@ -607,13 +654,13 @@
   }
   _.auroraGrid = auroraGrid;
 
-  function aurora() {
+  function aurora(instant) {
     return fetched(VT.HOSTS.swpc + '/json/ovation_aurora_latest.json', 'ovation', undefined, undefined, function (a) {
       var coords = (a && a.coordinates) || [];
       if (!Array.isArray(coords)) throw fault('aurora answer has no coordinates', 'format');
       var at = Date.parse((a && a['Forecast Time']) || '');
       return { canvas: gridCanvas(auroraGrid(coords), 360, 181), at: isFinite(at) ? at : null, forecast: true };
-    });
+    }, instant);
   }
   _.aurora = aurora;
 
@@ -749,11 +796,12 @@
 
   function aircraft(military) {
     return function (ctx) {
-      if (military) return fetched(VT.HOSTS.adsb + '/v2/mil', 'adsbmil', undefined, undefined, function (a) { return readAircraft(a, true); });
+      var at = ctx && ctx.at;
+      if (military) return fetched(VT.HOSTS.adsb + '/v2/mil', 'adsbmil', undefined, undefined, function (a) { return readAircraft(a, true); }, at);
       var c = (ctx && ctx.center) || { lat: 0, lng: 0 };
       var lat = Math.round(c.lat), lon = Math.round(c.lng);
       return fetched(VT.HOSTS.adsb + '/v2/lat/' + lat + '/lon/' + lon + '/dist/250', 'adsb', { lat: lat, lon: lon }, undefined,
-        function (a) { return readAircraft(a, false); });
+        function (a) { return readAircraft(a, false); }, at);
     };
   }
   _.aircraft = aircraft;
@@ -784,9 +832,9 @@
   }
   _.readRadios = readRadios;
 
-  function radios() {
+  function radios(at) {
     return fetched(VT.HOSTS.radio + '/json/stations/search?has_geo_info=true&hidebroken=true&order=votes&reverse=true&limit=6000', 'radio',
-      undefined, undefined, readRadios);
+      undefined, undefined, readRadios, at);
   }
   _.radios = radios;
 
@@ -927,7 +975,7 @@
   }
   _.readKiwis = readKiwis;
 
-  function kiwis() { return fetched(null, 'kiwi', null, 'text', readKiwis); }
+  function kiwis(at) { return fetched(null, 'kiwi', null, 'text', readKiwis, at); }
   _.kiwis = kiwis;
 
   // NEXRAD and TDWR sites: fixed-width columns defined by the rule line of dashes.
@@ -959,7 +1007,7 @@
   }
   _.readNexrad = readNexrad;
 
-  function nexradSites() { return fetched(null, 'nexrad', null, 'text', readNexrad); }
+  function nexradSites(at) { return fetched(null, 'nexrad', null, 'text', readNexrad, at); }
   _.nexradSites = nexradSites;
 
   // Seismometers: FDSN station text, one station per line, fields split by "|".
@@ -984,7 +1032,7 @@
   }
   _.readFdsn = readFdsn;
 
-  function seismic() { return fetched(null, 'iris', null, 'text', readFdsn); }
+  function seismic(at) { return fetched(null, 'iris', null, 'text', readFdsn, at); }
   _.seismic = seismic;
 
   // Ocean buoys: NDBC active stations XML, one point per station element.
@@ -1008,7 +1056,7 @@
   }
   _.readBuoys = readBuoys;
 
-  function buoys() { return fetched(null, 'ndbc', null, 'text', readBuoys); }
+  function buoys(at) { return fetched(null, 'ndbc', null, 'text', readBuoys, at); }
   _.buoys = buoys;
 
   // Facilities: the hand-gathered table, rows of the layer's kinds in table order.
@@ -1403,16 +1451,16 @@
     { id: 'imerg', g: 'sky', kind: 'raster', name: 'Global rain from space (GPM IMERG, 30 min)', follows: 'rain',
       load: gibsRow('IMERG_Precipitation_Rate', false, 'image/png', 30 * MINUTE_MS), every: 1800, op: 0.8,
       credit: 'NASA GPM IMERG via GIBS' },
-    { id: 'nexradsites', g: 'sky', kind: 'points', name: 'NEXRAD & TDWR radar sites',
-      load: function () { return nexradSites(); },
+    { id: 'nexradsites', g: 'sky', kind: 'points', name: 'NEXRAD & TDWR radar sites', recorded: true,
+      load: function (ctx) { return nexradSites(ctx && ctx.at); },
       credit: 'NOAA NCEI station list' },
     { id: 'term', g: 'space', kind: 'raster', name: 'Day / night line', follows: 'sun',
       load: function (ctx) {
         return new Promise(function (ok) { ok({ canvas: terminator(ctx && ctx.at), live: true }); });
       }, every: 300, op: 1,
       credit: 'computed from the Sun’s position' },
-    { id: 'aurora', g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)',
-      load: function () { return aurora(); }, every: 600, op: 0.9,
+    { id: 'aurora', g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)', recorded: true,
+      load: function (ctx) { return aurora(ctx && ctx.at); }, every: 600, op: 0.9,
       credit: 'NOAA Space Weather Prediction Center' },
     { id: 'goese', g: 'sat', kind: 'raster', name: 'GOES-East GeoColor (Americas)', follows: 'picture',
       load: gibsRow('GOES-East_ABI_GeoColor', false, 'image/jpeg', 10 * MINUTE_MS), every: 900, op: 1,
@@ -1441,13 +1489,13 @@
     { id: 'quakeweek', g: 'earth', kind: 'points', name: 'Earthquakes M2.5+, last 7 days', follows: 'quakes',
       load: later(function () { return quakes('2.5_week'); }), every: 600,
       credit: 'USGS' },
-    { id: 'seismic', g: 'earth', kind: 'points', name: 'Seismometers (global networks)',
-      load: function () { return seismic(); },
+    { id: 'seismic', g: 'earth', kind: 'points', name: 'Seismometers (global networks)', recorded: true,
+      load: function (ctx) { return seismic(ctx && ctx.at); },
       credit: 'EarthScope / IRIS FDSN' },
-    { id: 'planes', g: 'air', kind: 'points', name: 'Aircraft near the view (ADS-B)',
+    { id: 'planes', g: 'air', kind: 'points', name: 'Aircraft near the view (ADS-B)', recorded: true,
       load: later(function () { return aircraft(false); }), every: 20, moves: true,
       credit: site(HOST.adsbSite, NAME.adsb) + ' (ODbL)' },
-    { id: 'mil', g: 'air', kind: 'points', name: 'Military aircraft worldwide',
+    { id: 'mil', g: 'air', kind: 'points', name: 'Military aircraft worldwide', recorded: true,
       load: later(function () { return aircraft(true); }), every: 30,
       credit: VT.esc(NAME.adsb) + ' (ODbL)' },
     { id: 'stations', g: 'sat', kind: 'points', name: 'Space stations (ISS, Tiangong)',
@@ -1466,14 +1514,14 @@
       load: satRow('starlink', '#bdb2ff'), sats: true, heavy: true, credit: 'CelesTrak' },
     { id: 'amateur', g: 'radio', kind: 'points', name: 'Amateur radio satellites',
       load: satRow('amateur', '#fdffb6'), sats: true, credit: 'CelesTrak' },
-    { id: 'buoys', g: 'sea', kind: 'points', name: 'Ocean buoys & tsunami sensors',
-      load: function () { return buoys(); },
+    { id: 'buoys', g: 'sea', kind: 'points', name: 'Ocean buoys & tsunami sensors', recorded: true,
+      load: function (ctx) { return buoys(ctx && ctx.at); },
       credit: 'NOAA NDBC' },
-    { id: 'radio', g: 'radio', kind: 'points', name: 'Radio stations you can hear (AM/FM/web)',
-      load: function () { return radios(); },
+    { id: 'radio', g: 'radio', kind: 'points', name: 'Radio stations you can hear (AM/FM/web)', recorded: true,
+      load: function (ctx) { return radios(ctx && ctx.at); },
       credit: VT.esc(NAME.radio) },
-    { id: 'kiwi', g: 'radio', kind: 'points', name: 'KiwiSDR shortwave receivers',
-      load: function () { return kiwis(); },
+    { id: 'kiwi', g: 'radio', kind: 'points', name: 'KiwiSDR shortwave receivers', recorded: true,
+      load: function (ctx) { return kiwis(ctx && ctx.at); },
       credit: VT.esc(NAME.kiwi) },
     { id: 'bigradar', g: 'radio', kind: 'points', name: 'Giant radars & over-the-horizon radars',
       load: later(function () { return facilities(['radar', 'oth']); }),
@@ -1853,8 +1901,9 @@
     var dueAt = {};   // per layer: when its refresh timer fires (ms)
     var tick = null;
     // What other parts of the page follow: 'change' (a layer switched or its
-    // opacity set by the user) and 'travel' (the clock moved; given the instant).
-    var listeners = { change: [], travel: [] };
+    // opacity set by the user), 'travel' (the clock moved; given the instant) and
+    // 'recorded' (a layer shown from the host's recordings said since when they reach).
+    var listeners = { change: [], travel: [], recorded: [] };
 
     function emit(name, value) {
       listeners[name].forEach(function (fn) { fn(value); });
@@ -1940,7 +1989,19 @@
       // Only points that can be placed reach the view, and only they are counted.
       else view.points(id, handed[id] = drawable(result));
       setStatus(id, statusText(layer, result, at), VT.statusKind({ result: result }));
+      if (result && result.since) emit('recorded', result.since);
     }
+
+    // Since when the host has recordings of the recorded layers shown, the
+    // earliest of them (the time bar shows the span), or null.
+    eng.recordedSince = function () {
+      var since = null;
+      state.on.forEach(function (id) {
+        var r = eng.data[id];
+        if (r && r.since && (since === null || r.since < since)) since = r.since;
+      });
+      return since;
+    };
 
     function failed(layer, err) {
       var id = layer.id, n = loads[id];

@@ -51,6 +51,7 @@
         part.textContent = ' · ' + count;
         label.appendChild(part);
       }
+      showRecorded(n);
       bar.classList.toggle('past', !live);
       bar.querySelector('[data-tb="live"]').classList.toggle('pri', live);
       bar.querySelector('[data-tb="back"]').disabled = C.back(t, n, 'step') === t;
@@ -62,6 +63,17 @@
       playBtn.setAttribute('aria-label', playTimer ? 'Pause' : 'Play the last two hours');
       playBtn.title = playBtn.getAttribute('aria-label');
       playBtn.classList.toggle('pri', !!playTimer);
+    }
+
+    // The part of the slider that the host's recordings cover, from the
+    // earliest the recorded layers shown have (engine.recordedSince) to now,
+    // shaded on the track and named in its title.
+    function showRecorded(n) {
+      var since = engine.recordedSince ? engine.recordedSince() : null;
+      var share = C.recordedShare(since, n);
+      range.classList.toggle('recorded', share > 0);
+      range.style.setProperty('--recorded-from', ((1 - share) * 100).toFixed(1) + '%');
+      range.title = share > 0 ? 'Recordings since ' + C.when(since, n) : '';
     }
 
     // Said once to a screen reader, politely (the label itself changes at every step).
@@ -187,6 +199,7 @@
     setInterval(function () { if (C.isInstant(engine.at)) render(); }, 60000);
 
     if (C.isInstant(at) && C.allowed(at, now())) engine.at = at;
+    if (engine.on) engine.on('recorded', render);
     render();
 
     return {

@@ -2,6 +2,7 @@
 // idle end after 3 s, a check every second). A fake browser on PATH records
 // its arguments, so no real browser ever opens.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <atomic>
+#include <future>
 
 #include "fixture_upstream.hpp"
 #include "http_client.hpp"
@@ -230,7 +233,10 @@ TEST_F(ProgramTest, HalfWrittenBellFilesOfAKilledInstanceGoAtTheNextStart) {
     auto first = start(std::string("1"), "first");
     ASSERT_TRUE(wait_serving());
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(data)) left.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(data)) {
+        std::string name = e.path().filename().string();
+        if (!name.starts_with("recordings.db")) left.push_back(name);  // the store, opened at start
+    }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, kept);
     // A second start only hands over: what the first may be writing stays.
@@ -261,3 +267,81 @@ TEST_F(ProgramTest, EndsAfterTheIdleLimitWithStatusZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows in the recordings file, read beside the program that writes it (WAL
+// lets a reader in at any time); -1 while it cannot be read.
+long long recorded_rows(const fs::path& file) {
+    sqlite3* db = nullptr;
+    long long rows = -1;
+    if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM recording", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            rows = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Aircraft around one point per key: each answered by the fixture with a
+// body of its own length, so that a key's bytes name the key.
+std::string aircraft(int i) { return "/vantorel/proxy.php?k=adsb&lat=" + std::to_string(i) + "&lon=0"; }
+std::string aircraft_path(int i) { return "/v2/lat/" + std::to_string(i) + "/lon/0/dist/250"; }
+std::size_t aircraft_bytes(int i) { return 40000 + static_cast<std::size_t>(i + 90) * 1000; }
+
+}  // namespace
+
+// Killed at any moment of a burst of fetches, the program starts again on a
+// store that opens, and with its sources down answers each key either with
+// the very bytes its source gave or as never fetched; what was recorded before
+// the burst answers for certain.
+TEST_F(ProgramTest, KilledDuringABurstOfFetchesItStartsOnAStoreThatAnswersWhatItRecorded) {
+    vt::testing::FixtureUpstream fixture(27824);  // the test programs' compiled-in upstream
+    ASSERT_TRUE(fixture.running()) << "fixture upstream server did not start on 27824";
+    constexpr int keys = 120, settled = 5;
+    for (int i = -60; i < keys - 60; ++i)
+        fixture.mode("path=" + aircraft_path(i) + "&bytes=" + std::to_string(aircraft_bytes(i)));
+    const fs::path store = local / "Vantorel" / "recordings.db";
+
+    auto first = start(std::string("1"), "first");
+    ASSERT_TRUE(wait_serving());
+    // A few keys recorded for certain before the burst.
+    for (int i = -60; i < -60 + settled; ++i) ASSERT_EQ(vt::testing::get(port, aircraft(i), host).status, 200u) << i;
+    for (int tries = 0; tries < 500 && recorded_rows(store) < settled; ++tries) std::this_thread::sleep_for(20ms);
+    ASSERT_GE(recorded_rows(store), settled);
+
+    // The burst: four clients through the rest of the keys; the kill comes halfway.
+    std::atomic<int> answered{0}, next{-60 + settled};
+    std::vector<std::future<void>> clients;
+    for (int c = 0; c < 4; ++c)
+        clients.push_back(std::async(std::launch::async, [&] {
+            for (int i = next++; i < keys - 60; i = next++) {
+                if (vt::testing::get(port, aircraft(i), host).status == 200) ++answered;
+            }
+        }));
+    while (answered < (keys - settled) / 2 && next < keys - 60) std::this_thread::sleep_for(1ms);
+    first.reset();  // SIGKILL, by its id
+    for (auto& c : clients) c.wait();
+
+    fixture.mode("status=503");
+    auto second = start(std::string("1"), "second");
+    ASSERT_TRUE(wait_serving());
+    int recorded = 0;
+    for (int i = -60; i < keys - 60; ++i) {
+        auto r = vt::testing::get(port, aircraft(i), host);
+        ASSERT_TRUE(r.status == 200 || r.status == 502) << i << ": " << r.status;
+        if (r.status == 502) {
+            EXPECT_GE(i, -60 + settled) << "recorded before the burst, so kept";
+            continue;
+        }
+        ++recorded;
+        EXPECT_TRUE(r.body == std::string(aircraft_bytes(i), 'x')) << i << ": other bytes than its source gave";
+    }
+    EXPECT_GE(recorded, settled);
+    for (const auto& e : fs::directory_iterator(local / "Vantorel"))
+        EXPECT_EQ(e.path().filename().string().find(".broken-"), std::string::npos) << "the store opened as it was";
+    expect_silent("second");
+}

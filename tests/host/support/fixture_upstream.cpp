@@ -101,13 +101,14 @@ TestCerts make_test_certs(const std::string& d) {
 }
 
 FixtureUpstream::FixtureUpstream() { start({}, {}); }
+FixtureUpstream::FixtureUpstream(std::uint16_t port) { start({}, {}, port); }
 FixtureUpstream::FixtureUpstream(const std::string& cert, const std::string& key) { start(cert, key); }
 
-void FixtureUpstream::start(const std::string& cert, const std::string& key) {
+void FixtureUpstream::start(const std::string& cert, const std::string& key, std::uint16_t port) {
     int out[2];
     if (::pipe(out) != 0) return;
     std::string script = source_dir() + "/tests/fixture/upstream.js";
-    std::vector<std::string> args = {"node", script, "--port", "0"};
+    std::vector<std::string> args = {"node", script, "--port", std::to_string(port)};
     if (!cert.empty()) args.insert(args.end(), {"--tls-port", "0", "--cert", cert, "--key", key});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -44,6 +44,8 @@ class FixtureUpstream {
 public:
     // Plain HTTP only, or HTTP plus HTTPS with the given certificate and key.
     FixtureUpstream();
+    // Plain HTTP on a fixed port (the test programs' compiled-in fixture address).
+    explicit FixtureUpstream(std::uint16_t port);
     FixtureUpstream(const std::string& cert, const std::string& key);
     ~FixtureUpstream();
     FixtureUpstream(const FixtureUpstream&) = delete;
@@ -67,7 +69,7 @@ public:
     int rain_refused();
 
 private:
-    void start(const std::string& cert, const std::string& key);
+    void start(const std::string& cert, const std::string& key, std::uint16_t port = 0);
     std::string control(const std::string& target);
 
     pid_t pid_ = -1;

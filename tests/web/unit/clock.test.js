@@ -114,6 +114,9 @@ describe('what each source shows at an instant', () => {
     assert.deepStrictEqual(words, {
       rain: 'radar', nexrad: 'radar', imerg: 'rain', term: 'sun', goese: 'picture', goesw: 'picture', hima: 'picture',
       viirs: 'picture', fires: 'picture', sst: 'picture', quakeday: 'quakes', quakeweek: 'quakes',
+      // Layers without a past of their own show the host's recordings.
+      aurora: 'recordings', nexradsites: 'recordings', seismic: 'recordings', planes: 'recordings', mil: 'recordings', buoys: 'recordings',
+      radio: 'recordings', kiwi: 'recordings',
     });
     assert.ok(w.VT.LAYERS.filter((l) => l.sats).every((l) => clock.follows(l) === 'satellites'));
     const t = at('2026-12-21T14:47Z');
@@ -156,7 +159,10 @@ describe('status lines at an instant', () => {
       [layer('quakeday', 'points'), [], '12 shown', '12 shown · 14:20 · 1 h 30 min ago'],
       [layer('stations', 'points', { sats: true }), [], '3 shown', '3 shown · 14:20 · 1 h 30 min ago'],
       [layer('planes', 'points', { moves: true }), [], '80 shown', 'now only · 80 shown'],
+      [layer('planes', 'points'), Object.assign([], { recorded: at('2026-12-21T14:18Z') }), '80 shown', '80 shown · recorded 14:18'],
+      [layer('buoys', 'points'), Object.assign([], { recorded: at('2026-12-21T14:18Z'), nowOnly: true }), '9 shown', 'now only · 9 shown'],
       [layer('aurora', 'raster'), {}, 'updated 14:35', 'now only · updated 14:35'],
+      [layer('aurora', 'raster'), { recorded: at('2026-12-21T14:15Z') }, 'updated 14:35', 'updated 14:35 · recorded 14:15'],
       [layer('bigradar', 'points'), [], '7 shown', 'now only · 7 shown'],
     ];
     for (const [l, result, text, want] of cases) assert.strictEqual(clock.status(l, result, text, t, now), want, l.id);
