@@ -1,6 +1,7 @@
 // The recorder's queue and thread, and what it says in the log.
 #include "recorder.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -39,7 +40,9 @@ std::shared_ptr<entry> as_entry(const Recording& r, std::chrono::steady_clock::t
 }
 
 Recorder::Recorder(const Settings& s, const std::string& data_folder, Wall wall, Log log)
-    : wall_(std::move(wall)), log_(std::move(log)) {
+    : wall_(std::move(wall)),
+      log_(std::move(log)),
+      queue_limit_(static_cast<std::size_t>(std::max<std::int64_t>(0, s.record_queue_limit_bytes))) {
     if (!s.keep_recordings) return;
     std::error_code ec;
     std::filesystem::create_directories(utf8_path(data_folder), ec);
@@ -72,11 +75,23 @@ Recorder::~Recorder() {
 
 void Recorder::queue(Job job) {
     if (!thread_.joinable()) return;
+    const std::size_t bytes = job.renewal ? 0 : job.e->body.size();
+    bool say = false;
     {
         std::lock_guard<std::mutex> g(lock_);
-        jobs_.push_back(std::move(job));
+        if (bytes > 0 && queued_bytes_ + bytes > queue_limit_) {
+            say = !said_skipped_;
+            said_skipped_ = true;
+        } else {
+            queued_bytes_ += bytes;
+            jobs_.push_back(std::move(job));
+        }
     }
-    changed_.notify_all();
+    if (say)
+        log_("Recordings are written more slowly than answers arrive; answers are skipped until the disk "
+             "catches up.");
+    else
+        changed_.notify_all();
 }
 
 void Recorder::record(const std::string& address, std::shared_ptr<const entry> e) { queue({address, std::move(e)}); }
@@ -97,6 +112,7 @@ void Recorder::run() {
         if (jobs_.empty()) return;  // stopped, everything written
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
+        if (!job.renewal) queued_bytes_ -= job.e->body.size();
         writing_ = true;
         g.unlock();
         write(job);

@@ -2,6 +2,8 @@
 // (recordings.hpp) off the request path. Requests hand it an answer and go
 // on; its own thread writes the answers in the order they came. A store that
 // cannot be written is said once in the log, and the host goes on from memory.
+// The queue is bounded by bytes: while the disk lags that far behind, new
+// recordings are skipped (said once), renewals are always queued.
 // Reads (a restart's first look, `at`) run on the calling thread, a worker's.
 #pragma once
 
@@ -68,13 +70,16 @@ private:
 
     const Wall wall_;
     const Log log_;
+    const std::size_t queue_limit_;
     std::unique_ptr<Recordings> store_;
     WallTime last_age_prune_{};
     bool said_unwritable_ = false;  // the writer thread only
 
-    std::mutex lock_;  // guards jobs_, writing_, stop_
+    std::mutex lock_;  // guards jobs_, queued_bytes_, said_skipped_, writing_, stop_
     std::condition_variable changed_;
     std::deque<Job> jobs_;
+    std::size_t queued_bytes_ = 0;  // bodies of the recordings in jobs_
+    bool said_skipped_ = false;
     bool writing_ = false;
     bool stop_ = false;
     std::thread thread_;  // last: started when everything above is ready

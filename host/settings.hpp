@@ -103,6 +103,9 @@ struct Settings {
     std::int64_t picture_keep_seconds = 86400;         // 24 hours
     std::int64_t recording_keep_seconds = 2592000;     // 30 days
     std::int64_t history_limit_seconds = 2592000;      // 30 days
+    // Bytes of answers waiting for the recorder's thread; a new recording
+    // beyond it is skipped (a disk that stalls must not grow the process).
+    std::int64_t record_queue_limit_bytes = 67108864;  // 64 MiB
 
     // Data folder; empty means the platform's rule (LocalAppData joined with "Vantorel").
     std::string data_folder;

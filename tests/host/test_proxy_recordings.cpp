@@ -193,12 +193,14 @@ TEST_F(Recorded, AtAnswersTheNewestRecordingAtOrBeforeTheInstantAndNeverAsksTheS
             vt::Response r = host.ask(kp + "&at=" + c.at);
             EXPECT_EQ(r.result_int(), c.status) << run << " at=" << c.at;
             EXPECT_EQ(body(r), c.body) << run << " at=" << c.at;
-            if (c.date)
+            if (c.date) {
                 EXPECT_EQ(header(r, vt::http::field::date),
                           vt::http_date(std::chrono::system_clock::time_point(std::chrono::seconds(c.date))))
                     << run << " at=" << c.at;
-            if (c.status != 400)
+            }
+            if (c.status != 400) {
                 EXPECT_EQ(header(r, "X-Recorded-Since"), std::to_string(t0)) << run << " at=" << c.at;
+            }
         }
         EXPECT_EQ(host.fetcher->calls(), asked) << run << ": at never asks the source";
         EXPECT_EQ(host.up->cache.size(), held) << run << ": at adds nothing to the cache";

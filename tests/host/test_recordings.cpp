@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,50 @@ TEST(Recordings, AMomentFromARecordingAgesFromItsLastFetch) {
     EXPECT_EQ(vt::as_entry(r, mono, t0 + 3700s)->fetched, t0 + 100s);
     // A wall clock set back before the fetch: no negative age.
     EXPECT_EQ(vt::as_entry(r, mono, t0)->at, mono);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Recordings, WhileTheDiskLagsTheQueueIsBoundedAndSkippingIsSaidOnce) {
+    TempDir dir;
+    const std::string folder = dir.path() + "/Vantorel";
+    std::vector<std::string> said;
+    std::mutex said_lock;
+    vt::Settings s;
+    s.keep_recordings = true;
+    s.record_queue_limit_bytes = 3000;
+    vt::Recorder recorder(s, folder, [] { return t0; }, [&](std::string_view l) {
+        std::lock_guard<std::mutex> g(said_lock);
+        said.emplace_back(l);
+    });
+    ASSERT_TRUE(recorder.keeps());
+
+    // Another connection holds the write lock: the recorder's thread waits on it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(vt::recordings_file(folder).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 0; i < 10; ++i)
+        recorder.record("k" + std::to_string(i), std::make_shared<vt::entry>(answer(std::string(1000, 'x'), t0)));
+    recorder.renew("k0", std::make_shared<vt::entry>(answer("", t0 + 60s)));  // never skipped
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    recorder.flush();
+
+    int kept = 0;
+    for (int i = 0; i < 10; ++i) kept += recorder.newest("k" + std::to_string(i)) ? 1 : 0;
+    // Three fit the queue, and a fourth when the thread had taken the first already.
+    EXPECT_GE(kept, 3);
+    EXPECT_LE(kept, 4);
+    EXPECT_EQ(recorder.newest("k0")->renewed, t0 + 60s);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("answers are skipped"), std::string::npos) << said[0];
+
+    // Once the disk caught up, answers are recorded again.
+    recorder.record("later", std::make_shared<vt::entry>(answer("b", t0)));
+    recorder.flush();
+    EXPECT_TRUE(recorder.newest("later"));
 }
 
 }  // namespace
