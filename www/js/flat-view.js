@@ -275,6 +275,7 @@
 
   /* ==== Markers, hit tests, zoom and bounds ==== */
 
+  var FIND_ZOOM = 6;     // the zoom a place found by the search field is shown at
   var SAT_RADIUS = 3;   // CSS pixels: a satellite's dot is found at every zoom (the globe's 6 px across)
   var RING_RADIUS = 10;  // the ring around the chosen satellite
 
@@ -599,6 +600,16 @@
       moved();
     }
 
+    // A place found by the search field: the map centred on it (the projection's own
+    // centre, where it is truest) and zoomed in to at least FIND_ZOOM.
+    function flyTo(lat, lon) {
+      V.lat0 = lat; V.lon0 = lon; V.rot = 0; V.k = Math.max(V.k, FIND_ZOOM); V.tx = 0; V.ty = 0;
+      doc.getElementById('rot').value = '0';
+      m.lutKey = '';
+      render(true);
+      moved();
+    }
+
     /* Base imagery */
 
     // keep: the base comes from the address; the stored one stays.
@@ -797,7 +808,8 @@
         }
       },
       base: function () { return baseKey; },
-      hash: function () { return VT.share.flatHash(V, frame().S); }
+      hash: function () { return VT.share.flatHash(V, frame().S); },
+      find: { flyTo: flyTo, stays: 'the map' }
     });
     engine = page.engine;
 
