@@ -676,7 +676,9 @@
     if (p.tsunami) info.push(boldText('Tsunami flag'));
     return setLink({
       lat: pos[0], lng: pos[1], name: 'M' + m.toFixed(1) + ' ' + orElse(p.place, ''),
-      size: Math.max(0.25, Math.min(m, MAG_SIZE_MAX) / 3), color: quakeColor(m), info: brLines(info)
+      size: Math.max(0.25, Math.min(m, MAG_SIZE_MAX) / 3), color: quakeColor(m), info: brLines(info),
+      // For the list and its filters: the magnitude and the time (ms, NaN when not given).
+      mag: m, time: p.time === null || p.time === undefined || p.time === '' ? NaN : Number(p.time)
     }, 'url', p.url);
   }
   function readQuakes(answer) {
@@ -719,12 +721,31 @@
     if (a.alt_geom !== null && isFinite(g) && g !== 0) return Math.min(g, FEET_MAX);
     return 0;
   }
+  // A number an answer gives, or NaN when it gives none (null, empty, text).
+  function given(v) {
+    return v === null || v === undefined || v === '' || typeof v === 'boolean' ? NaN : Number(v);
+  }
+  // The direction of travel in degrees clockwise from north: the track over the
+  // ground, else the heading; NaN when the answer gives neither.
+  function heading(a) {
+    var t = given(a.track);
+    if (!isFinite(t)) t = given(a.true_heading);
+    if (!isFinite(t)) t = given(a.mag_heading);
+    if (!isFinite(t)) return NaN;
+    t %= 360;
+    return t < 0 ? t + 360 : t;
+  }
   function planePoint(a, military, pos) {
-    var flight = trimText(a.flight), hex = trimText(a.hex);
+    var flight = trimText(a.flight), hex = trimText(a.hex), ft = feet(a);
     var alt = 'Altitude ' + VT.esc(a.alt_baro) + ' ft · ';
     if (a.gs !== null && a.gs !== undefined && a.gs !== '') alt += VT.esc(Math.round(a.gs)) + ' kt';
     return {
-      lat: pos[0], lng: pos[1], alt: feet(a) * 0.0003048 / 6371,
+      lat: pos[0], lng: pos[1], alt: ft * 0.0003048 / 6371,
+      // For the arrows, trails, list and filters: feet (0 on the ground), ground speed in
+      // knots, direction of travel, the transponder that follows one aircraft from
+      // refresh to refresh, and the aggregator's military flag (bit 1 of dbFlags).
+      ft: ft, kt: given(a.gs), track: heading(a), key: hex,
+      mil: military || (given(a.dbFlags) & 1) === 1,
       name: flight || trimText(a.r) || hex || 'aircraft',
       // Searched besides the name: callsign, registration, type and transponder.
       terms: [flight, trimText(a.r), trimText(a.t), hex].join(' '),
@@ -949,7 +970,7 @@
       if (!icao || !pos) continue;
       var page = VT.HOSTS.nwsRadar + '/station/' + encodeURIComponent(icao.toLowerCase()) + '/standard';
       out.push({
-        lat: pos[0], lng: pos[1], name: icao + ' ' + cell(NAME), size: 0.45, color: '#ff5a5f',
+        lat: pos[0], lng: pos[1], name: icao + ' ' + cell(NAME), size: 0.45, color: '#ff5a5f', kind: cell(TYPE) || 'NEXRAD',
         info: brLines([boldText(icao), VT.esc(cell(NAME)) + ', ' + VT.esc(cell(ST)),
           VT.esc(cell(TYPE) || 'NEXRAD') + ' weather radar · S-band 2.7–3.0 GHz']),
         url: page, embed: page
@@ -998,7 +1019,7 @@
       var id = a('id'), type = a('type'), dart = type === 'dart', pos = position(a('lat'), a('lon'));
       if (!pos) continue;
       out.push({
-        lat: pos[0], lng: pos[1], name: id + ' ' + a('name'), size: 0.28,
+        lat: pos[0], lng: pos[1], name: id + ' ' + a('name'), size: 0.28, kind: type || 'other',
         color: dart ? '#ef476f' : '#118ab2',
         info: brLines([boldText(id), VT.esc(a('name')), VT.esc(type) + (dart ? ' (tsunami sensor)' : ''), VT.esc(a('owner'))]),
         url: VT.HOSTS.ndbc + '/station_page.php?station=' + encodeURIComponent(id)
@@ -1664,9 +1685,17 @@
 
   // The status line of a shown layer: its time or count, then its notes
   // ("12 shown · copy from 14 min ago, source not answering").
-  VT.statusText = function (layer, result, count, now) {
-    var main = layer.kind === 'raster' ? rasterWhen(result, now) : count.toLocaleString() + ' shown';
+  // sift: what a point layer's filters left ({of, said}: how many there were and the
+  // filters in words), or null when none is chosen.
+  VT.statusText = function (layer, result, count, now, sift) {
+    var main = layer.kind === 'raster' ? rasterWhen(result, now) : VT.shownText(count, sift);
     return [main].concat(resultNotes(result, now)).join(' · ');
+  };
+
+  // How many points are shown: "312 shown", or with filters chosen "84 of 312 shown · M ≥ 4".
+  VT.shownText = function (count, sift) {
+    if (!sift) return count.toLocaleString() + ' shown';
+    return count.toLocaleString() + ' of ' + sift.of.toLocaleString() + ' shown' + (sift.said ? ' · ' + sift.said : '');
   };
 
   // The members of a Cache-Status header (RFC 9211), in order: {name, params}.
@@ -1841,20 +1870,25 @@
   // they are saved only when the user changes something.
   VT.engine = function (view, given) {
     var state = given || VT.loadState();
-    var eng = { state: state, data: {}, at: null };
+    // sift(id, list): what a point layer's filters leave of its drawable points,
+    // {list, of, said}, or null to show them all (set by the page; point-filters.js).
+    var eng = { state: state, data: {}, at: null, sift: null };
     var refreshT = {};
     var moveT = {};
     var busy = {};
     var loads = {};   // per layer: number of the latest load, so a late answer cannot overwrite a newer status
     var handed = {};  // per layer: the point list last handed to the view
+    var sifts = {};   // per layer: what its filters left, {list, of, said}, or none
     var failedOn = {};
     var again = {};   // per layer: the clock moved while it loaded, so it loads once more
     var waitT = {};   // per layer: the once-a-second count of a running load's wait
     var dueAt = {};   // per layer: when its refresh timer fires (ms)
     var tick = null;
     // What other parts of the page follow: 'change' (a layer switched or its
-    // opacity set by the user) and 'travel' (the clock moved; given the instant).
-    var listeners = { change: [], travel: [] };
+    // opacity set by the user), 'travel' (the clock moved; given the instant) and
+    // 'shown' (a point layer's list handed to the view after a load or a change of
+    // its filters, not on a satellite tick; given the layer id).
+    var listeners = { change: [], travel: [], shown: [] };
 
     function emit(name, value) {
       listeners[name].forEach(function (fn) { fn(value); });
@@ -1928,8 +1962,17 @@
 
     // The status of a shown layer; at an instant of the clock (clock.js) it names the instant.
     function statusText(layer, result, at) {
-      var text = VT.statusText(layer, result, layer.kind === 'raster' ? 0 : (handed[layer.id] || drawable(result)).length);
+      var text = VT.statusText(layer, result, layer.kind === 'raster' ? 0 : (handed[layer.id] || drawable(result)).length,
+        undefined, sifts[layer.id]);
       return VT.clock && VT.clock.isInstant(at) ? VT.clock.status(layer, result, text, at, Date.now()) : text;
+    }
+
+    // The points of a layer the view gets: those that can be placed, less what its
+    // filters leave out.
+    function sifted(id, list) {
+      var s = eng.sift ? eng.sift(id, list) : null;
+      if (s) sifts[id] = s; else delete sifts[id];
+      return s ? s.list : list;
     }
 
     function shown(layer, result, at) {
@@ -1938,9 +1981,25 @@
       delete failedOn[id];
       if (layer.kind === 'raster') view.raster(id, result.canvas, opacityOf(layer));
       // Only points that can be placed reach the view, and only they are counted.
-      else view.points(id, handed[id] = drawable(result));
+      else view.points(id, handed[id] = sifted(id, drawable(result)));
       setStatus(id, statusText(layer, result, at), VT.statusKind({ result: result }));
+      if (layer.kind !== 'raster') emit('shown', id);
     }
+
+    // A point layer's filters changed: the view and the status line follow at once,
+    // without loading the layer again.
+    eng.resift = function (id) {
+      var layer = VT.byId[id], result = eng.data[id];
+      if (!layer || layer.kind === 'raster' || !isOn(id) || !result || failedOn[id]) return;
+      var list = sifted(id, drawable(result));
+      handed[id] = list;
+      view.points(id, list);
+      setStatus(id, statusText(layer, result, eng.at), VT.statusKind({ result: result }));
+      emit('shown', id);
+    };
+
+    // What the view shows of a point layer now (after its filters), or null.
+    eng.shown = function (id) { return handed[id] || null; };
 
     function failed(layer, err) {
       var id = layer.id, n = loads[id];
@@ -2012,6 +2071,7 @@
       delete again[id];
       delete eng.data[id];
       delete handed[id];
+      delete sifts[id];
       delete failedOn[id];
       view.clear(id);
       setStatus(id, '', '');
@@ -2050,7 +2110,7 @@
         VT.satMove(list, eng.at);
         // Moving only when the view gets the very records it had; a satellite
         // that cannot be placed now (or again) changes the list.
-        var shownNow = drawable(list), same = sameRecords(handed[id], shownNow);
+        var shownNow = sifted(id, drawable(list)), same = sameRecords(handed[id], shownNow);
         handed[id] = shownNow;
         view.points(id, shownNow, same);
       } catch (e) { /* the next tick tries again */ }

@@ -115,7 +115,25 @@
       });
     }
 
-    var page = { engine: engine, bar: bar, notice: notice, link: null, choose: choose };
+    var page = { engine: engine, bar: bar, notice: notice, link: null, choose: choose, list: null };
+
+    // The point layers' lists and filters in the panel (point-list.js); the filters an
+    // address asked for apply from the first load.
+    if (VT.pointList && VT.pointFilters && opts.find) {
+      page.list = VT.pointList(lp, engine, {
+        chosen: opts.shared.filters, flyTo: opts.find.flyTo, open: choose,
+        now: function () { return engine.at !== null ? engine.at : Date.now(); },
+        changed: function () { page.changed(); }
+      });
+    }
+
+    // The f text of the filters of the layers on.
+    function filtersText() {
+      if (!page.list) return '';
+      var chosen = page.list.chosen(), on = {};
+      engine.state.on.forEach(function (id) { if (chosen[id]) on[id] = chosen[id]; });
+      return VT.pointFilters.write(on);
+    }
 
     // Start the layers.
     page.start = function () { engine.start(); };
@@ -124,7 +142,7 @@
     page.share = function () {
       if (!VT.share) return null;
       page.link = VT.share.attach({ engine: engine, bar: bar, button: doc.getElementById('tb-copy'),
-        base: opts.base, hash: opts.hash });
+        base: opts.base, hash: opts.hash, filters: filtersText });
       return page.link;
     };
 
