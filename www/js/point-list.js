@@ -75,7 +75,8 @@
       b.setAttribute('aria-label', 'List and filter: ' + VT.byId[id].name);
       b.textContent = 'List';
       b.hidden = engine.state.on.indexOf(id) < 0;
-      row.querySelector('label').insertAdjacentElement('afterend', b);
+      var meta = row.querySelector('.lp-meta');
+      meta.insertBefore(b, meta.querySelector('.cr'));
       var block = doc.createElement('div');
       block.className = 'pl';
       block.id = 'pl-' + id;
