@@ -589,19 +589,26 @@
   }
   _.terminator = terminator;
 
+  // The colour of an aurora probability v (percent): none below 3, green more opaque
+  // as it rises, pale yellow above 50. [r, g, b, alpha 0..255], or null for none.
+  function auroraRgba(v) {
+    if (!(v >= 3)) return null;
+    return v > 50 ? [255, 255, 120, 255] : [60, 255, 110, Math.min(255, 40 + 6 * v)];
+  }
+  _.auroraRgba = auroraRgba;
+
   // OVATION triples [longitude 0..359 east, latitude, value] on a 360 x 181 grid.
   function auroraGrid(coords) {
     var data = new Uint8ClampedArray(360 * 181 * 4);
     (coords || []).forEach(function (t) {
       // A triple that is not three numbers is skipped, never read as zeros.
       if (!Array.isArray(t)) return;
-      var lng = degrees(t[0]), lat = degrees(t[1]), v = degrees(t[2]);
-      if (!(v >= 3) || !isFinite(lng) || !isFinite(lat)) return;
+      var lng = degrees(t[0]), lat = degrees(t[1]), v = degrees(t[2]), c = auroraRgba(v);
+      if (!c || !isFinite(lng) || !isFinite(lat)) return;
       var x = modulo(Math.round(modulo(lng + 180, 360)), 360), y = Math.round(90 - lat);
       if (!(y >= 0 && y <= 180)) return;
-      var i = (y * 360 + x) * 4, bright = v > 50;
-      data[i] = bright ? 255 : 60; data[i + 1] = 255; data[i + 2] = bright ? 120 : 110;
-      data[i + 3] = Math.min(255, 40 + 6 * v);
+      var i = (y * 360 + x) * 4;
+      data[i] = c[0]; data[i + 1] = c[1]; data[i + 2] = c[2]; data[i + 3] = c[3];
     });
     return data;
   }
@@ -1408,6 +1415,51 @@
     return '<a href="' + VT.esc(href) + '" target="_blank" rel="noopener">' + VT.esc(text) + '</a>';
   }
 
+  // Legends of the picture layers that map a value to colours, from each source's own
+  // published scale: title, unit, the stops [value, CSS colour] in rising order, the
+  // scale the values are spaced on ('log' or 'linear'), steps (each colour holds from
+  // its value to the next; else the picture blends between stops), the values
+  // labelled under the bar; classes [colour, words] for a layer of kinds, not values.
+  // legends.js draws them in the layer panel and on the maps.
+  var LEGENDS = {
+    // RainViewer's colour scheme 2 ("Universal Blue"), the one its tiles are asked in
+    // (.../2/1_1.png): its published dBZ-to-RGBA table (rainviewer.com/api/color-schemes.html,
+    // rainviewer_api_colors_table.csv), one colour per 5 dBZ; the faint ones its own alpha.
+    rain: { title: 'Radar reflectivity', unit: 'dBZ', scale: 'linear', steps: true, ticks: [-10, 10, 30, 50, 70],
+      stops: [[-10, '#63615925'], [-5, '#7974605f'], [0, '#928871a3'], [5, '#cec087e0'], [10, '#88ddee'], [15, '#0099cc'],
+        [20, '#0077aa'], [25, '#005588'], [30, '#ffee00'], [35, '#ffaa00'], [40, '#ff7700'], [45, '#ff4400'],
+        [50, '#ee0000'], [55, '#990000'], [60, '#ffaaff'], [65, '#ff77ff'], [70, '#ff44ff'], [75, '#ff00ff'],
+        [80, '#aa00aa']] },
+    // The Iowa Environmental Mesonet's N0Q composite ramp (0.5 dBZ steps), every 5 dBZ,
+    // from its published legend (mesonet.agron.iastate.edu/docs/nexrad_mosaic/, n0q_ramp.png).
+    nexrad: { title: 'Base reflectivity', unit: 'dBZ', scale: 'linear', ticks: [5, 20, 35, 50, 65, 75],
+      stops: [[5, '#46609f'], [10, '#5598c2'], [15, '#67d6d7'], [20, '#10c815'], [25, '#0c9811'], [30, '#096a0b'],
+        [35, '#acb105'], [40, '#ffbf00'], [45, '#ff8900'], [50, '#c50000'], [55, '#770000'], [60, '#ff9cff'],
+        [65, '#e71fe9'], [70, '#7100dd'], [75, '#04bcbf']] },
+    // GIBS's colour map of the layer, GPM_Precipitation_Rate.xml (colormaps/v1.3): rates on
+    // a logarithmic scale from 0.1 to 53.1 mm/h, sampled at twelve of its colours.
+    imerg: { title: 'Rain rate', unit: 'mm/h', scale: 'log', ticks: [0.1, 1, 10, 53.1],
+      stops: [[0.1, '#00764e'], [0.177, '#009129'], [0.313, '#10ad00'], [0.554, '#5fc800'], [0.98, '#c3e400'],
+        [1.73, '#ffc201'], [3.07, '#ff731c'], [5.43, '#ff2626'], [9.6, '#e70000'], [17, '#a90000'], [30, '#6a0000'],
+        [53.1, '#330000']] },
+    // NOAA SWPC's OVATION forecast gives the probability of visible aurora in percent;
+    // the colours are the ones the layer draws it in (auroraRgba above).
+    aurora: { title: 'Chance of seeing aurora', unit: '%', scale: 'linear', ticks: [3, 25, 50, 100],
+      stops: [3, 10, 25, 35, 50, 51, 100].map(function (v) {
+        var c = auroraRgba(v);
+        return [v, 'rgba(' + c[0] + ',' + c[1] + ',' + c[2] + ',' + Math.round(c[3] / 2.55) / 100 + ')'];
+      }) },
+    // The colour of a detection in GIBS's vector style of the layer,
+    // FIRMS_VIIRS_Thermal_Anomalies.json (vector-styles/v1.0): one colour for every fire.
+    fires: { title: 'Fires and hot spots', unit: '375 m pixels', classes: [['#f02828', 'fire or hot spot detected']] },
+    // GIBS's colour map of the layer, GHRSST_Sea_Surface_Temperature.xml (colormaps/v1.3):
+    // bins of 0.15 °C from 0 to 32 °C, sampled about every 2 °C.
+    sst: { title: 'Sea surface temperature', unit: '°C', scale: 'linear', ticks: [0, 8, 16, 24, 32],
+      stops: [[0, '#2b001a'], [4, '#7a0677'], [8, '#1e124e'], [12, '#214ea1'], [16, '#2ea3ef'], [18, '#1ba548'],
+        [20, '#78d300'], [22, '#fcf300'], [24, '#ffaf00'], [26, '#fa6d00'], [28, '#e03e00'], [30, '#b01b00'],
+        [32, '#6e0300']] }
+  };
+
   var HOST = VT.HOSTS || {};
   var NAME = VT.NAMES || {};
   var OSM_CREDIT = '© OpenStreetMap contributors';
@@ -1415,13 +1467,13 @@
   var MINUTE_MS = 60000;
 
   VT.LAYERS = [
-    { id: 'rain', g: 'sky', kind: 'raster', name: 'World weather radar (RainViewer)', follows: 'radar',
+    { id: 'rain', legend: LEGENDS.rain, g: 'sky', kind: 'raster', name: 'World weather radar (RainViewer)', follows: 'radar',
       load: function (ctx) { return rainviewer(ctx && ctx.at); }, every: 600, op: 0.85,
       credit: 'Weather data by ' + site(HOST.rainviewerSite, 'RainViewer') },
-    { id: 'nexrad', g: 'sky', kind: 'raster', name: 'US NEXRAD radar mosaic', follows: 'radar',
+    { id: 'nexrad', legend: LEGENDS.nexrad, g: 'sky', kind: 'raster', name: 'US NEXRAD radar mosaic', follows: 'radar',
       load: function (ctx) { return nexrad(ctx && ctx.at); }, every: 300, op: 0.85,
       credit: site(HOST.iem, 'Iowa Environmental Mesonet') + ' / NOAA' },
-    { id: 'imerg', g: 'sky', kind: 'raster', name: 'Global rain from space (GPM IMERG, 30 min)', follows: 'rain',
+    { id: 'imerg', legend: LEGENDS.imerg, g: 'sky', kind: 'raster', name: 'Global rain from space (GPM IMERG, 30 min)', follows: 'rain',
       load: gibsRow('IMERG_Precipitation_Rate', false, 'image/png', 30 * MINUTE_MS), every: 1800, op: 0.8,
       credit: 'NASA GPM IMERG via GIBS' },
     { id: 'nexradsites', g: 'sky', kind: 'points', name: 'NEXRAD & TDWR radar sites',
@@ -1432,7 +1484,7 @@
         return new Promise(function (ok) { ok({ canvas: terminator(ctx && ctx.at), live: true }); });
       }, every: 300, op: 1,
       credit: 'computed from the Sun’s position' },
-    { id: 'aurora', g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)',
+    { id: 'aurora', legend: LEGENDS.aurora, g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)',
       load: function () { return aurora(); }, every: 600, op: 0.9,
       credit: 'NOAA Space Weather Prediction Center' },
     { id: 'goese', g: 'sat', kind: 'raster', name: 'GOES-East GeoColor (Americas)', follows: 'picture',
@@ -1450,10 +1502,10 @@
     { id: 'night', g: 'sat', kind: 'raster', name: 'City lights at night (VIIRS)',
       load: gibsRow('VIIRS_Black_Marble', false, 'image/png'), every: 0, op: 0.9,
       credit: 'NASA Black Marble via GIBS' },
-    { id: 'fires', g: 'earth', kind: 'raster', name: 'Fires & heat seen from space (VIIRS)', follows: 'picture',
+    { id: 'fires', legend: LEGENDS.fires, g: 'earth', kind: 'raster', name: 'Fires & heat seen from space (VIIRS)', follows: 'picture',
       load: gibsRow('VIIRS_SNPP_Thermal_Anomalies_375m_All', true, 'image/png'), every: 0, op: 1,
       credit: 'NASA FIRMS via GIBS' },
-    { id: 'sst', g: 'sea', kind: 'raster', name: 'Sea surface temperature', follows: 'picture',
+    { id: 'sst', legend: LEGENDS.sst, g: 'sea', kind: 'raster', name: 'Sea surface temperature', follows: 'picture',
       load: gibsRow('GHRSST_L4_MUR_Sea_Surface_Temperature', true, 'image/png'), every: 0, op: 0.75,
       credit: 'NASA JPL MUR via GIBS' },
     { id: 'quakeday', g: 'earth', kind: 'points', name: 'Earthquakes, last 24 hours', follows: 'quakes',

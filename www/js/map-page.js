@@ -41,6 +41,9 @@
     if (VT.mobile) lp.classList.add('closed');
     doc.getElementById('lpbtn').addEventListener('click', function () { lp.classList.toggle('closed'); });
 
+    // What the colours of the picture layers on mean, in the panel and on the map (legends.js).
+    if (VT.legends) VT.legends.attach(lp, doc.getElementById('maplg'), engine);
+
     // The clock (time-bar.js); an orbit shown follows it.
     var tbar = doc.getElementById('tbar');
     var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, opts.shared.at) : null;

@@ -41,12 +41,13 @@
     'js/find-box.js': { provides: ['findBox'], load: [], call: ['byId', 'esc', 'findLayers'] },
     'js/point-filters.js': { provides: ['pointFilters'], load: [], call: [], optional: ['ago'] },
     'js/point-list.js': { provides: ['pointList'], load: [], call: ['byId', 'esc', 'pointFilters'] },
+    'js/legends.js': { provides: ['legends'], load: [], call: ['LAYERS', 'esc'] },
     'js/map-page.js': {
       provides: ['mapPage', 'onTrack', 'view'],
       load: [],
       call: ['HOSTS', 'byId', 'card', 'engine', 'esc', 'feedMenu', 'fullscreen', 'mobile', 'notice', 'panel', 'recorder',
         'track'],
-      optional: ['findBox', 'mapKeys', 'placeFinder', 'pointFilters', 'pointList', 'share', 'timeBar']
+      optional: ['findBox', 'legends', 'mapKeys', 'placeFinder', 'pointFilters', 'pointList', 'share', 'timeBar']
     },
     'js/azimuthal-equidistant.js': { provides: ['azimuthalEquidistant'], load: [], call: [] },
     'js/flat-reduced.js': { provides: ['flatReduced'], load: [], call: [] },

@@ -19,8 +19,8 @@ const NAV_ROW = 'js/nav-row.js?v=1';
 const KEYS = 'js/map-keys.js?v=1';
 // The map pages' search field: the layers' search, the geocoder, the field itself.
 const FIND = ['js/find-layers.js?v=1', 'js/place-finder.js?v=1', 'js/find-box.js?v=1'];
-// The point layers' lists and their filters.
-const LISTS = ['js/point-filters.js?v=1', 'js/point-list.js?v=1'];
+// The point layers' lists and their filters, the picture layers' legends.
+const LISTS = ['js/point-filters.js?v=1', 'js/point-list.js?v=1', 'js/legends.js?v=1'];
 const TABLE = {
   'index.html': ['Vantorel · every radar, satellite, signal and bell tower on Earth, live',
     ['data/facilities.js', 'data/feeds.js', 'lib/satellite.min.js', 'js/core.js?v=1', 'inline', NAV_ROW]],
