@@ -775,13 +775,40 @@
   }
   _.readAircraft = readAircraft;
 
+  // Positions an aircraft's trail holds, the one it stands at now included: the last few refreshes.
+  var TRAIL_POSITIONS = 6;
+
+  // The trails of one layer's aircraft, followed by transponder from answer to answer:
+  // each record of a new list gets `trail`, the positions [lat, lng] of the refreshes
+  // before, oldest first (none for an aircraft seen for the first time). An aircraft
+  // missing from an answer is forgotten.
+  function trails() {
+    var seen = Object.create(null);
+    return function (list) {
+      var now = Object.create(null);
+      list.forEach(function (p) {
+        if (!p.key) return;
+        var before = seen[p.key] || [];
+        p.trail = before.slice();
+        now[p.key] = before.concat([[p.lat, p.lng]]).slice(-(TRAIL_POSITIONS - 1));
+      });
+      seen = now;
+      return list;
+    };
+  }
+  _.trails = trails;
+
   function aircraft(military) {
+    var trail = trails();
     return function (ctx) {
-      if (military) return fetched(VT.HOSTS.adsb + '/v2/mil', 'adsbmil', undefined, undefined, function (a) { return readAircraft(a, true); });
+      if (military) {
+        return fetched(VT.HOSTS.adsb + '/v2/mil', 'adsbmil', undefined, undefined,
+          function (a) { return trail(readAircraft(a, true)); });
+      }
       var c = (ctx && ctx.center) || { lat: 0, lng: 0 };
       var lat = Math.round(c.lat), lon = Math.round(c.lng);
       return fetched(VT.HOSTS.adsb + '/v2/lat/' + lat + '/lon/' + lon + '/dist/250', 'adsb', { lat: lat, lon: lon }, undefined,
-        function (a) { return readAircraft(a, false); });
+        function (a) { return trail(readAircraft(a, false)); });
     };
   }
   _.aircraft = aircraft;
@@ -1348,6 +1375,12 @@
     return out;
   };
 
+  // A round marker's radius in CSS pixels for a record's relative size at zoom k (1 on
+  // the globe): both views size dots by it, so a quake looks as large on either.
+  VT.dotRadius = function (size, k) {
+    return Math.max(1.6, (size || 0.3) * 5 * Math.min(2.2, Math.sqrt(k || 1)));
+  };
+
   /* ==== Layer catalog ==== */
 
   VT.GROUPS = [
@@ -1425,7 +1458,7 @@
     // RainViewer's colour scheme 2 ("Universal Blue"), the one its tiles are asked in
     // (.../2/1_1.png): its published dBZ-to-RGBA table (rainviewer.com/api/color-schemes.html,
     // rainviewer_api_colors_table.csv), one colour per 5 dBZ; the faint ones its own alpha.
-    rain: { title: 'Radar reflectivity', unit: 'dBZ', scale: 'linear', steps: true, ticks: [-10, 10, 30, 50, 70],
+    rain: { title: 'Radar reflectivity', unit: 'dBZ', scale: 'linear', steps: true, ticks: [-10, 20, 50, 80],
       stops: [[-10, '#63615925'], [-5, '#7974605f'], [0, '#928871a3'], [5, '#cec087e0'], [10, '#88ddee'], [15, '#0099cc'],
         [20, '#0077aa'], [25, '#005588'], [30, '#ffee00'], [35, '#ffaa00'], [40, '#ff7700'], [45, '#ff4400'],
         [50, '#ee0000'], [55, '#990000'], [60, '#ffaaff'], [65, '#ff77ff'], [70, '#ff44ff'], [75, '#ff00ff'],
@@ -1466,6 +1499,9 @@
   var GOES_CREDIT = 'NOAA GOES via NASA GIBS';
   var MINUTE_MS = 60000;
 
+  // A row's mark says how its points are drawn: 'dot', round and sized in screen pixels
+  // by the record's size on both views (VT.dotRadius); 'arrow', turned to the record's
+  // direction of travel with its trail; none, the globe's columns and the flat map's dots.
   VT.LAYERS = [
     { id: 'rain', legend: LEGENDS.rain, g: 'sky', kind: 'raster', name: 'World weather radar (RainViewer)', follows: 'radar',
       load: function (ctx) { return rainviewer(ctx && ctx.at); }, every: 600, op: 0.85,
@@ -1508,19 +1544,19 @@
     { id: 'sst', legend: LEGENDS.sst, g: 'sea', kind: 'raster', name: 'Sea surface temperature', follows: 'picture',
       load: gibsRow('GHRSST_L4_MUR_Sea_Surface_Temperature', true, 'image/png'), every: 0, op: 0.75,
       credit: 'NASA JPL MUR via GIBS' },
-    { id: 'quakeday', g: 'earth', kind: 'points', name: 'Earthquakes, last 24 hours', follows: 'quakes',
+    { id: 'quakeday', g: 'earth', kind: 'points', name: 'Earthquakes, last 24 hours', follows: 'quakes', mark: 'dot',
       load: later(function () { return quakes('all_day'); }), every: 120,
       credit: 'USGS' },
-    { id: 'quakeweek', g: 'earth', kind: 'points', name: 'Earthquakes M2.5+, last 7 days', follows: 'quakes',
+    { id: 'quakeweek', g: 'earth', kind: 'points', name: 'Earthquakes M2.5+, last 7 days', follows: 'quakes', mark: 'dot',
       load: later(function () { return quakes('2.5_week'); }), every: 600,
       credit: 'USGS' },
     { id: 'seismic', g: 'earth', kind: 'points', name: 'Seismometers (global networks)',
       load: function () { return seismic(); },
       credit: 'EarthScope / IRIS FDSN' },
-    { id: 'planes', g: 'air', kind: 'points', name: 'Aircraft near the view (ADS-B)',
+    { id: 'planes', g: 'air', kind: 'points', name: 'Aircraft near the view (ADS-B)', mark: 'arrow',
       load: later(function () { return aircraft(false); }), every: 20, moves: true,
       credit: site(HOST.adsbSite, NAME.adsb) + ' (ODbL)' },
-    { id: 'mil', g: 'air', kind: 'points', name: 'Military aircraft worldwide',
+    { id: 'mil', g: 'air', kind: 'points', name: 'Military aircraft worldwide', mark: 'arrow',
       load: later(function () { return aircraft(true); }), every: 30,
       credit: VT.esc(NAME.adsb) + ' (ODbL)' },
     { id: 'stations', g: 'sat', kind: 'points', name: 'Space stations (ISS, Tiangong)',

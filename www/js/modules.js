@@ -15,7 +15,7 @@
   var MODULES = {
     'js/core.js': {
       provides: ['$', 'BELLS', 'BELLS_COPY', 'EH', 'EW', 'GROUPS', 'HOSTS', 'LAYERS', 'NAMES', 'STATUS', 'ago',
-        'bells', 'byId', 'canvas', 'card', 'cardTime', 'clockText', 'copyNote', 'dateText', 'dayText', 'engine', 'esc',
+        'bells', 'byId', 'canvas', 'card', 'cardTime', 'clockText', 'copyNote', 'dateText', 'dayText', 'dotRadius', 'engine', 'esc',
         'explain', 'failKind', 'failText', 'feedMenu', 'float', 'fullscreen', 'get', 'gibs', 'img', 'limitNote',
         'loadState', 'loadingText', 'me', 'mercToEqui', 'mobile', 'nav', 'netState', 'overdueText', 'overpass',
         'panel', 'picture', 'play', 'position', 'px', 'recorder', 'satMove', 'saveState', 'shownText', 'statusKind', 'statusText',
@@ -55,7 +55,8 @@
     'js/flat-view.js': {
       provides: ['flat'],
       load: ['azimuthalEquidistant', 'flatGesture', 'mapPage'],
-      call: ['EH', 'EW', 'HOSTS', 'LAYERS', 'byId', 'canvas', 'flatReduced', 'gibs', 'img', 'mercToEqui', 'myLocation', 'spacedLabels'],
+      call: ['EH', 'EW', 'HOSTS', 'LAYERS', 'byId', 'canvas', 'dotRadius', 'flatReduced', 'gibs', 'img', 'mercToEqui', 'myLocation',
+        'spacedLabels'],
       optional: ['share']
     },
     'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: ['spacedLabels'] },

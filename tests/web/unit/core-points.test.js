@@ -493,3 +493,33 @@ describe('OpenStreetMap layers', () => {
     assert.throws(() => internals.osmPoints({}, '#fff', 'X'), /no elements/);
   });
 });
+
+describe('aircraft trails', () => {
+  const answer = (step, hexes = ['a1', 'b2']) => ({ ac: hexes.map((hex, i) => ({ hex, lat: 10 + step, lon: 20 + i, track: 0 })) });
+  it('gives each aircraft its positions of the refreshes before, after three refreshes two, oldest first', () => {
+    const trail = internals.trails();
+    const first = trail(internals.readAircraft(answer(0)));
+    assert.deepStrictEqual(first.map((p) => p.trail.length), [0, 0], 'seen for the first time: no trail');
+    trail(internals.readAircraft(answer(1)));
+    const third = trail(internals.readAircraft(answer(2)));
+    assert.deepStrictEqual(JSON.parse(JSON.stringify(third.map((p) => p.trail))), [[[10, 20], [11, 20]], [[10, 21], [11, 21]]]);
+  });
+  it('keeps the last few positions only, and forgets an aircraft that left', () => {
+    const trail = internals.trails();
+    for (let s = 0; s < 9; s++) trail(internals.readAircraft(answer(s)));
+    const now = trail(internals.readAircraft(answer(9, ['a1'])));
+    assert.deepStrictEqual(JSON.parse(JSON.stringify(now[0].trail.map((p) => p[0]))), [14, 15, 16, 17, 18], 'five before the one now');
+    const back = trail(internals.readAircraft(answer(10, ['a1', 'b2'])));
+    assert.strictEqual(back[1].trail.length, 0, 'b2 left in the answer before: it starts again');
+  });
+  it('follows each layer of its own through the loader', async () => {
+    const { w } = pageWithGet({ ac: [{ hex: 'a1', lat: 1, lon: 1 }] });
+    const load = coreInternals(w).aircraft(false);
+    await load({ center: { lat: 0, lng: 0 } });
+    await load({ center: { lat: 0, lng: 0 } });
+    const third = await load({ center: { lat: 0, lng: 0 } });
+    assert.strictEqual(third[0].trail.length, 2);
+    const other = await coreInternals(w).aircraft(true)({});
+    assert.strictEqual(other[0].trail.length, 0, 'the military layer has trails of its own');
+  });
+});
