@@ -59,7 +59,7 @@
         'spacedLabels'],
       optional: ['share']
     },
-    'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: ['spacedLabels'] },
+    'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: ['dotRadius', 'spacedLabels'] },
     'js/globe-pictures.js': { provides: ['disposeSphere', 'pictureSphere'], load: [], call: [] },
     'js/globe-view.js': {
       provides: ['globe'],
