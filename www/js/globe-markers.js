@@ -52,14 +52,15 @@
   // Write the scene position of a record's dot (at its display height alt above the
   // surface) at offset o of pos. Returns false, leaving the centre, when the record has
   // no finite position.
-  function dotPosition(pos, o, d, R) {
+  // lift: globe radii more (ground things' dots stand as high as a column's foot).
+  function dotPosition(pos, o, d, R, lift) {
     var lat = d.lat, lng = d.lng;
     if (!Number.isFinite(lat) || !Number.isFinite(lng)) {
       pos[o] = 0; pos[o + 1] = 0; pos[o + 2] = 0;
       return false;
     }
     var phi = (90 - lat) * Math.PI / 180, theta = (90 - lng) * Math.PI / 180;
-    var r = R * (1 + (d.alt || 0)), sp = Math.sin(phi);
+    var r = R * (1 + (d.alt || 0) + (lift || 0)), sp = Math.sin(phi);
     pos[o] = r * sp * Math.cos(theta); pos[o + 1] = r * Math.cos(phi); pos[o + 2] = r * sp * Math.sin(theta);
     return true;
   }
@@ -294,6 +295,7 @@
     function write(L, id) {
       var list = L.list, n = list.length, look = opts.look ? opts.look(id) : null;
       var fresh = ensure(L, n, isOrbiting(list) || look === 'dot' || look === 'arrow');
+      var lift = isOrbiting(list) ? 0 : BASE_ALT;
       var shown = L.shown, coloured = L.coloured, rgb = L.colours.array;
       var colours = fresh || !L.moving;
       for (var i = 0; i < n; i++) {
@@ -304,7 +306,7 @@
           if (c) { rgb[i * 3] = c[0]; rgb[i * 3 + 1] = c[1]; rgb[i * 3 + 2] = c[2]; }
         }
         var at = coloured[i] ? d : NOWHERE;
-        shown[i] = (L.dots ? dotPosition(L.pos, i * 3, at, R) : columnMatrix(L.te, i * 16, at, R)) ? 1 : 0;
+        shown[i] = (L.dots ? dotPosition(L.pos, i * 3, at, R, lift) : columnMatrix(L.te, i * 16, at, R)) ? 1 : 0;
       }
       var per = L.dots ? 3 : 16;
       if (L.dots) {
@@ -338,7 +340,7 @@
       list.forEach(function (d) {
         var pts = (d.trail || []).concat([[d.lat, d.lng]]), c = colourOf(d.color);
         if (pts.length < 2 || !c) return;
-        var alt = (d.alt || 0) + TRAIL_ALT;
+        var alt = (d.alt || 0) + BASE_ALT + TRAIL_ALT;
         for (var i = 1; i < pts.length; i++) {
           if (!dotPosition(a, 0, { lat: pts[i - 1][0], lng: pts[i - 1][1], alt: alt }, R) ||
             !dotPosition(b, 0, { lat: pts[i][0], lng: pts[i][1], alt: alt }, R)) continue;
