@@ -116,6 +116,8 @@ describe('lists, filters and legends on the maps', () => {
         assert.ok(Math.abs(Math.atan2(Math.sin(turns[1] - c), Math.cos(turns[1] - c))) < 0.05, 'heading north points at the pole');
         assert.ok(turns.every(Number.isFinite));
       } else {
+        // The markers redraw a moment after the data: wait for the trails of the last refresh.
+        await settle(page, () => { const L = VT.globe.markers.layers.get('planes'); return L.trail && L.trail.geometry.attributes.position.count === 24; });
         const dirs = await page.evaluate(() => {
           const L = VT.globe.markers.layers.get('planes');
           return [L.dots, [...L.sz.slice(0, 4)], L.trail ? L.trail.geometry.attributes.position.count : 0];
