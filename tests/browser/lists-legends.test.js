@@ -66,8 +66,11 @@ describe('lists, filters and legends on the maps', () => {
     await page.keyboard.press('Enter');
     assert.deepStrictEqual(await entries(page, 'planes'), ['DLH4', 'RCH101', 'C172', 'N123'], 'highest first');
     assert.match(await page.$eval('#pl-planes .pl-items button', (b) => b.textContent), /^DLH4 38,000 ft · 452 kt$/);
-    await page.check('#pl-planes [data-pl-f="mil"]');
+    await page.focus('#pl-planes [data-pl-f="mil"]');
+    await page.keyboard.press('Space');
     await waitStatus(page, 'planes', /^1 of 4 shown · military only$/);
+    assert.strictEqual(await page.evaluate(() => document.activeElement.getAttribute('data-pl-f')), 'mil',
+      'the focus stays on the filter the key chose in');
     await page.focus('#pl-planes .pl-items button');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => !document.getElementById('card').hidden);

@@ -59,6 +59,7 @@
     Object.keys(opts.chosen || {}).forEach(function (id) { chosen[id] = Object.assign({}, opts.chosen[id]); });
     var sorts = {};   // per layer: the order chosen
     var shown = {};   // per layer: the entries listed, in list order
+    var controls = {}; // per layer: the markup of its controls as drawn
 
     engine.sift = function (id, list) { return chosen[id] ? F.apply(id, list, chosen[id], opts.now()) : null; };
 
@@ -96,8 +97,17 @@
       var block = blockOf(id);
       if (!block) return;
       var all = engine.data[id], list = engine.shown(id) || [], now = opts.now();
-      block.querySelector('.pl-ctl').innerHTML = controlsHtml(id, sorts[id], chosen[id] || {},
-        F.kinds(Array.isArray(all) ? all : []));
+      var ctl = block.querySelector('.pl-ctl');
+      var html = controlsHtml(id, sorts[id], chosen[id] || {}, F.kinds(Array.isArray(all) ? all : []));
+      if (controls[id] !== html) {
+        // Redrawn controls keep the focus on the one that had it (a key just chose in it).
+        var had = doc.activeElement && ctl.contains(doc.activeElement) ? doc.activeElement : null;
+        var which = had && (had.hasAttribute('data-pl-sort') ? '[data-pl-sort]' : '[data-pl-f="' + had.getAttribute('data-pl-f') + '"]');
+        ctl.innerHTML = html;
+        controls[id] = html;
+        var again = which && ctl.querySelector(which);
+        if (again) again.focus();
+      }
       shown[id] = F.sorted(id, list, sorts[id]);
       block.querySelector('.pl-items').innerHTML = itemsHtml(id, shown[id], now);
       var more = block.querySelector('.pl-more');
