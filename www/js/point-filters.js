@@ -82,12 +82,12 @@
     buoys: STATIONS, nexradsites: STATIONS
   };
 
-  function specOf(id) {
+  function rulesOf(id) {
     return Object.prototype.hasOwnProperty.call(LAYERS, id) ? LAYERS[id] : PLAIN;
   }
 
   function filterOf(id, key) {
-    var fs = specOf(id).filters;
+    var fs = rulesOf(id).filters;
     for (var i = 0; i < fs.length; i++) if (fs[i].key === key) return fs[i];
     return null;
   }
@@ -107,14 +107,14 @@
 
   // The chosen filters of one layer in words, in the layer's order ('' for none).
   function said(id, chosen) {
-    return specOf(id).filters.filter(function (f) { return chosen && valid(id, f.key, chosen[f.key]); })
+    return rulesOf(id).filters.filter(function (f) { return chosen && valid(id, f.key, chosen[f.key]); })
       .map(function (f) { return saidOf(f, chosen[f.key]); }).join(' · ');
   }
 
   // What the filters chosen for a layer keep of its list: {list, of, said}, or null when
   // none is chosen (the list is shown whole). now: the instant ages count from (ms).
   function apply(id, list, chosen, now) {
-    var active = specOf(id).filters.filter(function (f) { return chosen && valid(id, f.key, chosen[f.key]); });
+    var active = rulesOf(id).filters.filter(function (f) { return chosen && valid(id, f.key, chosen[f.key]); });
     if (!active.length) return null;
     var kept = list.filter(function (p) {
       for (var i = 0; i < active.length; i++) if (!active[i].keep(p, chosen[active[i].key], now)) return false;
@@ -125,7 +125,7 @@
 
   // A copy of the list in the order of the sort key (the layer's first when not one of its own).
   function sorted(id, list, key) {
-    var sorts = specOf(id).sorts, s = sorts[0];
+    var sorts = rulesOf(id).sorts, s = sorts[0];
     for (var i = 0; i < sorts.length; i++) if (sorts[i].key === key) s = sorts[i];
     return list.slice().sort(s.order);
   }
@@ -158,7 +158,7 @@
   function write(chosen) {
     var items = [];
     Object.keys(chosen || {}).forEach(function (id) {
-      specOf(id).filters.forEach(function (f) {
+      rulesOf(id).filters.forEach(function (f) {
         var v = chosen[id] && chosen[id][f.key];
         if (valid(id, f.key, v)) items.push(id + '.' + f.key + ':' + encodeURIComponent(v));
       });
@@ -169,17 +169,17 @@
   // The words after a point's name in its layer's list: its age, its height and speed,
   // its kind.
   function detail(id, p, now) {
-    var spec = specOf(id);
-    if (spec === QUAKES) return isFinite(p.time) && VT.ago ? VT.ago((now - p.time) / 1000) : '';
-    if (spec.filters.indexOf(BAND) >= 0) {
+    var rules = rulesOf(id);
+    if (rules === QUAKES) return isFinite(p.time) && VT.ago ? VT.ago((now - p.time) / 1000) : '';
+    if (rules.filters.indexOf(BAND) >= 0) {
       var parts = [p.ft === 0 ? 'on the ground' : Math.round(p.ft).toLocaleString() + ' ft'];
       if (isFinite(p.kt)) parts.push(Math.round(p.kt) + ' kt');
       return parts.join(' · ');
     }
-    return spec === STATIONS && p.kind ? p.kind : '';
+    return rules === STATIONS && p.kind ? p.kind : '';
   }
 
-  VT.pointFilters = { specOf: specOf, filterOf: filterOf, valid: valid, said: said, apply: apply, sorted: sorted,
+  VT.pointFilters = { rulesOf: rulesOf, filterOf: filterOf, valid: valid, said: said, apply: apply, sorted: sorted,
     kinds: kinds, read: read, write: write, detail: detail, choice: choice };
   if (typeof module === 'object' && module.exports) module.exports = VT.pointFilters;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -23,12 +23,12 @@
 
   // The order and filter controls of one layer's list.
   function controlsHtml(id, sort, chosen, kinds) {
-    var F = VT.pointFilters, spec = F.specOf(id), name = VT.byId[id].name, html = '';
-    if (spec.sorts.length > 1) {
+    var F = VT.pointFilters, rules = F.rulesOf(id), name = VT.byId[id].name, html = '';
+    if (rules.sorts.length > 1) {
       html += '<label>Order <select data-pl-sort="' + id + '" aria-label="Order of ' + VT.esc(name) + '">' +
-        options(spec.sorts.map(function (s) { return [s.key, s.text]; }), sort) + '</select></label>';
+        options(rules.sorts.map(function (s) { return [s.key, s.text]; }), sort) + '</select></label>';
     }
-    spec.filters.forEach(function (f) {
+    rules.filters.forEach(function (f) {
       var v = chosen[f.key] || '';
       var label = VT.esc(f.text) + ' (' + VT.esc(name) + ')';
       if (f.check) {
