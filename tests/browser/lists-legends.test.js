@@ -72,6 +72,11 @@ describe('lists, filters and legends on the maps', () => {
     assert.strictEqual(await page.evaluate(() => document.activeElement.getAttribute('data-pl-f')), 'mil',
       'the focus stays on the filter the key chose in');
     await page.focus('#pl-planes .pl-items button');
+    // A refresh redraws the list: the focus stays on the same aircraft.
+    const before = await page.evaluate(() => VT.globe.engine.data.planes);
+    await page.evaluate(() => VT.globe.engine.toggle('planes', true));
+    await settle(page, (old) => VT.globe.engine.data.planes[1].lat !== old[1].lat, before);
+    await page.waitForFunction(() => /^RCH101/.test(document.activeElement.textContent));
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => !document.getElementById('card').hidden);
     assert.match(await page.$eval('#card', (c) => c.textContent), /RCH101/);

@@ -108,8 +108,18 @@
         var again = which && ctl.querySelector(which);
         if (again) again.focus();
       }
+      // An entry that has the focus keeps it across a refresh: the same point (by its
+      // transponder, else its name) in the new list.
+      var items = block.querySelector('.pl-items'), was = doc.activeElement;
+      var held = was && items.contains(was) && shown[id] ? shown[id][+was.getAttribute('data-pl-i')] : null;
       shown[id] = F.sorted(id, list, sorts[id]);
-      block.querySelector('.pl-items').innerHTML = itemsHtml(id, shown[id], now);
+      items.innerHTML = itemsHtml(id, shown[id], now);
+      if (held) {
+        var same = function (p) { return held.key ? p.key === held.key : p.name === held.name; };
+        for (var i = 0; i < Math.min(shown[id].length, LIST_MAX); i++) {
+          if (same(shown[id][i])) { items.querySelector('[data-pl-i="' + i + '"]').focus(); break; }
+        }
+      }
       var more = block.querySelector('.pl-more');
       more.hidden = shown[id].length <= LIST_MAX;
       more.textContent = 'The first ' + LIST_MAX + ' of ' + shown[id].length.toLocaleString() + ' are listed; the filters narrow them down.';
