@@ -106,7 +106,7 @@
   }
 
   // Items folded and scanned between two looks at the clock.
-  var CHUNK = 2000;
+  var CHUNK = 1000;
   // The longest a slice runs before it lets the page go on (ms).
   var SLICE_MS = 8;
 
