@@ -1,6 +1,6 @@
 // The automated accessibility pass: axe-core on all eight pages at 1600 × 900 and on a
-// phone, with what each page lays over itself open (the layer panel, a card, a floating
-// window and the feed menu): no violation of impact serious or critical, and no text
+// phone, with what each page lays over itself open (the layer panel with a point layer's
+// list and a picture layer's legend, a card, a floating window and the feed menu): no violation of impact serious or critical, and no text
 // below the contrast the style sheet gives it (7.0 to one decimal for body text). Besides,
 // no control is labelled with a symbol glyph that a machine may lack. Screenshots of every
 // state go to tests/out/axe-*.png. Heading levels go down one at a time.
@@ -30,6 +30,11 @@ const OPEN = {
   async map(page, phone) {
     await page.waitForFunction(() => !!(window.VT && VT.view));
     if (await page.evaluate(() => document.getElementById('lp').classList.contains('closed'))) await press(page, phone, '#lpbtn');
+    // The quakes' list open, with its order, filters and entries (the default layers hold quakes).
+    await page.waitForFunction(() => /shown/.test(document.querySelector('[data-st="quakeday"]').textContent));
+    await page.locator('[data-pl-open="quakeday"]').scrollIntoViewIfNeeded();
+    await press(page, phone, '[data-pl-open="quakeday"]');
+    await page.waitForSelector('#pl-quakeday .pl-items button');
     await page.evaluate(() => VT.card({ name: 'Test station', url: 'https://a.example/', audio: 'https://a.example/s.mp3',
       embed: 'https://a.example/live', sat: 1,
       info: '<b>Test station</b><br><span>One line of details</span>' }));

@@ -11,7 +11,8 @@ const CORS = { 'Access-Control-Allow-Origin': '*' };
 //   viewport; store: { key: value } written to localStorage before any script runs;
 //   holdEsri: true to keep Esri tiles waiting until release() is called;
 //   failGibs: true to fail every GIBS picture;
-//   failEsri: tile paths ending "row/column" (for example '3/4') that answer 404.
+//   failEsri: tile paths ending "row/column" (for example '3/4') that answer 404;
+//   before(page): routes of its own, set before the page opens; search: the address's query.
 async function openFlat(world, opts = {}) {
   const page = await world.page({ viewport: opts.viewport || { width: 1000, height: 800 }, context: opts.context });
   const asked = [];      // GIBS layer names and 'esri' per tile, in the order asked
@@ -46,7 +47,8 @@ async function openFlat(world, opts = {}) {
     for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
   }, store);
 
-  await page.goto(world.base + 'flat.html');
+  if (opts.before) await opts.before(page);
+  await page.goto(world.base + 'flat.html' + (opts.search || ''));
   await page.waitForFunction(() => !!(window.VT && VT.flat && VT.flat.page));
   return { page, asked, gibsUrls, esriUrls, release };
 }

@@ -23,7 +23,8 @@ function countGlBuffers() {
 }
 
 // Options: store (localStorage entries before any script runs), hash, viewport, context,
-// tle (the text CelesTrak answers for every group, directly).
+// tle (the text CelesTrak answers for every group, directly), before(page) (routes of its
+// own, set before the page opens), search (the address's query).
 async function openGlobe(world, opts = {}) {
   const page = await world.page({ viewport: opts.viewport, context: opts.context });
   const tiles = [];
@@ -60,7 +61,8 @@ async function openGlobe(world, opts = {}) {
       for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
     }, opts.store);
   }
-  await page.goto(world.base + 'globe.html' + (opts.hash || ''));
+  if (opts.before) await opts.before(page);
+  await page.goto(world.base + 'globe.html' + (opts.search || '') + (opts.hash || ''));
   await page.waitForFunction(() => !!(window.VT && VT.globe && VT.globe.engine));
   return { page, tiles, geocoder };
 }

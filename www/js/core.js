@@ -636,19 +636,26 @@
   }
   _.terminator = terminator;
 
+  // The colour of an aurora probability v (percent): none below 3, green more opaque
+  // as it rises, pale yellow above 50. [r, g, b, alpha 0..255], or null for none.
+  function auroraRgba(v) {
+    if (!(v >= 3)) return null;
+    return v > 50 ? [255, 255, 120, 255] : [60, 255, 110, Math.min(255, 40 + 6 * v)];
+  }
+  _.auroraRgba = auroraRgba;
+
   // OVATION triples [longitude 0..359 east, latitude, value] on a 360 x 181 grid.
   function auroraGrid(coords) {
     var data = new Uint8ClampedArray(360 * 181 * 4);
     (coords || []).forEach(function (t) {
       // A triple that is not three numbers is skipped, never read as zeros.
       if (!Array.isArray(t)) return;
-      var lng = degrees(t[0]), lat = degrees(t[1]), v = degrees(t[2]);
-      if (!(v >= 3) || !isFinite(lng) || !isFinite(lat)) return;
+      var lng = degrees(t[0]), lat = degrees(t[1]), v = degrees(t[2]), c = auroraRgba(v);
+      if (!c || !isFinite(lng) || !isFinite(lat)) return;
       var x = modulo(Math.round(modulo(lng + 180, 360)), 360), y = Math.round(90 - lat);
       if (!(y >= 0 && y <= 180)) return;
-      var i = (y * 360 + x) * 4, bright = v > 50;
-      data[i] = bright ? 255 : 60; data[i + 1] = 255; data[i + 2] = bright ? 120 : 110;
-      data[i + 3] = Math.min(255, 40 + 6 * v);
+      var i = (y * 360 + x) * 4;
+      data[i] = c[0]; data[i + 1] = c[1]; data[i + 2] = c[2]; data[i + 3] = c[3];
     });
     return data;
   }
@@ -723,7 +730,9 @@
     if (p.tsunami) info.push(boldText('Tsunami flag'));
     return setLink({
       lat: pos[0], lng: pos[1], name: 'M' + m.toFixed(1) + ' ' + orElse(p.place, ''),
-      size: Math.max(0.25, Math.min(m, MAG_SIZE_MAX) / 3), color: quakeColor(m), info: brLines(info)
+      size: Math.max(0.25, Math.min(m, MAG_SIZE_MAX) / 3), color: quakeColor(m), info: brLines(info),
+      // For the list and its filters: the magnitude and the time (ms, NaN when not given).
+      mag: m, time: p.time === null || p.time === undefined || p.time === '' ? NaN : Number(p.time)
     }, 'url', p.url);
   }
   function readQuakes(answer) {
@@ -766,12 +775,31 @@
     if (a.alt_geom !== null && isFinite(g) && g !== 0) return Math.min(g, FEET_MAX);
     return 0;
   }
+  // A number an answer gives, or NaN when it gives none (null, empty, text).
+  function given(v) {
+    return v === null || v === undefined || v === '' || typeof v === 'boolean' ? NaN : Number(v);
+  }
+  // The direction of travel in degrees clockwise from north: the track over the
+  // ground, else the heading; NaN when the answer gives neither.
+  function heading(a) {
+    var t = given(a.track);
+    if (!isFinite(t)) t = given(a.true_heading);
+    if (!isFinite(t)) t = given(a.mag_heading);
+    if (!isFinite(t)) return NaN;
+    t %= 360;
+    return t < 0 ? t + 360 : t;
+  }
   function planePoint(a, military, pos) {
-    var flight = trimText(a.flight), hex = trimText(a.hex);
+    var flight = trimText(a.flight), hex = trimText(a.hex), ft = feet(a);
     var alt = 'Altitude ' + VT.esc(a.alt_baro) + ' ft · ';
     if (a.gs !== null && a.gs !== undefined && a.gs !== '') alt += VT.esc(Math.round(a.gs)) + ' kt';
     return {
-      lat: pos[0], lng: pos[1], alt: feet(a) * 0.0003048 / 6371,
+      lat: pos[0], lng: pos[1], alt: ft * 0.0003048 / 6371,
+      // For the arrows, trails, list and filters: feet (0 on the ground), ground speed in
+      // knots, direction of travel, the transponder that follows one aircraft from
+      // refresh to refresh, and the aggregator's military flag (bit 1 of dbFlags).
+      ft: ft, kt: given(a.gs), track: heading(a), key: hex,
+      mil: military || (given(a.dbFlags) & 1) === 1,
       name: flight || trimText(a.r) || hex || 'aircraft',
       // Searched besides the name: callsign, registration, type and transponder.
       terms: [flight, trimText(a.r), trimText(a.t), hex].join(' '),
@@ -794,14 +822,43 @@
   }
   _.readAircraft = readAircraft;
 
+  // Positions an aircraft's trail holds, the one it stands at now included: the last few refreshes.
+  var TRAIL_POSITIONS = 6;
+
+  // The trails of one layer's aircraft, followed by transponder from answer to answer:
+  // each record of a new list gets `trail`, the positions [lat, lng] of the refreshes
+  // before, oldest first (none for an aircraft seen for the first time). An aircraft
+  // missing from an answer is forgotten.
+  function trails() {
+    var seen = Object.create(null);
+    return function (list) {
+      var now = Object.create(null);
+      list.forEach(function (p) {
+        if (!p.key) return;
+        var before = seen[p.key] || [];
+        p.trail = before.slice();
+        now[p.key] = before.concat([[p.lat, p.lng]]).slice(-(TRAIL_POSITIONS - 1));
+      });
+      seen = now;
+      return list;
+    };
+  }
+  _.trails = trails;
+
   function aircraft(military) {
+    var trail = trails();
     return function (ctx) {
       var at = ctx && ctx.at;
-      if (military) return fetched(VT.HOSTS.adsb + '/v2/mil', 'adsbmil', undefined, undefined, function (a) { return readAircraft(a, true); }, at);
+      // Trails follow the live answers only: the clock's frames load in any order.
+      var follow = at ? function (list) { return list; } : trail;
+      if (military) {
+        return fetched(VT.HOSTS.adsb + '/v2/mil', 'adsbmil', undefined, undefined,
+          function (a) { return follow(readAircraft(a, true)); }, at);
+      }
       var c = (ctx && ctx.center) || { lat: 0, lng: 0 };
       var lat = Math.round(c.lat), lon = Math.round(c.lng);
       return fetched(VT.HOSTS.adsb + '/v2/lat/' + lat + '/lon/' + lon + '/dist/250', 'adsb', { lat: lat, lon: lon }, undefined,
-        function (a) { return readAircraft(a, false); }, at);
+        function (a) { return follow(readAircraft(a, false)); }, at);
     };
   }
   _.aircraft = aircraft;
@@ -997,7 +1054,7 @@
       if (!icao || !pos) continue;
       var page = VT.HOSTS.nwsRadar + '/station/' + encodeURIComponent(icao.toLowerCase()) + '/standard';
       out.push({
-        lat: pos[0], lng: pos[1], name: icao + ' ' + cell(NAME), size: 0.45, color: '#ff5a5f',
+        lat: pos[0], lng: pos[1], name: icao + ' ' + cell(NAME), size: 0.45, color: '#ff5a5f', kind: cell(TYPE) || 'NEXRAD',
         info: brLines([boldText(icao), VT.esc(cell(NAME)) + ', ' + VT.esc(cell(ST)),
           VT.esc(cell(TYPE) || 'NEXRAD') + ' weather radar · S-band 2.7–3.0 GHz']),
         url: page, embed: page
@@ -1046,7 +1103,7 @@
       var id = a('id'), type = a('type'), dart = type === 'dart', pos = position(a('lat'), a('lon'));
       if (!pos) continue;
       out.push({
-        lat: pos[0], lng: pos[1], name: id + ' ' + a('name'), size: 0.28,
+        lat: pos[0], lng: pos[1], name: id + ' ' + a('name'), size: 0.28, kind: type || 'other',
         color: dart ? '#ef476f' : '#118ab2',
         info: brLines([boldText(id), VT.esc(a('name')), VT.esc(type) + (dart ? ' (tsunami sensor)' : ''), VT.esc(a('owner'))]),
         url: VT.HOSTS.ndbc + '/station_page.php?station=' + encodeURIComponent(id)
@@ -1368,6 +1425,12 @@
     return out;
   };
 
+  // A round marker's radius in CSS pixels for a record's relative size at zoom k (1 on
+  // the globe): both views size dots by it, so a quake looks as large on either.
+  VT.dotRadius = function (size, k) {
+    return Math.max(1.6, (size || 0.3) * 5 * Math.min(2.2, Math.sqrt(k || 1)));
+  };
+
   /* ==== Layer catalog ==== */
 
   VT.GROUPS = [
@@ -1435,20 +1498,68 @@
     return '<a href="' + VT.esc(href) + '" target="_blank" rel="noopener">' + VT.esc(text) + '</a>';
   }
 
+  // Legends of the picture layers that map a value to colours, from each source's own
+  // published scale: title, unit, the stops [value, CSS colour] in rising order, the
+  // scale the values are spaced on ('log' or 'linear'), steps (each colour holds from
+  // its value to the next; else the picture blends between stops), the values
+  // labelled under the bar; classes [colour, words] for a layer of kinds, not values.
+  // legends.js draws them in the layer panel and on the maps.
+  var LEGENDS = {
+    // RainViewer's colour scheme 2 ("Universal Blue"), the one its tiles are asked in
+    // (.../2/1_1.png): its published dBZ-to-RGBA table (rainviewer.com/api/color-schemes.html,
+    // rainviewer_api_colors_table.csv), one colour per 5 dBZ; the faint ones its own alpha.
+    rain: { title: 'Radar reflectivity', unit: 'dBZ', scale: 'linear', steps: true, ticks: [-10, 20, 50, 80],
+      stops: [[-10, '#63615925'], [-5, '#7974605f'], [0, '#928871a3'], [5, '#cec087e0'], [10, '#88ddee'], [15, '#0099cc'],
+        [20, '#0077aa'], [25, '#005588'], [30, '#ffee00'], [35, '#ffaa00'], [40, '#ff7700'], [45, '#ff4400'],
+        [50, '#ee0000'], [55, '#990000'], [60, '#ffaaff'], [65, '#ff77ff'], [70, '#ff44ff'], [75, '#ff00ff'],
+        [80, '#aa00aa']] },
+    // The Iowa Environmental Mesonet's N0Q composite ramp (0.5 dBZ steps), every 5 dBZ,
+    // from its published legend (mesonet.agron.iastate.edu/docs/nexrad_mosaic/, n0q_ramp.png).
+    nexrad: { title: 'Base reflectivity', unit: 'dBZ', scale: 'linear', ticks: [5, 20, 35, 50, 65, 75],
+      stops: [[5, '#46609f'], [10, '#5598c2'], [15, '#67d6d7'], [20, '#10c815'], [25, '#0c9811'], [30, '#096a0b'],
+        [35, '#acb105'], [40, '#ffbf00'], [45, '#ff8900'], [50, '#c50000'], [55, '#770000'], [60, '#ff9cff'],
+        [65, '#e71fe9'], [70, '#7100dd'], [75, '#04bcbf']] },
+    // GIBS's colour map of the layer, GPM_Precipitation_Rate.xml (colormaps/v1.3): rates on
+    // a logarithmic scale from 0.1 to 53.1 mm/h, sampled at twelve of its colours.
+    imerg: { title: 'Rain rate', unit: 'mm/h', scale: 'log', ticks: [0.1, 1, 10, 53.1],
+      stops: [[0.1, '#00764e'], [0.177, '#009129'], [0.313, '#10ad00'], [0.554, '#5fc800'], [0.98, '#c3e400'],
+        [1.73, '#ffc201'], [3.07, '#ff731c'], [5.43, '#ff2626'], [9.6, '#e70000'], [17, '#a90000'], [30, '#6a0000'],
+        [53.1, '#330000']] },
+    // NOAA SWPC's OVATION forecast gives the probability of visible aurora in percent;
+    // the colours are the ones the layer draws it in (auroraRgba above).
+    aurora: { title: 'Chance of seeing aurora', unit: '%', scale: 'linear', ticks: [3, 25, 50, 100],
+      stops: [3, 10, 25, 35, 50, 51, 100].map(function (v) {
+        var c = auroraRgba(v);
+        return [v, 'rgba(' + c[0] + ',' + c[1] + ',' + c[2] + ',' + Math.round(c[3] / 2.55) / 100 + ')'];
+      }) },
+    // The colour of a detection in GIBS's vector style of the layer,
+    // FIRMS_VIIRS_Thermal_Anomalies.json (vector-styles/v1.0): one colour for every fire.
+    fires: { title: 'Fires and hot spots', unit: '375 m pixels', classes: [['#f02828', 'fire or hot spot detected']] },
+    // GIBS's colour map of the layer, GHRSST_Sea_Surface_Temperature.xml (colormaps/v1.3):
+    // bins of 0.15 °C from 0 to 32 °C, sampled about every 2 °C.
+    sst: { title: 'Sea surface temperature', unit: '°C', scale: 'linear', ticks: [0, 8, 16, 24, 32],
+      stops: [[0, '#2b001a'], [4, '#7a0677'], [8, '#1e124e'], [12, '#214ea1'], [16, '#2ea3ef'], [18, '#1ba548'],
+        [20, '#78d300'], [22, '#fcf300'], [24, '#ffaf00'], [26, '#fa6d00'], [28, '#e03e00'], [30, '#b01b00'],
+        [32, '#6e0300']] }
+  };
+
   var HOST = VT.HOSTS || {};
   var NAME = VT.NAMES || {};
   var OSM_CREDIT = '© OpenStreetMap contributors';
   var GOES_CREDIT = 'NOAA GOES via NASA GIBS';
   var MINUTE_MS = 60000;
 
+  // A row's mark says how its points are drawn: 'dot', round and sized in screen pixels
+  // by the record's size on both views (VT.dotRadius); 'arrow', turned to the record's
+  // direction of travel with its trail; none, the globe's columns and the flat map's dots.
   VT.LAYERS = [
-    { id: 'rain', g: 'sky', kind: 'raster', name: 'World weather radar (RainViewer)', follows: 'radar',
+    { id: 'rain', legend: LEGENDS.rain, g: 'sky', kind: 'raster', name: 'World weather radar (RainViewer)', follows: 'radar',
       load: function (ctx) { return rainviewer(ctx && ctx.at); }, every: 600, op: 0.85,
       credit: 'Weather data by ' + site(HOST.rainviewerSite, 'RainViewer') },
-    { id: 'nexrad', g: 'sky', kind: 'raster', name: 'US NEXRAD radar mosaic', follows: 'radar',
+    { id: 'nexrad', legend: LEGENDS.nexrad, g: 'sky', kind: 'raster', name: 'US NEXRAD radar mosaic', follows: 'radar',
       load: function (ctx) { return nexrad(ctx && ctx.at); }, every: 300, op: 0.85,
       credit: site(HOST.iem, 'Iowa Environmental Mesonet') + ' / NOAA' },
-    { id: 'imerg', g: 'sky', kind: 'raster', name: 'Global rain from space (GPM IMERG, 30 min)', follows: 'rain',
+    { id: 'imerg', legend: LEGENDS.imerg, g: 'sky', kind: 'raster', name: 'Global rain from space (GPM IMERG, 30 min)', follows: 'rain',
       load: gibsRow('IMERG_Precipitation_Rate', false, 'image/png', 30 * MINUTE_MS), every: 1800, op: 0.8,
       credit: 'NASA GPM IMERG via GIBS' },
     { id: 'nexradsites', g: 'sky', kind: 'points', name: 'NEXRAD & TDWR radar sites', recorded: true,
@@ -1459,7 +1570,7 @@
         return new Promise(function (ok) { ok({ canvas: terminator(ctx && ctx.at), live: true }); });
       }, every: 300, op: 1,
       credit: 'computed from the Sun’s position' },
-    { id: 'aurora', g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)', recorded: true,
+    { id: 'aurora', legend: LEGENDS.aurora, g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)', recorded: true,
       load: function (ctx) { return aurora(ctx && ctx.at); }, every: 600, op: 0.9,
       credit: 'NOAA Space Weather Prediction Center' },
     { id: 'goese', g: 'sat', kind: 'raster', name: 'GOES-East GeoColor (Americas)', follows: 'picture',
@@ -1477,25 +1588,25 @@
     { id: 'night', g: 'sat', kind: 'raster', name: 'City lights at night (VIIRS)',
       load: gibsRow('VIIRS_Black_Marble', false, 'image/png'), every: 0, op: 0.9,
       credit: 'NASA Black Marble via GIBS' },
-    { id: 'fires', g: 'earth', kind: 'raster', name: 'Fires & heat seen from space (VIIRS)', follows: 'picture',
+    { id: 'fires', legend: LEGENDS.fires, g: 'earth', kind: 'raster', name: 'Fires & heat seen from space (VIIRS)', follows: 'picture',
       load: gibsRow('VIIRS_SNPP_Thermal_Anomalies_375m_All', true, 'image/png'), every: 0, op: 1,
       credit: 'NASA FIRMS via GIBS' },
-    { id: 'sst', g: 'sea', kind: 'raster', name: 'Sea surface temperature', follows: 'picture',
+    { id: 'sst', legend: LEGENDS.sst, g: 'sea', kind: 'raster', name: 'Sea surface temperature', follows: 'picture',
       load: gibsRow('GHRSST_L4_MUR_Sea_Surface_Temperature', true, 'image/png'), every: 0, op: 0.75,
       credit: 'NASA JPL MUR via GIBS' },
-    { id: 'quakeday', g: 'earth', kind: 'points', name: 'Earthquakes, last 24 hours', follows: 'quakes',
+    { id: 'quakeday', g: 'earth', kind: 'points', name: 'Earthquakes, last 24 hours', follows: 'quakes', mark: 'dot',
       load: later(function () { return quakes('all_day'); }), every: 120,
       credit: 'USGS' },
-    { id: 'quakeweek', g: 'earth', kind: 'points', name: 'Earthquakes M2.5+, last 7 days', follows: 'quakes',
+    { id: 'quakeweek', g: 'earth', kind: 'points', name: 'Earthquakes M2.5+, last 7 days', follows: 'quakes', mark: 'dot',
       load: later(function () { return quakes('2.5_week'); }), every: 600,
       credit: 'USGS' },
     { id: 'seismic', g: 'earth', kind: 'points', name: 'Seismometers (global networks)', recorded: true,
       load: function (ctx) { return seismic(ctx && ctx.at); },
       credit: 'EarthScope / IRIS FDSN' },
-    { id: 'planes', g: 'air', kind: 'points', name: 'Aircraft near the view (ADS-B)', recorded: true,
+    { id: 'planes', g: 'air', kind: 'points', name: 'Aircraft near the view (ADS-B)', recorded: true, mark: 'arrow',
       load: later(function () { return aircraft(false); }), every: 20, moves: true,
       credit: site(HOST.adsbSite, NAME.adsb) + ' (ODbL)' },
-    { id: 'mil', g: 'air', kind: 'points', name: 'Military aircraft worldwide', recorded: true,
+    { id: 'mil', g: 'air', kind: 'points', name: 'Military aircraft worldwide', recorded: true, mark: 'arrow',
       load: later(function () { return aircraft(true); }), every: 30,
       credit: VT.esc(NAME.adsb) + ' (ODbL)' },
     { id: 'stations', g: 'sat', kind: 'points', name: 'Space stations (ISS, Tiangong)',
@@ -1712,9 +1823,17 @@
 
   // The status line of a shown layer: its time or count, then its notes
   // ("12 shown · copy from 14 min ago, source not answering").
-  VT.statusText = function (layer, result, count, now) {
-    var main = layer.kind === 'raster' ? rasterWhen(result, now) : count.toLocaleString() + ' shown';
+  // sift: what a point layer's filters left ({of, said}: how many there were and the
+  // filters in words), or null when none is chosen.
+  VT.statusText = function (layer, result, count, now, sift) {
+    var main = layer.kind === 'raster' ? rasterWhen(result, now) : VT.shownText(count, sift);
     return [main].concat(resultNotes(result, now)).join(' · ');
+  };
+
+  // How many points are shown: "312 shown", or with filters chosen "84 of 312 shown · M ≥ 4".
+  VT.shownText = function (count, sift) {
+    if (!sift) return count.toLocaleString() + ' shown';
+    return count.toLocaleString() + ' of ' + sift.of.toLocaleString() + ' shown' + (sift.said ? ' · ' + sift.said : '');
   };
 
   // The members of a Cache-Status header (RFC 9211), in order: {name, params}.
@@ -1889,12 +2008,15 @@
   // they are saved only when the user changes something.
   VT.engine = function (view, given) {
     var state = given || VT.loadState();
-    var eng = { state: state, data: {}, at: null };
+    // sift(id, list): what a point layer's filters leave of its drawable points,
+    // {list, of, said}, or null to show them all (set by the page; point-filters.js).
+    var eng = { state: state, data: {}, at: null, sift: null };
     var refreshT = {};
     var moveT = {};
     var busy = {};
     var loads = {};   // per layer: number of the latest load, so a late answer cannot overwrite a newer status
     var handed = {};  // per layer: the point list last handed to the view
+    var sifts = {};   // per layer: what its filters left, {list, of, said}, or none
     var failedOn = {};
     var again = {};   // per layer: the clock moved while it loaded, so it loads once more
     var waitT = {};   // per layer: the once-a-second count of a running load's wait
@@ -1902,8 +2024,10 @@
     var tick = null;
     // What other parts of the page follow: 'change' (a layer switched or its
     // opacity set by the user), 'travel' (the clock moved; given the instant) and
-    // 'recorded' (a layer shown from the host's recordings said since when they reach).
-    var listeners = { change: [], travel: [], recorded: [] };
+    // 'recorded' (a layer shown from the host's recordings said since when they reach) and
+    // 'shown' (a point layer's list handed to the view after a load or a change of
+    // its filters, not on a satellite tick; given the layer id).
+    var listeners = { change: [], travel: [], recorded: [], shown: [] };
 
     function emit(name, value) {
       listeners[name].forEach(function (fn) { fn(value); });
@@ -1977,8 +2101,17 @@
 
     // The status of a shown layer; at an instant of the clock (clock.js) it names the instant.
     function statusText(layer, result, at) {
-      var text = VT.statusText(layer, result, layer.kind === 'raster' ? 0 : (handed[layer.id] || drawable(result)).length);
+      var text = VT.statusText(layer, result, layer.kind === 'raster' ? 0 : (handed[layer.id] || drawable(result)).length,
+        undefined, sifts[layer.id]);
       return VT.clock && VT.clock.isInstant(at) ? VT.clock.status(layer, result, text, at, Date.now()) : text;
+    }
+
+    // The points of a layer the view gets: those that can be placed, less what its
+    // filters leave out.
+    function sifted(id, list) {
+      var s = eng.sift ? eng.sift(id, list) : null;
+      if (s) sifts[id] = s; else delete sifts[id];
+      return s ? s.list : list;
     }
 
     function shown(layer, result, at) {
@@ -1987,9 +2120,10 @@
       delete failedOn[id];
       if (layer.kind === 'raster') view.raster(id, result.canvas, opacityOf(layer));
       // Only points that can be placed reach the view, and only they are counted.
-      else view.points(id, handed[id] = drawable(result));
+      else view.points(id, handed[id] = sifted(id, drawable(result)));
       setStatus(id, statusText(layer, result, at), VT.statusKind({ result: result }));
       if (result && result.since) emit('recorded', result.since);
+      if (layer.kind !== 'raster') emit('shown', id);
     }
 
     // Since when the host has recordings of the recorded layers shown, the
@@ -2002,6 +2136,21 @@
       });
       return since;
     };
+
+    // A point layer's filters changed: the view and the status line follow at once,
+    // without loading the layer again.
+    eng.resift = function (id) {
+      var layer = VT.byId[id], result = eng.data[id];
+      if (!layer || layer.kind === 'raster' || !isOn(id) || !result || failedOn[id]) return;
+      var list = sifted(id, drawable(result));
+      handed[id] = list;
+      view.points(id, list);
+      setStatus(id, statusText(layer, result, eng.at), VT.statusKind({ result: result }));
+      emit('shown', id);
+    };
+
+    // What the view shows of a point layer now (after its filters), or null.
+    eng.shown = function (id) { return handed[id] || null; };
 
     function failed(layer, err) {
       var id = layer.id, n = loads[id];
@@ -2073,6 +2222,7 @@
       delete again[id];
       delete eng.data[id];
       delete handed[id];
+      delete sifts[id];
       delete failedOn[id];
       view.clear(id);
       setStatus(id, '', '');
@@ -2111,7 +2261,7 @@
         VT.satMove(list, eng.at);
         // Moving only when the view gets the very records it had; a satellite
         // that cannot be placed now (or again) changes the list.
-        var shownNow = drawable(list), same = sameRecords(handed[id], shownNow);
+        var shownNow = sifted(id, drawable(list)), same = sameRecords(handed[id], shownNow);
         handed[id] = shownNow;
         view.points(id, shownNow, same);
       } catch (e) { /* the next tick tries again */ }

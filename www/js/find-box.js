@@ -1,7 +1,9 @@
 // The map page's search field: what the layers that are on hold is listed as the user
-// types (find-layers.js), grouped by kind, each match opening its card and flying to
-// it; a submitted search also asks the geocoder for a place (place-finder.js) and
-// flies there. A search that finds nothing anywhere says so in the notice.
+// types (find-layers.js, in slices that never hold up the next key; a newer text
+// cancels the search of the one before), grouped by kind, each match opening its card
+// and flying to it; a submitted search also asks the geocoder for a place
+// (place-finder.js) and flies there. A search that finds nothing anywhere says so in
+// the notice.
 // VT.findBox(form, opts) with opts: engine, notice, finder (a placeFinder), flyTo(lat,
 // lng), open(point) (the card), stays (what stays put when the geocoder fails).
 (function (root) {
@@ -24,7 +26,7 @@
   }
 
   VT.findBox = function (form, opts) {
-    var doc = form.ownerDocument, input = form.elements.q, asks = 0, found = null;
+    var doc = form.ownerDocument, input = form.elements.q, asks = 0, found = null, running = null;
     var list = doc.createElement('div');
     list.className = 'find-res';
     list.id = 'findres';
@@ -34,11 +36,19 @@
 
     function close() { list.hidden = true; }
 
-    function show(q) {
-      found = VT.findLayers.search(opts.engine.data, q, VT.byId);
+    function listed(result) {
+      found = result;
       list.innerHTML = listHtml(found);
       list.hidden = !found.total;
-      return found;
+    }
+
+    // List the matches of q once the search is through; a newer text cancels it.
+    function show(q) {
+      if (running) running.cancel();
+      running = VT.findLayers.searchInSlices(opts.engine.data, q, VT.byId, { done: function (result) {
+        running = null;
+        listed(result);
+      } });
     }
 
     input.addEventListener('input', function () { show(input.value); });
@@ -60,17 +70,27 @@
       ev.preventDefault();
       var q = (input.value || '').trim();
       if (!q) return;
-      var onMap = show(q).total, asked = ++asks;
+      var asked = ++asks, onMap = null, place;
       opts.notice.say('Looking for \u201c' + q + '\u201d\u2026', 'loading');
-      opts.finder.find(q).then(function (place) {
-        if (asked !== asks) return;
+      // Both answers in, whichever comes last: the place, else the matches, else nothing.
+      function settle() {
+        if (asked !== asks || onMap === null || place === undefined) return;
         if (place) {
           opts.notice.clear();
           close();
           opts.flyTo(place.lat, place.lng);
         } else if (onMap) opts.notice.clear();
         else opts.notice.say(VT.findLayers.nothingText(q), 'hint');
-      }, function () {
+      }
+      // A search of its own, which typing does not cancel: the notice waits for it.
+      VT.findLayers.searchInSlices(opts.engine.data, q, VT.byId, { done: function (result) {
+        if (asked !== asks) return;
+        // Unless the user has typed on since: that text's own search lists its matches.
+        if (!running && (input.value || '').trim() === q) listed(result);
+        onMap = result.total;
+        settle();
+      } });
+      opts.finder.find(q).then(function (p) { place = p; settle(); }, function () {
         if (asked === asks) opts.notice.say(failedText(opts.stays), 'error');
       });
     });

@@ -275,13 +275,57 @@
 
   /* ==== Markers, hit tests, zoom and bounds ==== */
 
+  var FIND_ZOOM = 6;     // the zoom a place found by the search field is shown at
   var SAT_RADIUS = 3;   // CSS pixels: a satellite's dot is found at every zoom (the globe's 6 px across)
   var RING_RADIUS = 10;  // the ring around the chosen satellite
 
+  var ARROW_PX = 13;    // an aircraft's arrow, tip to tail
+
   // A record's dot radius at zoom k; satellites (records with orbit data) at least SAT_RADIUS.
   function markerRadius(d, k) {
-    var r = Math.max(1.6, (d.size || 0.3) * 5 * Math.min(2.2, Math.sqrt(k)));
+    var r = VT.dotRadius(d.size, k);
     return d.satrec ? Math.max(SAT_RADIUS, r) : r;
+  }
+
+  // The direction on screen of a record's travel (its track, degrees from north) at its
+  // place on the map F, as radians clockwise from screen up; NaN when it has no track or
+  // the step along it leaves the map.
+  function screenHeading(F, d) {
+    var h = d.track;
+    if (typeof h !== 'number' || !isFinite(h)) return NaN;
+    var step = 0.05, r = h * PI / 180, c = Math.max(0.01, Math.cos(d.lat * PI / 180));
+    var a = fwd(F, d.lng, d.lat), b = fwd(F, d.lng + step * Math.sin(r) / c, d.lat + step * Math.cos(r));
+    if (!a || !b || (a[0] === b[0] && a[1] === b[1])) return NaN;
+    return Math.atan2(b[0] - a[0], a[1] - b[1]);
+  }
+
+  // An arrow of length L at (x, y) pointing a radians clockwise from up: filled in the
+  // record's colour with a dark rim, so that it keeps apart from bright ground.
+  function drawArrow(ctx, x, y, a, L, color) {
+    var s = Math.sin(a), c = Math.cos(a);
+    // Tip, right back corner, notch, left back corner, in the arrow's own frame (y forward).
+    var shape = [[0, 0.5], [0.36, -0.45], [0, -0.22], [-0.36, -0.45]];
+    ctx.beginPath();
+    shape.forEach(function (p, i) {
+      var px = p[0] * L, py = p[1] * L;
+      var sx = x + px * c + py * s, sy = y + px * s - py * c;
+      if (i) ctx.lineTo(sx, sy); else ctx.moveTo(sx, sy);
+    });
+    ctx.closePath();
+    ctx.fillStyle = color || '#fff';
+    ctx.fill();
+    ctx.strokeStyle = 'rgba(0,0,0,.75)'; ctx.lineWidth = 1; ctx.stroke();
+  }
+
+  // A record's trail: its earlier positions and the one it stands at, a thin line.
+  function drawTrail(ctx, F, d) {
+    var pts = (d.trail || []).concat([[d.lat, d.lng]]), line = [];
+    pts.forEach(function (p) { var s = fwd(F, p[1], p[0]); if (s) line.push(s); });
+    if (line.length < 2) return;
+    ctx.beginPath();
+    line.forEach(function (s, i) { if (i) ctx.lineTo(s[0], s[1]); else ctx.moveTo(s[0], s[1]); });
+    ctx.strokeStyle = 'rgba(0,0,0,.55)'; ctx.lineWidth = 3; ctx.stroke();
+    ctx.strokeStyle = d.color || '#fff'; ctx.lineWidth = 1.2; ctx.stroke();
   }
 
   // Markers to draw, in drawing order: [x, y, r, record] for every visible record.
@@ -374,7 +418,7 @@
     defaultView: defaultView, capDpr: capDpr, steps: steps, derive: derive,
     fwd: fwd, inv: inv, fold: fold, lutKey: lutKey, makeLUT: makeLUT, round: round, blend: blend, compose: compose,
     createMap: createMap, pixels: pixels, picture: picture, poly: poly, tracePath: tracePath, GRID: GRID,
-    drawGrid: drawGrid, landRings: landRings, markerRadius: markerRadius,
+    drawGrid: drawGrid, landRings: landRings, markerRadius: markerRadius, screenHeading: screenHeading, ARROW_PX: ARROW_PX,
     placeMarkers: placeMarkers, hit: hit, hoverCursor: hoverCursor, zoomAt: zoomAt,
     bounds: bounds, coordText: coordText, pngName: pngName, restoreView: restoreView,
     rasterOrder: rasterOrder, NAVY: NAVY
@@ -451,6 +495,7 @@
     var page = null;
 
     var pts = new Map();
+    var arrowLayer = new Set(); // the records of layers drawn as arrows
     var drawn = [];
     var track = null;
     var ringed = null;  // the chosen satellite
@@ -467,6 +512,12 @@
     var rest = G.restTimer(function () { render(false); });
 
     function frame() { return derive(V, m.W, m.H); }
+
+    function isArrows(id) { return !!(VT.byId && VT.byId[id] && VT.byId[id].mark === 'arrow'); }
+    function arrowsOf() {
+      arrowLayer = new Set();
+      pts.forEach(function (list, id) { if (isArrows(id)) list.forEach(function (d) { arrowLayer.add(d); }); });
+    }
 
     function moved() { if (engine) engine.moved(); }
 
@@ -542,8 +593,15 @@
       if (track) { poly(ctx, F, [track], 'rgba(0,0,0,.7)', 4); poly(ctx, F, [track], '#ffe14d', 2); }
       drawn = placeMarkers(F, pts, m.W, m.H, V.k);
       var named = [], ringAt = null;
+      // Aircraft trails first, under every marker.
+      pts.forEach(function (list, id) {
+        if (!isArrows(id)) return;
+        for (var j = 0; j < list.length; j++) if (list[j].trail && list[j].trail.length) drawTrail(ctx, F, list[j]);
+      });
       for (var i = 0; i < drawn.length; i++) {
         var d = drawn[i], rec = d[3];
+        var turn = arrowLayer.has(rec) ? screenHeading(F, rec) : NaN;
+        if (isFinite(turn)) { drawArrow(ctx, d[0], d[1], turn, ARROW_PX, rec.color); continue; }
         ctx.beginPath();
         ctx.arc(d[0], d[1], d[2], 0, 2 * PI);
         ctx.fillStyle = rec.color || '#fff';
@@ -599,6 +657,16 @@
       moved();
     }
 
+    // A place found by the search field: the map centred on it (the projection's own
+    // centre, where it is truest) and zoomed in to at least FIND_ZOOM.
+    function flyTo(lat, lon) {
+      V.lat0 = lat; V.lon0 = lon; V.rot = 0; V.k = Math.max(V.k, FIND_ZOOM); V.tx = 0; V.ty = 0;
+      doc.getElementById('rot').value = '0';
+      m.lutKey = '';
+      render(true);
+      moved();
+    }
+
     /* Base imagery */
 
     // keep: the base comes from the address; the stored one stays.
@@ -649,12 +717,14 @@
       },
       points: function (id, list) {
         pts.set(id, list || []);
+        arrowsOf();
         render(true);
       },
       clear: function (id) {
         delete m.rasters[id];
         m.order = m.order.filter(function (x) { return x !== id; });
         pts.delete(id);
+        arrowsOf();
         render(true);
       },
       center: function () {
@@ -797,7 +867,8 @@
         }
       },
       base: function () { return baseKey; },
-      hash: function () { return VT.share.flatHash(V, frame().S); }
+      hash: function () { return VT.share.flatHash(V, frame().S); },
+      find: { flyTo: flyTo, stays: 'the map' }
     });
     engine = page.engine;
 

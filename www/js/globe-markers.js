@@ -24,23 +24,43 @@
   var DOT_PX = 6;            // CSS pixels across a satellite's dot
   var LABELLED_DOT_PX = 10;  // ... in a labelled layer (the space stations)
   var RING_PX = 22;          // the ring around the chosen satellite
+  var ARROW_PX = 16;         // an aircraft's arrow, across its square
+  var TRAIL_ALT = 0.004;     // globe radii above an aircraft's height its trail is drawn at
 
   // Whether a layer's records are satellites, drawn as dots at their heights.
   function isOrbiting(list) {
     return list.length > 0 && !!list[0].satrec;
   }
 
+  // Write the scene direction of a record's travel (its track, degrees from north) at
+  // offset o of dir: a short step along the surface, zero for none. R: the globe radius.
+  function travelDirection(dir, o, d, R) {
+    var h = d.track;
+    if (typeof h !== 'number' || !isFinite(h) || !Number.isFinite(d.lat) || !Number.isFinite(d.lng)) {
+      dir[o] = 0; dir[o + 1] = 0; dir[o + 2] = 0;
+      return false;
+    }
+    var phi = (90 - d.lat) * Math.PI / 180, theta = (90 - d.lng) * Math.PI / 180, r = h * Math.PI / 180;
+    var sp = Math.sin(phi), cp = Math.cos(phi), st = Math.sin(theta), ct = Math.cos(theta);
+    // North and east along the surface at the record's place.
+    var nx = -cp * ct, ny = sp, nz = -cp * st, ex = st, ez = -ct;
+    var k = R * 0.01, c = Math.cos(r), s = Math.sin(r);
+    dir[o] = (nx * c + ex * s) * k; dir[o + 1] = ny * c * k; dir[o + 2] = (nz * c + ez * s) * k;
+    return true;
+  }
+
   // Write the scene position of a record's dot (at its display height alt above the
   // surface) at offset o of pos. Returns false, leaving the centre, when the record has
   // no finite position.
-  function dotPosition(pos, o, d, R) {
+  // lift: globe radii more (ground things' dots stand as high as a column's foot).
+  function dotPosition(pos, o, d, R, lift) {
     var lat = d.lat, lng = d.lng;
     if (!Number.isFinite(lat) || !Number.isFinite(lng)) {
       pos[o] = 0; pos[o + 1] = 0; pos[o + 2] = 0;
       return false;
     }
     var phi = (90 - lat) * Math.PI / 180, theta = (90 - lng) * Math.PI / 180;
-    var r = R * (1 + (d.alt || 0)), sp = Math.sin(phi);
+    var r = R * (1 + (d.alt || 0) + (lift || 0)), sp = Math.sin(phi);
     pos[o] = r * sp * Math.cos(theta); pos[o + 1] = r * Math.cos(phi); pos[o + 2] = r * sp * Math.sin(theta);
     return true;
   }
@@ -99,7 +119,7 @@
   // dots, or null when none lies within its pick radius: the drawn radius, at least PICK_PX.
   // view: {m: view-projection elements, cam: camera position, w, h (CSS pixels), R,
   // focal: pixels per scene unit at distance 1}. A layer is {list, te, shown, count} for
-  // columns, {list, pos, px, shown, count} for dots px across.
+  // columns, {list, pos, px, shown, count} for dots px across (or sz[i] across each).
   function nearest(layers, view, x, y) {
     var best = null, bestD = Infinity, bestDepth = Infinity;
     var a = [0, 0, 0], b = [0, 0, 0];
@@ -110,6 +130,7 @@
         var pos = L.pos, reach = Math.max(PICK_PX, L.px / 2);
         for (var j = 0; j < L.count; j++) {
           if (!shown[j]) continue;
+          if (L.sz) reach = Math.max(PICK_PX, L.sz[j] / 2);
           var px = pos[j * 3], py = pos[j * 3 + 1], pz = pos[j * 3 + 2];
           project(view.m, px, py, pz, view.w, view.h, a);
           if (a[2] <= 0) continue;
@@ -158,26 +179,47 @@
     };
   }
 
-  // Round dots of a fixed size in screen pixels (uniform px, device pixels), each in its
-  // own colour with a darker rim that keeps it apart from bright ground; ring: a hollow
-  // ring instead. Transparent only to be drawn with the picture spheres' pass, after them.
+  // Marks of a size in screen pixels (attribute sz, CSS pixels; uniform ratio, device
+  // pixels per CSS pixel), each in its own colour with a darker rim that keeps it apart
+  // from bright ground: a round dot, or, for a record with a direction of travel (attribute
+  // dir, a step along it in the scene), an arrow turned to where that step goes on screen
+  // (uniform view: half the drawing size in pixels). ring: a hollow ring instead.
+  // Transparent only to be drawn with the picture spheres' pass, after them.
   function dotMaterial(THREE, ring) {
     return new THREE.ShaderMaterial({
-      uniforms: { px: { value: DOT_PX } },
-      vertexShader: 'attribute vec3 tint; uniform float px; varying vec3 vTint;\n' +
-        'void main() { vTint = tint; gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0); gl_PointSize = px; }',
-      fragmentShader: 'varying vec3 vTint;\n' +
-        'void main() { float r = length(gl_PointCoord - 0.5) * 2.0;\n' +
-        (ring ? '  if (r > 1.0 || r < 0.72) discard; gl_FragColor = vec4(r > 0.86 ? vec3(0.0) : vTint, 1.0);\n'
-          : '  if (r > 1.0) discard; gl_FragColor = vec4(r > 0.7 ? vTint * 0.3 : vTint, 1.0);\n') +
+      uniforms: { ratio: { value: 1 }, view: { value: new THREE.Vector2(1, 1) } },
+      vertexShader: 'attribute vec3 tint; attribute float sz; attribute vec3 dir; uniform float ratio; uniform vec2 view;\n' +
+        'varying vec3 vTint; varying float vTurn; varying float vArrow;\n' +
+        'void main() { vTint = tint; vec4 p = projectionMatrix * modelViewMatrix * vec4(position, 1.0); gl_Position = p;\n' +
+        '  gl_PointSize = sz * ratio; vArrow = 0.0; vTurn = 0.0;\n' +
+        '  if (dot(dir, dir) > 0.0) { vec4 q = projectionMatrix * modelViewMatrix * vec4(position + dir, 1.0);\n' +
+        '    vec2 d = (q.xy / q.w - p.xy / p.w) * view; if (dot(d, d) > 0.0) { vTurn = atan(d.x, d.y); vArrow = 1.0; } } }',
+      fragmentShader: 'varying vec3 vTint; varying float vTurn; varying float vArrow;\n' +
+        // Inside the arrow (tip forward at y 0.5, back corners, a notch) scaled by k.
+        'bool inArrow(vec2 a, float k) { a /= k; return a.y < 0.5 && abs(a.x) < (0.5 - a.y) * 0.38 && a.y > -0.45 &&\n' +
+        '  a.y > -0.22 - abs(a.x) * 0.64; }\n' +
+        'void main() { vec2 c = gl_PointCoord - 0.5; c.y = -c.y;\n' +
+        (ring ? '  float r = length(c) * 2.0; if (r > 1.0 || r < 0.72) discard; gl_FragColor = vec4(r > 0.86 ? vec3(0.0) : vTint, 1.0);\n'
+          : '  if (vArrow > 0.5) { float s = sin(vTurn), k = cos(vTurn); vec2 a = vec2(k * c.x - s * c.y, s * c.x + k * c.y);\n' +
+            '    if (!inArrow(a, 1.0)) discard; gl_FragColor = vec4(inArrow(a, 0.72) ? vTint : vTint * 0.25, 1.0); }\n' +
+            '  else { float r = length(c) * 2.0; if (r > 1.0) discard; gl_FragColor = vec4(r > 0.7 ? vTint * 0.3 : vTint, 1.0); }\n') +
         '  #include <colorspace_fragment>\n}',
       transparent: true
     });
   }
 
+  // The size in CSS pixels of a record's mark: a satellite's fixed dot (px), an arrow,
+  // or a dot by the record's size as the flat map draws it.
+  function markPx(d, look, px) {
+    if (look === 'arrow' && typeof d.track === 'number' && isFinite(d.track)) return ARROW_PX;
+    if (look === 'dot' || look === 'arrow') return 2 * VT.dotRadius(d.size, 1);
+    return px;
+  }
+
   // The marker layer of one globe. opts.onClick(record) for a click on a marker;
   // opts.label(record) gives the hover label's HTML; opts.labelled(id) says whether a
-  // layer's records carry their names beside them.
+  // layer's records carry their names beside them; opts.look(id) how a layer's records
+  // are drawn ('dot', 'arrow' with trails, or columns; the catalogue's mark).
   function globeMarkers(globe, opts) {
     var THREE = root.THREE;
     var R = globe.getGlobeRadius();
@@ -199,6 +241,7 @@
     function pixelRatio() { return globe.renderer().getPixelRatio(); }
 
     function release(L) {
+      dropTrails(L);
       if (!L.mesh) return;
       scene.remove(L.mesh);
       if (L.dots) { L.mesh.geometry.dispose(); L.mesh.material.dispose(); } else L.mesh.dispose();
@@ -215,11 +258,16 @@
         var g = new THREE.BufferGeometry();
         var at = new THREE.BufferAttribute(new Float32Array(cap * 3), 3);
         var tint = new THREE.BufferAttribute(new Float32Array(cap * 3), 3);
-        at.setUsage(THREE.DynamicDrawUsage); tint.setUsage(THREE.DynamicDrawUsage);
+        var sz = new THREE.BufferAttribute(new Float32Array(cap), 1);
+        var dir = new THREE.BufferAttribute(new Float32Array(cap * 3), 3);
+        [at, tint, sz, dir].forEach(function (a) { a.setUsage(THREE.DynamicDrawUsage); });
         g.setAttribute('position', at);
         g.setAttribute('tint', tint);
+        g.setAttribute('sz', sz);
+        g.setAttribute('dir', dir);
         mesh = new THREE.Points(g, dotMaterial(THREE, false));
         L.pos = at.array; L.te = null;
+        L.sizes = sz; L.dirs = dir; L.sz = sz.array;
         L.colours = tint;
         L.positions = at;
       } else {
@@ -227,7 +275,7 @@
         mesh.instanceMatrix.setUsage(THREE.DynamicDrawUsage);
         mesh.instanceColor = new THREE.InstancedBufferAttribute(new Float32Array(cap * 3), 3);
         mesh.instanceColor.setUsage(THREE.DynamicDrawUsage);
-        L.te = mesh.instanceMatrix.array; L.pos = null;
+        L.te = mesh.instanceMatrix.array; L.pos = null; L.sz = null;
         L.colours = mesh.instanceColor;
         L.positions = mesh.instanceMatrix;
       }
@@ -245,8 +293,9 @@
     }
 
     function write(L, id) {
-      var list = L.list, n = list.length;
-      var fresh = ensure(L, n, isOrbiting(list));
+      var list = L.list, n = list.length, look = opts.look ? opts.look(id) : null;
+      var fresh = ensure(L, n, isOrbiting(list) || look === 'dot' || look === 'arrow');
+      var lift = isOrbiting(list) ? 0 : BASE_ALT;
       var shown = L.shown, coloured = L.coloured, rgb = L.colours.array;
       var colours = fresh || !L.moving;
       for (var i = 0; i < n; i++) {
@@ -257,12 +306,22 @@
           if (c) { rgb[i * 3] = c[0]; rgb[i * 3 + 1] = c[1]; rgb[i * 3 + 2] = c[2]; }
         }
         var at = coloured[i] ? d : NOWHERE;
-        shown[i] = (L.dots ? dotPosition(L.pos, i * 3, at, R) : columnMatrix(L.te, i * 16, at, R)) ? 1 : 0;
+        shown[i] = (L.dots ? dotPosition(L.pos, i * 3, at, R, lift) : columnMatrix(L.te, i * 16, at, R)) ? 1 : 0;
       }
       var per = L.dots ? 3 : 16;
       if (L.dots) {
         L.mesh.geometry.setDrawRange(0, n);
         L.px = opts.labelled && opts.labelled(id) ? LABELLED_DOT_PX : DOT_PX;
+        // Sizes and directions change with a refresh, never with a satellite tick.
+        if (colours) {
+          var dirs = L.dirs.array;
+          for (var j = 0; j < n; j++) {
+            L.sz[j] = markPx(list[j], look, L.px);
+            if (look === 'arrow') travelDirection(dirs, j * 3, list[j], R); else { dirs[j * 3] = dirs[j * 3 + 1] = dirs[j * 3 + 2] = 0; }
+          }
+          [L.sizes, L.dirs].forEach(function (a) { a.clearUpdateRanges(); a.addUpdateRange(0, n * a.itemSize); a.needsUpdate = true; });
+        }
+        if (look === 'arrow') drawTrails(L, list); else dropTrails(L);
       } else L.mesh.count = n;
       L.drawnList = list;
       var m = L.positions;
@@ -272,6 +331,38 @@
         ic.clearUpdateRanges(); ic.addUpdateRange(0, n * 3); ic.needsUpdate = true;
       }
       L.dirty = false;
+    }
+
+    // The trails of a layer's aircraft: a line from each one's earlier positions to it,
+    // a little above its height, in its colour.
+    function drawTrails(L, list) {
+      var segs = [], cols = [], a = [0, 0, 0], b = [0, 0, 0];
+      list.forEach(function (d) {
+        var pts = (d.trail || []).concat([[d.lat, d.lng]]), c = colourOf(d.color);
+        if (pts.length < 2 || !c) return;
+        var alt = (d.alt || 0) + BASE_ALT + TRAIL_ALT;
+        for (var i = 1; i < pts.length; i++) {
+          if (!dotPosition(a, 0, { lat: pts[i - 1][0], lng: pts[i - 1][1], alt: alt }, R) ||
+            !dotPosition(b, 0, { lat: pts[i][0], lng: pts[i][1], alt: alt }, R)) continue;
+          segs.push(a[0], a[1], a[2], b[0], b[1], b[2]);
+          cols.push(c[0], c[1], c[2], c[0], c[1], c[2]);
+        }
+      });
+      dropTrails(L);
+      if (!segs.length) return;
+      var g = new THREE.BufferGeometry();
+      g.setAttribute('position', new THREE.BufferAttribute(new Float32Array(segs), 3));
+      g.setAttribute('color', new THREE.BufferAttribute(new Float32Array(cols), 3));
+      L.trail = new THREE.LineSegments(g, new THREE.LineBasicMaterial({ vertexColors: true, transparent: true, opacity: 0.7 }));
+      L.trail.frustumCulled = false;
+      L.trail.renderOrder = ORDER - 1;
+      scene.add(L.trail);
+    }
+    function dropTrails(L) {
+      if (!L.trail) return;
+      scene.remove(L.trail);
+      L.trail.geometry.dispose(); L.trail.material.dispose();
+      L.trail = null;
     }
 
     // Ring the chosen satellite where its layer's dot stands now, or hide the ring.
@@ -287,6 +378,8 @@
         var g = new THREE.BufferGeometry();
         g.setAttribute('position', new THREE.BufferAttribute(new Float32Array(3), 3));
         g.setAttribute('tint', new THREE.BufferAttribute(new Float32Array([1, 0.9, 0.1]), 3));
+        g.setAttribute('sz', new THREE.BufferAttribute(new Float32Array([RING_PX]), 1));
+        g.setAttribute('dir', new THREE.BufferAttribute(new Float32Array(3), 3));
         ring = new THREE.Points(g, dotMaterial(THREE, true));
         ring.frustumCulled = false;
         ring.renderOrder = ORDER + 1000;
@@ -294,8 +387,15 @@
       }
       var p = ring.geometry.attributes.position;
       p.array.set(where); p.needsUpdate = true;
-      ring.material.uniforms.px.value = RING_PX * pixelRatio();
+      setUniforms(ring.material);
       ring.visible = true;
+    }
+
+    // The marks' pixel ratio and drawing size, which the arrows turn by.
+    function setUniforms(material) {
+      var size = globe.renderer().getDrawingBufferSize(new THREE.Vector2());
+      material.uniforms.ratio.value = pixelRatio();
+      material.uniforms.view.value.set(size.x / 2, size.y / 2);
     }
 
     function redraw() {
@@ -304,7 +404,7 @@
       layers.forEach(function (L, id) {
         if (L.dirty) write(L, id);
         L.mesh.renderOrder = ORDER + k++;
-        if (L.dots) L.mesh.material.uniforms.px.value = L.px * pixelRatio();
+        if (L.dots) setUniforms(L.mesh.material);
       });
       placeRing();
       labels.wanted();
@@ -345,7 +445,7 @@
       var out = [];
       layers.forEach(function (L) {
         if (!L.drawnList) return;
-        if (L.dots) out.push({ list: L.drawnList, pos: L.pos, px: L.px, shown: L.shown, count: countOf(L) });
+        if (L.dots) out.push({ list: L.drawnList, pos: L.pos, px: L.px, sz: L.sz, shown: L.shown, count: countOf(L) });
         else out.push({ list: L.drawnList, te: L.te, shown: L.shown, count: countOf(L) });
       });
       return out;
@@ -423,7 +523,7 @@
         if (!L.drawnList || !L.dots || !opts.labelled(id)) return;
         for (var i = 0; i < countOf(L); i++) {
           var p = L.shown[i] && footOf(L, i, view, a);
-          if (p) out.push([p[0], p[1], L.drawnList[i].name, L.px]);
+          if (p) out.push([p[0], p[1], L.drawnList[i].name, L.sz ? L.sz[i] : L.px]);
         }
       });
       return out;
@@ -538,6 +638,7 @@
   }
 
   VT.globeMarkers = globeMarkers;
-  var api = { columnMatrix: columnMatrix, dotPosition: dotPosition, nearest: nearest, behindGlobe: behindGlobe, PICK_PX: PICK_PX, ORDER: ORDER };
+  var api = { columnMatrix: columnMatrix, dotPosition: dotPosition, travelDirection: travelDirection, markPx: markPx,
+    nearest: nearest, behindGlobe: behindGlobe, PICK_PX: PICK_PX, ORDER: ORDER, ARROW_PX: ARROW_PX };
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -118,6 +118,7 @@
       label: function (d) { return '<div class="gl-tip">' + VT.esc(d.name) + '</div>'; },
       onClick: function (d) { page.choose(d); },
       labelled: function (id) { return !!(VT.byId && VT.byId[id] && VT.byId[id].label); },
+      look: function (id) { return (VT.byId && VT.byId[id] && VT.byId[id].mark) || null; },
     });
 
     globe.pathPoints('p')

@@ -1,15 +1,15 @@
 // What the globe and the flat map pages share around their view: the shared address
-// read once, the base selector, the layer engine with its panel, the time bar, an
-// orbit that follows the clock, the notice under the tool row, the search field, the feed menu, full
-// screen, the screen recorder, the keyboard and, once started, the address kept
-// current. The page brings its view (the layer engine's view interface) and what
+// read once, the base selector, the layer engine with its panel, the point layers'
+// lists and filters, the legends, the time bar, an orbit that follows the clock, the
+// notice under the tool row, the search field, the feed menu, full screen, the screen
+// recorder, the keyboard and, once started, the address kept current. The page brings its view (the layer engine's view interface) and what
 // only it knows: how to draw an orbit, move with the keys, name its base and view.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
 
-  // What a shared address asks for (share-link.js): layers, base and instant; saved
-  // choices stay as they are until the user changes one.
+  // What a shared address asks for (share-link.js): layers, base, instant and the point
+  // layers' filters; saved choices stay as they are until the user changes one.
   function readAddress(bases) {
     return VT.share ? VT.share.read(root.location.search, { bases: bases.map(function (b) { return b.key; }) }) : {};
   }
@@ -33,13 +33,17 @@
   // page's part of map-keys.js: move, zoom, markers, where), orbit(samples) draws
   // the orbit shown (VT.track's samples, null for none), highlight(record) marks the
   // chosen satellite (null: none), base() and hash() name the base and the view in the
-  // address; find: {flyTo(lat, lng), stays} for the search field, when the page has one.
+  // address; find: {flyTo(lat, lng), stays} for the search field and the point lists, when
+  // the page has them.
   function mapPage(doc, opts) {
     var engine = VT.engine(opts.view, opts.shared.state);
     var lp = doc.getElementById('lp');
     VT.panel(lp, engine);
     if (VT.mobile) lp.classList.add('closed');
     doc.getElementById('lpbtn').addEventListener('click', function () { lp.classList.toggle('closed'); });
+
+    // What the colours of the picture layers on mean, in the panel and on the map (legends.js).
+    if (VT.legends) VT.legends.attach(lp, doc.getElementById('maplg'), engine);
 
     // The clock (time-bar.js); an orbit shown follows it.
     var tbar = doc.getElementById('tbar');
@@ -115,7 +119,25 @@
       });
     }
 
-    var page = { engine: engine, bar: bar, notice: notice, link: null, choose: choose };
+    var page = { engine: engine, bar: bar, notice: notice, link: null, choose: choose, list: null };
+
+    // The point layers' lists and filters in the panel (point-list.js); the filters an
+    // address asked for apply from the first load.
+    if (VT.pointList && VT.pointFilters && opts.find) {
+      page.list = VT.pointList(lp, engine, {
+        chosen: opts.shared.filters, flyTo: opts.find.flyTo, open: choose,
+        now: function () { return engine.at !== null ? engine.at : Date.now(); },
+        changed: function () { page.changed(); }
+      });
+    }
+
+    // The f text of the filters of the layers on.
+    function filtersText() {
+      if (!page.list) return '';
+      var chosen = page.list.chosen(), on = {};
+      engine.state.on.forEach(function (id) { if (chosen[id]) on[id] = chosen[id]; });
+      return VT.pointFilters.write(on);
+    }
 
     // Start the layers.
     page.start = function () { engine.start(); };
@@ -124,7 +146,7 @@
     page.share = function () {
       if (!VT.share) return null;
       page.link = VT.share.attach({ engine: engine, bar: bar, button: doc.getElementById('tb-copy'),
-        base: opts.base, hash: opts.hash });
+        base: opts.base, hash: opts.hash, filters: filtersText });
       return page.link;
     };
 

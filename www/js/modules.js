@@ -15,10 +15,10 @@
   var MODULES = {
     'js/core.js': {
       provides: ['$', 'BELLS', 'BELLS_COPY', 'EH', 'EW', 'GROUPS', 'HOSTS', 'LAYERS', 'NAMES', 'STATUS', 'ago',
-        'bells', 'byId', 'canvas', 'card', 'cardTime', 'clockText', 'copyNote', 'dateText', 'dayText', 'engine', 'esc',
+        'bells', 'byId', 'canvas', 'card', 'cardTime', 'clockText', 'copyNote', 'dateText', 'dayText', 'dotRadius', 'engine', 'esc',
         'explain', 'failKind', 'failText', 'feedMenu', 'float', 'fullscreen', 'get', 'gibs', 'img', 'limitNote',
         'loadState', 'loadingText', 'me', 'mercToEqui', 'mobile', 'nav', 'netState', 'overdueText', 'overpass',
-        'panel', 'picture', 'play', 'position', 'px', 'recorder', 'satMove', 'saveState', 'statusKind', 'statusText',
+        'panel', 'picture', 'play', 'position', 'px', 'recorder', 'satMove', 'saveState', 'shownText', 'statusKind', 'statusText',
         'spacedLabels', 'stopAudio', 'sunPos', 'track', 'whoami', 'zoneText'],
       load: [],
       // The card, floating windows, full screen and the feed menu draw icons and close
@@ -35,16 +35,19 @@
     'js/clock.js': { provides: ['clock'], load: [], call: ['clockText'] },
     'js/frame-store.js': { provides: ['frames'], load: [], call: [] },
     'js/time-bar.js': { provides: ['timeBar'], load: [], call: ['byId', 'clock', 'icon'] },
-    'js/share-link.js': { provides: ['share'], load: [], call: ['byId', 'clock'] },
+    'js/share-link.js': { provides: ['share'], load: [], call: ['byId', 'clock'], optional: ['pointFilters'] },
     'js/find-layers.js': { provides: ['findLayers'], load: [], call: [] },
     'js/place-finder.js': { provides: ['placeFinder'], load: [], call: [] },
     'js/find-box.js': { provides: ['findBox'], load: [], call: ['byId', 'esc', 'findLayers'] },
+    'js/point-filters.js': { provides: ['pointFilters'], load: [], call: [], optional: ['ago'] },
+    'js/point-list.js': { provides: ['pointList'], load: [], call: ['byId', 'esc', 'pointFilters'] },
+    'js/legends.js': { provides: ['legends'], load: [], call: ['LAYERS', 'esc'] },
     'js/map-page.js': {
       provides: ['mapPage', 'onTrack', 'view'],
       load: [],
       call: ['HOSTS', 'byId', 'card', 'engine', 'esc', 'feedMenu', 'fullscreen', 'mobile', 'notice', 'panel', 'recorder',
         'track'],
-      optional: ['findBox', 'mapKeys', 'placeFinder', 'share', 'timeBar']
+      optional: ['findBox', 'legends', 'mapKeys', 'placeFinder', 'pointFilters', 'pointList', 'share', 'timeBar']
     },
     'js/azimuthal-equidistant.js': { provides: ['azimuthalEquidistant'], load: [], call: [] },
     'js/flat-reduced.js': { provides: ['flatReduced'], load: [], call: [] },
@@ -52,10 +55,11 @@
     'js/flat-view.js': {
       provides: ['flat'],
       load: ['azimuthalEquidistant', 'flatGesture', 'mapPage'],
-      call: ['EH', 'EW', 'HOSTS', 'LAYERS', 'byId', 'canvas', 'flatReduced', 'gibs', 'img', 'mercToEqui', 'myLocation', 'spacedLabels'],
+      call: ['EH', 'EW', 'HOSTS', 'LAYERS', 'byId', 'canvas', 'dotRadius', 'flatReduced', 'gibs', 'img', 'mercToEqui', 'myLocation',
+        'spacedLabels'],
       optional: ['share']
     },
-    'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: ['spacedLabels'] },
+    'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: ['dotRadius', 'spacedLabels'] },
     'js/globe-pictures.js': { provides: ['disposeSphere', 'pictureSphere'], load: [], call: [] },
     'js/globe-view.js': {
       provides: ['globe'],

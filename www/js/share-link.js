@@ -1,7 +1,8 @@
 // The map pages' address carries their whole state, so that it can be shared:
 //   globe.html?l=rain,quakeday,term:0.6&b=esri&t=2026-12-21T14:20Z#38,-40,2.4
 // l: the layers on, in order, each with its opacity when one was chosen; b: the
-// base; t: the instant when not live; the fragment: the view (the globe's
+// base; t: the instant when not live; f: the point layers' filters (point-filters.js),
+// as in f=quakeday.mag:4,planes.mil:1; the fragment: the view (the globe's
 // latitude, longitude and altitude; the flat map's centre, turn, zoom and pan).
 // Everything read from an address is outside input: only known layer ids and
 // bases, bounded numbers and an instant within the clock's window are taken.
@@ -70,15 +71,18 @@
     return {
       state: 'l' in q ? readLayers(q.l) : null,
       base: bases.indexOf(q.b) >= 0 ? q.b : null,
-      at: 't' in q && VT.clock ? VT.clock.readInstant(q.t, now) : null
+      at: 't' in q && VT.clock ? VT.clock.readInstant(q.t, now) : null,
+      filters: 'f' in q && VT.pointFilters ? VT.pointFilters.read(q.f) : null
     };
   }
 
-  // The query of a state: { state, base, at } (at null: live, no t).
+  // The query of a state: { state, base, at, filters } (at null: live, no t; filters:
+  // the f text, empty for none).
   function write(parts) {
     var out = '?l=' + writeLayers(parts.state);
     if (parts.base) out += '&b=' + encodeURIComponent(parts.base);
     if (VT.clock && VT.clock.isInstant(parts.at)) out += '&t=' + VT.clock.utcMinute(parts.at);
+    if (parts.filters) out += '&f=' + parts.filters;
     return out;
   }
 
@@ -106,13 +110,15 @@
   }
 
   // Keep the page's address current and wire "Copy link". opts: engine, bar (the
-  // time bar), base() (the base key), hash() (the view's fragment), button.
+  // time bar), base() (the base key), hash() (the view's fragment), filters() (the f
+  // text, optional), button.
   function attach(opts) {
     var loc = root.location, timer = null;
     var eng = opts.engine;
 
     function address() {
-      return loc.pathname + write({ state: eng.state, base: opts.base(), at: eng.at }) + opts.hash();
+      return loc.pathname + write({ state: eng.state, base: opts.base(), at: eng.at,
+        filters: opts.filters ? opts.filters() : '' }) + opts.hash();
     }
 
     function now() {

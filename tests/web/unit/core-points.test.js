@@ -57,6 +57,9 @@ describe('earthquakes', () => {
     assert.strictEqual(info[3], 'Depth 10.2 km');
     assert.strictEqual(info.length, 4);
     assert.strictEqual(p.url, 'https://earthquake.usgs.gov/earthquakes/eventpage/x');
+    assert.deepStrictEqual([p.mag, p.time, q.mag], [4.71, 1767000000000, 7.1], 'magnitude and time for the list');
+    const [none] = internals.readQuakes({ features: [feature(2, { time: null })] });
+    assert.ok(Number.isNaN(none.time), 'a quake without a time has none, never 1970');
     assert.strictEqual(q.name, 'M7.1 ');
     assert.ok(q.info.endsWith('<br><b>Tsunami flag</b>'));
     assert.ok(!('url' in q), 'a javascript: address is not kept');
@@ -93,6 +96,24 @@ describe('aircraft', () => {
   ];
   for (const [a, want] of names) {
     it(`is named ${want}`, () => assert.strictEqual(one(a).name, want));
+  }
+  // What the arrows, trails, list and filters read: feet, knots, direction of travel,
+  // the transponder and the military flag.
+  const motions = [
+    ['cruising east', { alt_baro: 35000, gs: 451.6, track: 90.2 }, false, [35000, 451.6, 90.2, false]],
+    ['the heading when no track', { true_heading: 370, alt_baro: 'ground' }, false, [0, NaN, 10, false]],
+    ['the magnetic heading last', { mag_heading: -90 }, false, [0, NaN, 270, false]],
+    ['no direction at all', { track: null, gs: '' }, false, [0, NaN, NaN, false]],
+    ['the military flag of dbFlags', { dbFlags: 1 }, false, [0, NaN, NaN, true]],
+    ['other flags are not military', { dbFlags: 8 }, false, [0, NaN, NaN, false]],
+    ['every aircraft of the military layer', {}, true, [0, NaN, NaN, true]],
+  ];
+  for (const [label, a, mil, want] of motions) {
+    it(`motion: ${label}`, () => {
+      const p = one(a, mil);
+      assert.deepStrictEqual([p.ft, p.kt, p.track, p.mil], want);
+      assert.strictEqual(p.key, 'abc123');
+    });
   }
   it('builds the card and the live map link', () => {
     const p = one({ flight: 'DLH4 ', t: 'A359', r: 'D-AIXA', alt_baro: 38000, gs: 451.6, squawk: '1000', hex: '3c<6' });
@@ -227,11 +248,12 @@ describe('NEXRAD and TDWR sites', () => {
     const list = internals.readNexrad(fixture('nexrad-stations.txt'));
     assert.deepStrictEqual(list.map((p) => p.name), ['KABR ABERDEEN', 'TADW ANDREWS AFB', 'PGUA ANDERSEN AFB <GUAM>']);
     assert.deepStrictEqual(list[0], {
-      lat: 45.455833, lng: -98.413333, name: 'KABR ABERDEEN', size: 0.45, color: '#ff5a5f',
+      lat: 45.455833, lng: -98.413333, name: 'KABR ABERDEEN', size: 0.45, color: '#ff5a5f', kind: 'NEXRAD',
       info: '<b>KABR</b><br>ABERDEEN, SD<br>NEXRAD weather radar · S-band 2.7–3.0 GHz',
       url: 'https://radar.weather.gov/station/kabr/standard', embed: 'https://radar.weather.gov/station/kabr/standard',
     });
     assert.match(list[1].info, /<br>TDWR weather radar/);
+    assert.deepStrictEqual(list.map((p) => p.kind), ['NEXRAD', 'TDWR', 'NEXRAD'], 'the kind the list filters by');
     assert.strictEqual(list[2].info, '<b>PGUA</b><br>ANDERSEN AFB &lt;GUAM&gt;, GU<br>NEXRAD weather radar · S-band 2.7–3.0 GHz');
   });
   it('finds columns by name when they are reordered, with CRLF line ends', () => {
@@ -264,13 +286,14 @@ describe('ocean buoys', () => {
     const list = coreInternals(w).readBuoys(fixture('ndbc-stations.xml'));
     assert.strictEqual(list.length, 3);
     assert.deepStrictEqual({ ...list[0] }, {
-      lat: 30.528, lng: 152.12, name: '21413 SOUTHEAST TOKYO & beyond', size: 0.28, color: '#ef476f',
+      lat: 30.528, lng: 152.12, name: '21413 SOUTHEAST TOKYO & beyond', size: 0.28, color: '#ef476f', kind: 'dart',
       info: '<b>21413</b><br>SOUTHEAST TOKYO &amp; beyond<br>dart (tsunami sensor)<br>NDBC',
       url: 'https://www.ndbc.noaa.gov/station_page.php?station=21413',
     });
     assert.strictEqual(list[1].color, '#118ab2');
     assert.strictEqual(list[1].info, '<b>41001</b><br>EAST HATTERAS<br>buoy<br>NDBC');
     assert.strictEqual(list[2].name, 'a b ');
+    assert.deepStrictEqual([...list.map((p) => p.kind)], ['dart', 'buoy', 'other'], 'the kind the list filters by; none given: other');
     assert.strictEqual(list[2].url, 'https://www.ndbc.noaa.gov/station_page.php?station=a%20b');
   });
   it('a list that is not XML fails with a message', () => {
@@ -468,5 +491,35 @@ describe('OpenStreetMap layers', () => {
     assert.deepStrictEqual([list[1].name, list[1].info, list[1].lat, list[1].lng], ['Coast Guard', '<b>Lighthouse</b><br>operator: Coast Guard', 10, 20]);
     assert.deepStrictEqual([list[2].name, list[2].info, list[2].url], ['Lighthouse', '<b>Lighthouse</b>', 'https://www.openstreetmap.org/node/4']);
     assert.throws(() => internals.osmPoints({}, '#fff', 'X'), /no elements/);
+  });
+});
+
+describe('aircraft trails', () => {
+  const answer = (step, hexes = ['a1', 'b2']) => ({ ac: hexes.map((hex, i) => ({ hex, lat: 10 + step, lon: 20 + i, track: 0 })) });
+  it('gives each aircraft its positions of the refreshes before, after three refreshes two, oldest first', () => {
+    const trail = internals.trails();
+    const first = trail(internals.readAircraft(answer(0)));
+    assert.deepStrictEqual(first.map((p) => p.trail.length), [0, 0], 'seen for the first time: no trail');
+    trail(internals.readAircraft(answer(1)));
+    const third = trail(internals.readAircraft(answer(2)));
+    assert.deepStrictEqual(JSON.parse(JSON.stringify(third.map((p) => p.trail))), [[[10, 20], [11, 20]], [[10, 21], [11, 21]]]);
+  });
+  it('keeps the last few positions only, and forgets an aircraft that left', () => {
+    const trail = internals.trails();
+    for (let s = 0; s < 9; s++) trail(internals.readAircraft(answer(s)));
+    const now = trail(internals.readAircraft(answer(9, ['a1'])));
+    assert.deepStrictEqual(JSON.parse(JSON.stringify(now[0].trail.map((p) => p[0]))), [14, 15, 16, 17, 18], 'five before the one now');
+    const back = trail(internals.readAircraft(answer(10, ['a1', 'b2'])));
+    assert.strictEqual(back[1].trail.length, 0, 'b2 left in the answer before: it starts again');
+  });
+  it('follows each layer of its own through the loader', async () => {
+    const { w } = pageWithGet({ ac: [{ hex: 'a1', lat: 1, lon: 1 }] });
+    const load = coreInternals(w).aircraft(false);
+    await load({ center: { lat: 0, lng: 0 } });
+    await load({ center: { lat: 0, lng: 0 } });
+    const third = await load({ center: { lat: 0, lng: 0 } });
+    assert.strictEqual(third[0].trail.length, 2);
+    const other = await coreInternals(w).aircraft(true)({});
+    assert.strictEqual(other[0].trail.length, 0, 'the military layer has trails of its own');
   });
 });

@@ -84,3 +84,45 @@ describe('searching what the layers hold', () => {
     assert.strictEqual(find.nothingText('  Atlantis nowhere '), 'Nothing found for \'Atlantis nowhere\'');
   });
 });
+
+describe('searching in slices as the user types', () => {
+  // A clock that moves a millisecond each time it is read, and tasks run by hand.
+  function hand() {
+    let t = 0;
+    const tasks = [];
+    return { now: () => t++, later: (fn) => tasks.push(fn), tasks, run() { while (tasks.length) tasks.shift()(); } };
+  }
+  const many = () => Array.from({ length: 10 * find.CHUNK + 5 }, (_, i) => ({ name: `Tower ${i}${i % 997 ? '' : ' saint'}` }));
+
+  it('gives what the whole search gives, in the same groups and order', () => {
+    for (const q of ['st', 'church', 'a20n', '25544', 'ome', 'zzz', '']) {
+      const h = hand();
+      let got = null;
+      find.searchInSlices(DATA, q, BY_ID, { now: h.now, later: h.later, done: (r) => { got = r; } });
+      h.run();
+      assert.deepStrictEqual(got, find.search(DATA, q, BY_ID), q);
+    }
+  });
+  it('folds and scans new lists a few chunks per slice, letting the page go on between', () => {
+    const h = hand();
+    const data = { bells: many(), osmbells: many() };
+    let got = null, slices = 1;
+    find.searchInSlices(data, 'saint', {}, { now: h.now, later: (fn) => { slices++; h.later(fn); }, sliceMs: 3, done: (r) => { got = r; } });
+    assert.strictEqual(got, null, 'not through within the first slice');
+    h.run();
+    // A slice of 3 ms on a clock that moves 1 ms a read holds three chunks: the 22 chunks
+    // of the two lists take 8 slices.
+    assert.strictEqual(slices, 8);
+    assert.strictEqual(got.total, find.search(data, 'saint', {}).total);
+    assert.ok(got.total > 0, 'the towers with saint in their names');
+  });
+  it('a search cancelled by a newer text never answers', () => {
+    const h = hand();
+    const heard = [];
+    const first = find.searchInSlices({ bells: many() }, 'tower 1', {}, { now: h.now, later: h.later, sliceMs: 2, done: () => heard.push('first') });
+    first.cancel();
+    find.searchInSlices({ bells: many() }, 'tower 2', {}, { now: h.now, later: h.later, sliceMs: 2, done: () => heard.push('second') });
+    h.run();
+    assert.deepStrictEqual(heard, ['second']);
+  });
+});

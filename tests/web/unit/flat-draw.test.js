@@ -2,6 +2,7 @@
 // Lines, markers, hit tests, zoom, bounds and the small texts of the flat map.
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
+require('../../../www/js/core.js'); // the dot rule both views share
 const flat = require('../../../www/js/flat-view.js');
 
 function F(over, W = 1000, H = 800) { return flat.derive(Object.assign(flat.defaultView(), over || {}), W, H); }
@@ -220,5 +221,31 @@ describe('flat map texts and stored view', () => {
       ['{"lat0":"x","lon0":null,"rot":45}', { ...base, rot: 45 }],
     ];
     for (const [text, want] of cases) assert.deepStrictEqual(flat.restoreView(text), want, String(text));
+  });
+});
+
+describe('flat map aircraft arrows', () => {
+  // Centred on (0, 0), north is up and east to the right there; on the classic North
+  // Pole map north points to the pole from wherever the aircraft is.
+  const cases = [
+    ['north, at the centre of a map on the equator', { lat0: 0, lon0: 0 }, { lat: 0, lng: 0, track: 0 }, 0],
+    ['east', { lat0: 0, lon0: 0 }, { lat: 0, lng: 0, track: 90 }, Math.PI / 2],
+    ['south', { lat0: 0, lon0: 0 }, { lat: 0, lng: 0, track: 180 }, Math.PI],
+    ['west', { lat0: 0, lon0: 0 }, { lat: 0, lng: 0, track: 270 }, -Math.PI / 2],
+    ['north towards the pole, below it on the polar map', {}, { lat: 45, lng: 0, track: 0 }, 0],
+    ['north towards the pole, right of it on the polar map', {}, { lat: 45, lng: 90, track: 0 }, -Math.PI / 2],
+    // A quarter turn of the map lays its north to the left; the arrow turns with it.
+    ['north on a map turned a quarter', { lat0: 0, lon0: 0, rot: 90 }, { lat: 0, lng: 0, track: 0 }, -Math.PI / 2],
+    ['east on a map turned a quarter', { lat0: 0, lon0: 0, rot: 90 }, { lat: 0, lng: 0, track: 90 }, 0],
+  ];
+  for (const [label, view, d, want] of cases) {
+    it(`turns an arrow heading ${label}`, () => {
+      const got = flat.screenHeading(F(view), d);
+      const diff = Math.atan2(Math.sin(got - want), Math.cos(got - want));
+      assert.ok(Math.abs(diff) < 0.01, `${got} for ${want}`);
+    });
+  }
+  it('has no direction without a track', () => {
+    for (const track of [undefined, NaN, null, '90']) assert.ok(Number.isNaN(flat.screenHeading(F(), { lat: 45, lng: 0, track })));
   });
 });

@@ -40,7 +40,8 @@ function openPage({ store = {}, geo, gibs } = {}) {
     html: HTML,
     url: 'http://127.0.0.1:27823/vantorel/flat.html',
     scripts: ['lib/topojson-client.min.js', 'data/feeds.js', 'js/core.js', 'js/icons.js', 'js/notice.js', 'js/my-location.js',
-      'js/map-page.js', 'js/azimuthal-equidistant.js', 'js/flat-reduced.js', 'js/flat-gesture.js'],
+      'js/find-layers.js', 'js/place-finder.js', 'js/find-box.js', 'js/point-filters.js', 'js/point-list.js', 'js/legends.js', 'js/map-page.js', 'js/azimuthal-equidistant.js',
+      'js/flat-reduced.js', 'js/flat-gesture.js'],
     before(win) {
       const entries = Object.assign({ 'vt.layers.v1': JSON.stringify({ on: [], op: {} }) }, store);
       for (const [k, v] of Object.entries(entries)) win.localStorage.setItem(k, v);

@@ -158,3 +158,38 @@ describe('globe marker layer', () => {
     assert.strictEqual(markers.nearest([dotsOf([hidden], 6)], view, hx, hy), null);
   });
 });
+
+describe('globe marks of aircraft and quakes', () => {
+  require('../../../www/js/core.js'); // the dot rule both views share
+  const R = 100;
+  // At latitude 0, longitude 0 the globe's surface faces +z: north is +y, east +x.
+  const cases = [
+    ['north', 0, [0, 1, 0]], ['east', 90, [1, 0, 0]], ['south', 180, [0, -1, 0]], ['west', 270, [-1, 0, 0]],
+    ['north-east', 45, [Math.SQRT1_2, Math.SQRT1_2, 0]],
+  ];
+  for (const [label, track, want] of cases) {
+    it(`an aircraft heading ${label} points that way along the surface`, () => {
+      const dir = new Float32Array(3);
+      assert.strictEqual(markers.travelDirection(dir, 0, { lat: 0, lng: 0, track }, R), true);
+      const len = Math.hypot(...dir);
+      [...dir].forEach((v, i) => assert.ok(Math.abs(v / len - want[i]) < 1e-6, `${label}: ${[...dir]}`));
+    });
+  }
+  it('has no direction without a track or a place', () => {
+    for (const d of [{ lat: 0, lng: 0 }, { lat: 0, lng: 0, track: NaN }, { lat: NaN, lng: 0, track: 10 }]) {
+      const dir = new Float32Array([9, 9, 9]);
+      assert.strictEqual(markers.travelDirection(dir, 0, d, R), false);
+      assert.deepStrictEqual([...dir], [0, 0, 0]);
+    }
+  });
+  it('sizes quakes by magnitude as the flat map does, arrows alike, satellites by their layer', () => {
+    const cases = [
+      [{ size: 2 }, 'dot', 6, 2 * globalThis.VT.dotRadius(2, 1)],
+      [{ size: 0.25 }, 'dot', 6, 3.2],
+      [{ size: 0.35, track: 10 }, 'arrow', 6, markers.ARROW_PX],
+      [{ size: 0.35 }, 'arrow', 6, 3.5],
+      [{ size: 2 }, null, 10, 10],
+    ];
+    for (const [d, look, px, want] of cases) assert.ok(Math.abs(markers.markPx(d, look, px) - want) < 1e-9, JSON.stringify([d, look]));
+  });
+});

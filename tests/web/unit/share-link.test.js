@@ -15,7 +15,8 @@ const read = (search) => plain(share.read(search, { bases: BASES, now: NOW }));
 describe('reading an address', () => {
   it('takes the example address whole', () => {
     assert.deepStrictEqual(read('?l=rain,quakeday,term:0.6&b=esri&t=2026-12-21T14:20Z'), {
-      state: { on: ['rain', 'quakeday', 'term'], op: { term: 0.6 } }, base: 'esri', at: Date.parse('2026-12-21T14:20Z') });
+      state: { on: ['rain', 'quakeday', 'term'], op: { term: 0.6 } }, base: 'esri', at: Date.parse('2026-12-21T14:20Z'),
+      filters: null });
   });
 
   it('keeps only known layers, once each, with bounded opacities on picture layers', () => {
@@ -52,7 +53,8 @@ describe('writing an address', () => {
       base: 'esri', at: Date.parse('2026-12-21T14:20Z') };
     const q = share.write(parts);
     assert.strictEqual(q, '?l=rain,quakeday,term:0.6&b=esri&t=2026-12-21T14:20Z', 'a default opacity and points layers carry none');
-    assert.deepStrictEqual(read(q), { state: { on: ['rain', 'quakeday', 'term'], op: { term: 0.6 } }, base: 'esri', at: parts.at });
+    assert.deepStrictEqual(read(q), { state: { on: ['rain', 'quakeday', 'term'], op: { term: 0.6 } }, base: 'esri', at: parts.at,
+      filters: null });
     assert.strictEqual(share.write({ state: { on: [], op: {} }, base: 'dark', at: null }), '?l=&b=dark');
   });
 
