@@ -1,12 +1,14 @@
 // Pictures and answers kept for the clock, so that stepping back to an instant
 // already seen, and every step of play once loaded, asks the network nothing.
 // Entries are promises, grouped by the first word of their key (one group per
-// source); each group keeps its newest PER_GROUP entries, a failed one is dropped.
+// source); each group keeps its newest PER_GROUP entries (more while play loops over
+// a longer span: keep), a failed one is dropped.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
 
   var PER_GROUP = 16; // more than the 13 steps of two hours of play
+  var perGroup = PER_GROUP;
   var groups = new Map(); // group -> Map(key -> { p, made, value })
 
   function groupOf(key) {
@@ -30,7 +32,7 @@
     e.p.then(function (v) { e.value = v; }, function () { if (g.get(key) === e) g.delete(key); });
     g.delete(key);
     g.set(key, e);
-    while (g.size > PER_GROUP) g.delete(g.keys().next().value);
+    while (g.size > perGroup) g.delete(g.keys().next().value);
     return e.p;
   }
 
@@ -58,11 +60,14 @@
     if (g) g.delete(key);
   }
 
+  // Keep at least n entries a group (never fewer than PER_GROUP).
+  function keep(n) { perGroup = Math.max(PER_GROUP, Math.floor(n) || 0); }
+
   function size(name) { var g = groups.get(name); return g ? g.size : 0; }
 
   function clear() { groups.clear(); }
 
-  VT.frames = { PER_GROUP: PER_GROUP, get: get, drop: drop, bytes: bytes, size: size, clear: clear };
+  VT.frames = { PER_GROUP: PER_GROUP, get: get, drop: drop, bytes: bytes, size: size, keep: keep, clear: clear };
 
   if (typeof module === 'object' && module.exports) module.exports = VT.frames;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -1,5 +1,6 @@
 // What the globe and the flat map pages share around their view: the shared address
-// read once, the base selector, the layer engine with its panel, the time bar, an
+// read once, the base selector, the layer engine with its panel, the time bar with the
+// radar's cross-fade and "Save video", an
 // orbit that follows the clock, the notice under the tool row, the search field, the feed menu, full
 // screen, the screen recorder, the keyboard and, once started, the address kept
 // current. The page brings its view (the layer engine's view interface) and what
@@ -33,9 +34,20 @@
   // page's part of map-keys.js: move, zoom, markers, where), orbit(samples) draws
   // the orbit shown (VT.track's samples, null for none), highlight(record) marks the
   // chosen satellite (null: none), base() and hash() name the base and the view in the
-  // address; find: {flyTo(lat, lng), stays} for the search field, when the page has one.
+  // address; find: {flyTo(lat, lng), stays} for the search field, when the page has one;
+  // picture() the view's canvas drawn as it stands and name the page's name in a
+  // saved video's file name.
   function mapPage(doc, opts) {
-    var engine = VT.engine(opts.view, opts.shared.state);
+    var bar = null;
+    // Radar frames cross-fade when the bar's setting says so, over half a step of play.
+    var view = VT.crossFade ? VT.crossFade(opts.view, {
+      on: function (id) { return !!bar && bar.fade() && !!VT.byId[id] && VT.byId[id].follows === 'radar'; },
+      ms: function () { return bar ? bar.stepMs() / 2 : 250; },
+      canvas: function (w, h) { return VT.canvas(w, h); },
+      later: function (fn, ms) { return setTimeout(fn, ms); },
+      cancel: function (t) { clearTimeout(t); }
+    }) : opts.view;
+    var engine = VT.engine(view, opts.shared.state);
     var lp = doc.getElementById('lp');
     VT.panel(lp, engine);
     if (VT.mobile) lp.classList.add('closed');
@@ -43,7 +55,10 @@
 
     // The clock (time-bar.js); an orbit shown follows it.
     var tbar = doc.getElementById('tbar');
-    var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, opts.shared.at) : null;
+    bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, opts.shared.at,
+      { speed: opts.shared.speed, span: opts.shared.span }) : null;
+    var video = VT.loopVideo && bar && opts.picture ? VT.loopVideo(doc.getElementById('tb-video'),
+      { win: root, bar: bar, engine: engine, picture: opts.picture, page: opts.name }) : null;
     var trackPoint = null, trackLayer = null;
     VT.onTrack = function (point) {
       if (point !== trackPoint) trackLayer = layerOf(point);
@@ -115,7 +130,7 @@
       });
     }
 
-    var page = { engine: engine, bar: bar, notice: notice, link: null, choose: choose };
+    var page = { engine: engine, bar: bar, video: video, notice: notice, link: null, choose: choose };
 
     // Start the layers.
     page.start = function () { engine.start(); };

@@ -175,6 +175,8 @@ describe('status lines at an instant', () => {
 function pastPage({ get, img }) {
   const w = loadPage({ scripts: ['lib/satellite.min.js', 'js/core.js', 'js/clock.js', 'js/frame-store.js'],
     url: 'https://vantorel.example/vantorel/flat.html' });
+  // The page's clock stands at NOW.
+  w.Date.now = () => NOW;
   const asked = { get: [], img: [] };
   w.VT.get = (direct, key, params, type) => { asked.get.push([direct, key, params, type]); return get(direct, key, params); };
   w.VT.img = (direct, key, params) => { asked.img.push([direct, key, params]); return img(direct, key, params); };
@@ -231,18 +233,30 @@ describe('past addresses asked by the loaders', () => {
     }
   });
 
-  it('quakes: the window before the instant from the feed as read, without a second request', async () => {
+  it('quakes: the window before the instant from the week feed as read, without a second request', async () => {
     const feed = { features: [
       { properties: { mag: 3, time: at('2026-12-21T10:00Z') }, geometry: { coordinates: [1, 2, 3] } },
       { properties: { mag: 4, time: at('2026-12-21T15:00Z') }, geometry: { coordinates: [4, 5, 6] } },
+      { properties: { mag: 5, time: at('2026-12-17T12:00Z') }, geometry: { coordinates: [7, 8, 9] } },
     ] };
     const { w, asked } = pastPage({ get: () => Promise.resolve(feed) });
     const q = w.VT.byId.quakeday;
-    assert.strictEqual((await q.load({})).length, 2, 'live: the whole feed');
-    assert.deepStrictEqual([...(await q.load({ at: at('2026-12-21T14:00Z') }))].map((p) => p.name), ['M3.0 ']);
-    assert.deepStrictEqual([...(await q.load({ at: at('2026-12-21T09:00Z') }))].map((p) => p.name), []);
-    assert.strictEqual(asked.get.length, 1);
+    assert.strictEqual((await q.load({})).length, 3, 'live: the whole feed');
     assert.deepStrictEqual([asked.get[0][1], { ...asked.get[0][2] }], ['usgs', { f: 'all_day' }]);
+    // In the past the 24 hours before the instant reach beyond the day feed: the week feed holds them.
+    const cases = [['2026-12-21T14:00Z', ['M3.0 ']], ['2026-12-21T09:00Z', []], ['2026-12-18T00:00Z', ['M5.0 ']]];
+    for (const [t, want] of cases) assert.deepStrictEqual([...(await q.load({ at: at(t) }))].map((p) => p.name), want, t);
+    assert.deepStrictEqual(asked.get.slice(1).map((g) => g[2].f), ['all_week'], 'read once for every instant');
+  });
+
+  it('quakes: beyond the week feed a hint that says how far quakes go back, asking nothing', async () => {
+    const { w, asked } = pastPage({ get: () => Promise.resolve({ features: [] }) });
+    for (const t of ['2026-12-14T15:40Z', '2026-12-01T00:00Z']) {
+      await assert.rejects(w.VT.byId.quakeday.load({ at: at(t) }), (err) => err.kind === 'hint' && err.message === 'quakes go back 7 days', t);
+    }
+    assert.deepStrictEqual(asked.get, []);
+    await w.VT.byId.quakeday.load({ at: at('2026-12-14T15:50Z') });
+    assert.deepStrictEqual(asked.get.map((g) => g[2].f), ['all_week'], 'within the week: its last part');
   });
 
   it('satellites and their tracks at an instant agree with satellite.js itself', async () => {
