@@ -68,9 +68,8 @@
 
     // The span play loops over with the layers on: the chosen one, or less
     // where a layer keeps a shorter past ({ms, by}).
-    function reach() {
-      return C.playReach(engine.clocked().map(function (id) { return VT.byId[id]; }), spanH * HOUR_MS);
-    }
+    function rows() { return engine.clocked().map(function (id) { return VT.byId[id]; }); }
+    function reach() { return C.playReach(rows(), spanH * HOUR_MS); }
 
     function span(n) { return C.playSpan(n, reach().ms); }
 
@@ -115,6 +114,9 @@
     // spans longer than a layer on keeps are not offered, and the note says why.
     function renderOptions(r) {
       if (!optsBtn) return;
+      // A layer on that keeps less than the longest span: the longer spans are not
+      // offered, the note says why and what play does when one was asked for.
+      var most = C.playReach(rows(), C.SPANS_H[C.SPANS_H.length - 1] * HOUR_MS).by;
       var text = speed + '× · ' + Math.round(r.ms / HOUR_MS) + ' h';
       optsBtn.textContent = text;
       optsBtn.setAttribute('aria-label', 'Play options: ' + text);
@@ -122,12 +124,12 @@
       if (spanSel) {
         spanSel.value = String(spanH);
         Array.prototype.forEach.call(spanSel.options, function (o) {
-          o.disabled = !!r.by && Number(o.value) * HOUR_MS > r.by.keeps;
+          o.disabled = !!most && Number(o.value) * HOUR_MS > most.keeps;
         });
       }
       if (keepsNote) {
-        keepsNote.textContent = r.by ? C.keepsText(r.by) + '; play loops over ' + Math.round(r.ms / HOUR_MS) + ' h' : '';
-        keepsNote.hidden = !r.by;
+        keepsNote.textContent = most ? C.keepsText(most) + (r.by ? '; play loops over ' + Math.round(r.ms / HOUR_MS) + ' h' : '') : '';
+        keepsNote.hidden = !most;
       }
       if (fadeBox) fadeBox.checked = fade;
     }
