@@ -141,20 +141,10 @@ describe('play span and speed with the clock', () => {
     const p = barPage({ on: ['goese'], now: NOW, auto: true, given: { speed: 4, span: 24 } });
     p.bar.play();
     await p.settle();
-    let most = 0, still = 0;
-    const stands = [];
-    for (let beat = 0; beat < 30 * 60 * 8; beat++) {
-      p.clock.now += 125;
-      const before = p.engine.at;
-      p.tick();
-      await p.settle();
-      still = p.engine.at === before ? still + 1 : 0;
-      most = Math.max(most, still);
-      if (!p.bar.ready(p.engine.at)) stands.push(beat);
-    }
+    const { most, stands } = await p.beats(30 * 60 * 8, 125, 24);
     await p.finishAll();
     assert.strictEqual(most, 0, 'every beat a step');
-    assert.deepStrictEqual(stands, []);
+    assert.deepStrictEqual(stands, [], 'always on a loaded instant of the 24 hours of the moment');
     assert.ok(p.span(24).every((t) => p.bar.ready(t)));
     assert.strictEqual(p.clock.now - NOW, 30 * 60000);
   });

@@ -61,6 +61,23 @@ function barPage({ on = ['rain'], now, at = null, auto = false, given, stored = 
         await page.settle();
       }
     },
+    // Play for n beats of ms each, the clock moving on: the longest run of beats that
+    // stepped nowhere, and the beats that stood anywhere but on a loaded instant of
+    // the span (hours) of the moment.
+    async beats(n, ms, hours = 2) {
+      let still = 0, most = 0;
+      const stands = [];
+      for (let beat = 0; beat < n; beat++) {
+        clock.now += ms;
+        const before = engine.at;
+        page.tick();
+        await page.settle();
+        still = engine.at === before ? still + 1 : 0;
+        most = Math.max(most, still);
+        if (!page.span(hours).includes(engine.at) || !bar.ready(engine.at)) stands.push([beat, engine.at]);
+      }
+      return { most, stands };
+    },
     label: () => $('#tb-at').textContent,
     button: () => $('[data-tb="play"]').getAttribute('aria-label'),
     span: (hours = 2) => w.VT.clock.playSpan(clock.now, hours * 3600000),
