@@ -10,6 +10,7 @@ const assert = require('node:assert');
 const path = require('path');
 const { startWorld, eventually, ROOT } = require('./harness');
 const { open, control, clockNow, upstreamCount } = require('./clock-world');
+const { openGlobe } = require('./globe-page');
 const { readWebm } = require('./webm-read');
 
 const OUT = path.join(ROOT, 'tests', 'out');
@@ -77,7 +78,7 @@ describe('the time bar\'s options and the past in words', () => {
 
   it('keeps speed and span in the shared address, and plays no longer span than the radar keeps, saying why', async () => {
     const { page } = await open(world, 'flat.html', { store: layers(['goese']), query: '?l=goese&speed=2&span=6' });
-    assert.deepStrictEqual(await bar(page), { at: null, speed: 2, span: 6, n: 37, button: '2× · 6 h',
+    assert.deepStrictEqual(await bar(page), { at: null, speed: 2, span: 6, n: 37, button: '2x · 6 h',
       address: '?l=goese&b=marble&speed=2&span=6', spans: ['2', '6', '24'], note: null });
 
     await page.click('[data-tb="opts"]');
@@ -92,14 +93,14 @@ describe('the time bar\'s options and the past in words', () => {
     // but play loops over its two hours, and the options say why.
     const shared = await page.evaluate(() => location.search);
     const b = await open(world, 'flat.html', { store: layers([]), query: shared.replace('l=goese', 'l=goese,rain') });
-    assert.deepStrictEqual(await bar(b.page), { at: null, speed: 0.5, span: 24, n: 13, button: '0.5× · 2 h',
+    assert.deepStrictEqual(await bar(b.page), { at: null, speed: 0.5, span: 24, n: 13, button: '0.5x · 2 h',
       address: '?l=goese,rain&b=marble&speed=0.5&span=24', spans: ['2', '6 off', '24 off'],
       note: 'RainViewer keeps 2 hours of radar; play loops over 2 h' });
     assert.strictEqual(await b.page.$eval('[data-tb="play"]', (x) => x.getAttribute('aria-label')), 'Play the last two hours');
     await b.page.click('[data-tb="opts"]');
     await b.page.screenshot({ path: path.join(OUT, 'clock-options-radar.png') });
     await b.page.click(`[data-id="rain"]`);
-    assert.ok(await eventually(async () => (await bar(b.page)).button === '0.5× · 24 h'), 'the radar off: 24 hours');
+    assert.ok(await eventually(async () => (await bar(b.page)).button === '0.5x · 24 h'), 'the radar off: 24 hours');
     assert.deepStrictEqual(page.errors.concat(b.page.errors), []);
   });
 
@@ -171,9 +172,25 @@ describe('"Save video"', () => {
       return { type: blob.type, bytes: Array.from(new Uint8Array(await blob.arrayBuffer())) };
     }, handle);
     const webm = readWebm(got.bytes);
+    // Each frame's size; of the first, the middle of the picture and how much of its
+    // bottom-left corner is bright (the corner's text).
     const decoded = await page.evaluate(async ({ codec, frames }) => {
       const out = [];
-      const dec = new VideoDecoder({ output: (f) => { out.push([f.visibleRect.width, f.visibleRect.height]); f.close(); }, error: (e) => out.push(String(e)) });
+      const look = (f) => {
+        const c = document.createElement('canvas');
+        c.width = f.displayWidth; c.height = f.displayHeight;
+        const g = c.getContext('2d');
+        g.drawImage(f, 0, 0);
+        const mid = Array.from(g.getImageData(c.width / 2, c.height / 2, 1, 1).data);
+        const corner = g.getImageData(0, c.height - 80, 400, 80).data;
+        let bright = 0;
+        for (let i = 0; i < corner.length; i += 4) if (corner[i] > 200 && corner[i + 1] > 200 && corner[i + 2] > 200) bright++;
+        return { mid, bright };
+      };
+      const dec = new VideoDecoder({ error: (e) => out.push(String(e)), output: (f) => {
+        out.push(out.length ? [f.visibleRect.width, f.visibleRect.height] : [f.visibleRect.width, f.visibleRect.height, look(f)]);
+        f.close();
+      } });
       dec.configure({ codec: codec === 'V_VP9' ? 'vp09.00.10.08' : 'vp8' });
       frames.forEach((f) => dec.decode(new EncodedVideoChunk({ type: f.key ? 'key' : 'delta', timestamp: f.ms * 1000, data: new Uint8Array(f.data) })));
       await dec.flush();
@@ -194,6 +211,9 @@ describe('"Save video"', () => {
     assert.strictEqual(webm.frames.length, 13, 'one frame for each instant of the two hours');
     assert.strictEqual(decoded.length, 13, `decoded: ${JSON.stringify(decoded.slice(0, 3))}`);
     assert.ok(decoded.every((d) => d[0] === size[0] && d[1] === size[1]), JSON.stringify(decoded[0]));
+    const { mid, bright } = decoded[0][2];
+    assert.ok(mid[0] + mid[1] + mid[2] > 40, `the map in the middle: ${mid}`);
+    assert.ok(bright > 100, `the corner's text: ${bright} bright pixels`);
     // Each frame lasts its step at 4x (125 ms), however long the step took to load and draw.
     const gaps = webm.frames.slice(1).map((f, i) => f.ms - webm.frames[i].ms);
     assert.ok(gaps.every((g) => g >= 100), `gaps: ${gaps}`);
@@ -203,14 +223,19 @@ describe('"Save video"', () => {
   });
 
   it('records the globe at the view\'s own size, and blends radar frames by weight for the cross-fade', async () => {
-    const { page } = await open(world, 'globe.html', { store: layers(['term']), query: '?l=term&speed=4',
-      context: { viewport: { width: 640, height: 480 } } });
+    // (On the real clock: the globe's own animation does not run on a pinned one. What is
+    // recorded does not depend on the time of day.)
+    const { page } = await openGlobe(world, { hash: '?l=term&speed=4', viewport: { width: 640, height: 480 } });
     await line(page, 'term', /^updated now$/);
     const size = await page.evaluate(() => { const c = VT.globe.globe.renderer().domElement; return [c.width, c.height]; });
     const { webm, decoded } = await saved(page, 'VT.globe');
     assert.deepStrictEqual([webm.width, webm.height], size);
     assert.strictEqual(webm.frames.length, 13);
     assert.strictEqual(decoded.length, 13);
+    assert.ok(decoded.every((d) => d[0] === size[0] && d[1] === size[1]));
+    const { mid, bright } = decoded[0][2];
+    assert.ok(mid[0] + mid[1] + mid[2] > 40, `the globe in the middle, rendered for the frame: ${mid}`);
+    assert.ok(bright > 100, `the corner's text: ${bright} bright pixels`);
 
     // Half way between an opaque red and an opaque blue frame is opaque purple; half way to
     // nothing is red at half its opacity.

@@ -68,6 +68,8 @@
     rec.ondataavailable = function (e) { if (e.data && e.data.size) parts.push(e.data); };
 
     function wait(ms) { return new Promise(function (ok) { win.setTimeout(ok, ms); }); }
+    // Settles at the next animation frame, with the time then.
+    function paint() { return new Promise(function (ok) { win.requestAnimationFrame(function () { ok(win.performance.now()); }); }); }
 
     function draw(t) {
       var pic = o.picture();
@@ -94,9 +96,16 @@
       return o.show(t).then(function () {
         if (o.stopped()) return end(false);
         draw(t);
+        var resumed = win.performance.now();
         if (rec.state === 'inactive') rec.start(); else rec.resume();
         track.requestFrame();
-        return wait(o.stepMs).then(function () {
+        // The frame is taken at the next paint: the recorder pauses a step after it
+        // resumed, but never before that paint is over (a frame taken while it is
+        // paused would be lost). Each frame then lasts a step, give or take how
+        // much later than the one before it its paint came.
+        return paint().then(paint).then(function (now) {
+          return wait(Math.max(0, resumed + o.stepMs - now));
+        }).then(function () {
           rec.pause();
           o.done(i + 1, list.length);
           return frame(i + 1);

@@ -117,7 +117,7 @@
       // A layer on that keeps less than the longest span: the longer spans are not
       // offered, the note says why and what play does when one was asked for.
       var most = C.playReach(rows(), C.SPANS_H[C.SPANS_H.length - 1] * HOUR_MS).by;
-      var text = speed + '× · ' + Math.round(r.ms / HOUR_MS) + ' h';
+      var text = speed + 'x · ' + Math.round(r.ms / HOUR_MS) + ' h';
       optsBtn.textContent = text;
       optsBtn.setAttribute('aria-label', 'Play options: ' + text);
       if (speedSel) speedSel.value = String(speed);

@@ -13,14 +13,18 @@ const STEP = 600000;
 const settle = () => new Promise((r) => setImmediate(r));
 
 // A page with the video script and fakes for what a browser records with; log holds
-// every call in order.
-function videoPage({ recorder = true } = {}) {
+// every call in order. The page's monotonic clock moves by each timer's wait and by
+// paintMs at each animation frame.
+function videoPage({ recorder = true, paintMs = 16 } = {}) {
   const w = loadPage({ scripts: ['js/core.js', 'js/loop-video.js'],
     html: '<!doctype html><html><body><button id="tb-video" hidden>Save video</button></body></html>' });
   w.Date.now = () => NOW;
   const log = [];
   const timers = [];
+  let mono = 1000;
   w.setTimeout = (fn, ms) => { timers.push({ fn, ms }); return timers.length; };
+  w.requestAnimationFrame = (fn) => { timers.push({ fn, paint: true }); return timers.length; };
+  Object.defineProperty(w, 'performance', { value: { now: () => mono } });
   const texts = [];
   const ctx = { font: '', fillStyle: '', textBaseline: '', globalCompositeOperation: 'source-over',
     drawImage: (img, x, y, cw, ch) => log.push(`draw ${img.id} ${cw}x${ch}`),
@@ -47,7 +51,7 @@ function videoPage({ recorder = true } = {}) {
       const t = timers.shift();
       if (!t) { quiet++; continue; }
       quiet = 0;
-      log.push(`wait ${t.ms}`);
+      if (t.paint) { mono += paintMs; log.push('paint'); } else { mono += t.ms; log.push(`wait ${t.ms}`); }
       t.fn();
     }
   }
@@ -70,11 +74,13 @@ describe('recording the loop', () => {
     });
     await p.runTimers();
     const blob = await recorded;
+    // A step after it resumed, the two paints that take the frame counted in.
+    const step = ['frame', 'paint', 'paint', 'wait 93', 'pause'];
     assert.deepStrictEqual(p.log, [
       'stream 0', 'recorder video/webm;codecs=vp8',
-      'show 0', 'draw view 640x360', 'start', 'frame', 'wait 125', 'pause',
-      'show 1', 'draw view 640x360', 'resume', 'frame', 'wait 125', 'pause',
-      'show 2', 'draw view 640x360', 'resume', 'frame', 'wait 125', 'pause',
+      'show 0', 'draw view 640x360', 'start', ...step,
+      'show 1', 'draw view 640x360', 'resume', ...step,
+      'show 2', 'draw view 640x360', 'resume', ...step,
       'stop', 'track stop',
     ]);
     assert.deepStrictEqual(done, ['1/3', '2/3', '3/3']);
@@ -84,6 +90,15 @@ describe('recording the loop', () => {
     assert.deepStrictEqual(p.texts.map((t) => t[0]), ['at 0', 'World weather radar (RainViewer)', 'at 1',
       'World weather radar (RainViewer)', 'at 2', 'World weather radar (RainViewer)']);
     assert.ok(p.texts.every(([, x, y]) => x < 40 && y > 300 && y < 360), JSON.stringify(p.texts.slice(0, 2)));
+  });
+
+  it('never pauses before the paint that takes the frame is over, however late it comes', async () => {
+    const p = videoPage({ paintMs: 200 });
+    const recorded = p.w.VT.loopVideo.record({ win: p.w, instants: [1, 2], stepMs: 125, picture: picture(10, 10),
+      stopped: () => false, lines: () => [], done() {}, show: () => Promise.resolve() });
+    await p.runTimers();
+    await recorded;
+    assert.deepStrictEqual(p.log.slice(2, 9), ['draw view 10x10', 'start', 'frame', 'paint', 'paint', 'wait 0', 'pause']);
   });
 
   it('takes the newest 144 steps at most, cuts a corner line too long for the picture, and ends empty when stopped', async () => {
@@ -153,7 +168,7 @@ describe('the Save video button', () => {
     await p.runTimers();
     await settle();
     assert.deepStrictEqual(asked, ['pause', 'preload 0', 'set 0', 'idle', 'preload 1', 'set 1', 'idle', 'set live']);
-    assert.deepStrictEqual(p.log.filter((l) => l.startsWith('wait')), ['wait 250', 'wait 250', 'wait 60000'],
+    assert.deepStrictEqual(p.log.filter((l) => l.startsWith('wait')), ['wait 218', 'wait 218', 'wait 60000'],
       'a step at the speed chosen each, then the file\'s address let go');
     assert.deepStrictEqual(saved, [['vantorel-flat-map-2026-12-21T1540Z.webm', 'blob:video']]);
     assert.strictEqual(video.last().type, 'video/webm;codecs=vp8');

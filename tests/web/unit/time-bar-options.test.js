@@ -27,7 +27,7 @@ describe('play speed', () => {
     for (const [speed, every] of [[2, 250], [4, 125], [0.5, 1000], [1, 500]]) {
       p.pick('#tb-speed', speed);
       assert.deepStrictEqual(p.playEvery(), [every], `${speed}x`);
-      assert.strictEqual(p.$('[data-tb="opts"]').textContent, `${speed}× · 2 h`);
+      assert.strictEqual(p.$('[data-tb="opts"]').textContent, `${speed}x · 2 h`);
     }
     assert.deepStrictEqual(told, [[2, 2], [4, 2], [0.5, 2], [1, 2]], 'each choice told once');
     p.bar.choose('speed', 3);
@@ -78,24 +78,24 @@ describe('play span', () => {
 
   it('offers no span longer than a layer on keeps, says why, and keeps the choice for when that layer goes', () => {
     const p = barPage({ on: ['goese', 'rain'], now: NOW, given: { span: 24 } });
-    assert.deepStrictEqual(options(p), { button: '1× · 2 h', spans: ['2', '6 off', '24 off'],
+    assert.deepStrictEqual(options(p), { button: '1x · 2 h', spans: ['2', '6 off', '24 off'],
       note: 'RainViewer keeps 2 hours of radar; play loops over 2 h' });
     assert.strictEqual(p.bar.span(), 24, 'the address keeps what was asked');
     assert.strictEqual(p.bar.instants().length, 13);
     assert.strictEqual(p.$('[data-tb="play"]').getAttribute('aria-label'), 'Play the last two hours');
 
     p.engine.toggle('rain', false);
-    assert.deepStrictEqual(options(p), { button: '1× · 24 h', spans: ['2', '6', '24'], note: null });
+    assert.deepStrictEqual(options(p), { button: '1x · 24 h', spans: ['2', '6', '24'], note: null });
     assert.strictEqual(p.bar.instants().length, 144);
     p.engine.toggle('rain', true);
     p.bar.choose('span', 2);
-    assert.deepStrictEqual(options(p), { button: '1× · 2 h', spans: ['2', '6 off', '24 off'],
+    assert.deepStrictEqual(options(p), { button: '1x · 2 h', spans: ['2', '6 off', '24 off'],
       note: 'RainViewer keeps 2 hours of radar' }, 'nothing cut short: only why');
   });
 
   it('takes speed and span from the address only among those offered', () => {
-    const cases = [[{ speed: 0.5, span: 6 }, ['0.5', '6', '0.5× · 6 h']], [{ speed: 4 }, ['4', '2', '4× · 2 h']],
-      [{ speed: 3, span: 5 }, ['1', '2', '1× · 2 h']], [undefined, ['1', '2', '1× · 2 h']]];
+    const cases = [[{ speed: 0.5, span: 6 }, ['0.5', '6', '0.5x · 6 h']], [{ speed: 4 }, ['4', '2', '4x · 2 h']],
+      [{ speed: 3, span: 5 }, ['1', '2', '1x · 2 h']], [undefined, ['1', '2', '1x · 2 h']]];
     for (const [given, want] of cases) {
       const p = barPage({ on: ['goese'], now: NOW, given });
       assert.deepStrictEqual([p.$('#tb-speed').value, p.$('#tb-span').value, p.$('[data-tb="opts"]').textContent], want,
