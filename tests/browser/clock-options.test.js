@@ -9,7 +9,7 @@ const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { startWorld, eventually, ROOT } = require('./harness');
-const { open, control, clockNow, upstreamCount } = require('./clock-world');
+const { open, control, clockNow, upstreamCount, STEP } = require('./clock-world');
 const { openGlobe } = require('./globe-page');
 const { readWebm } = require('./webm-read');
 
@@ -102,6 +102,37 @@ describe('the time bar\'s options and the past in words', () => {
     await b.page.click(`[data-id="rain"]`);
     assert.ok(await eventually(async () => (await bar(b.page)).button === '0.5x · 24 h'), 'the radar off: 24 hours');
     assert.deepStrictEqual(page.errors.concat(b.page.errors), []);
+  });
+
+  it('cross-fades the radar from one frame to the next when the setting is on, and not when it is off', async () => {
+    const { page } = await open(world, 'flat.html', { store: { ...layers(['rain']), 'vt.fade': '1' } });
+    await line(page, 'rain', /^updated /);
+    assert.strictEqual(await page.$eval('#tb-fade', (b) => b.checked), true, 'the setting as kept');
+    // What the map is given for the radar, by picture: a frame the radar loaded, or another (a blend).
+    await page.evaluate(() => {
+      const view = VT.flat.page.view, raster = view.raster;
+      window.given = [];
+      view.raster = function (id, canvas, op) {
+        if (id === 'rain') window.given.push(canvas.width + 'x' + canvas.height + (VT.flat.page.engine.data.rain.canvas === canvas ? ' frame' : ' blend'));
+        return raster.call(this, id, canvas, op);
+      };
+    });
+    const latest = await page.evaluate(() => VT.clock.latest(Date.now()));
+    const stepTo = async (t) => {
+      await page.evaluate((x) => { window.given = []; VT.flat.page.bar.set(x); }, t);
+      assert.ok(await eventually(() => page.evaluate((x) => VT.flat.page.engine.data.rain && VT.flat.page.engine.data.rain.at === x &&
+        window.given.length && window.given.at(-1).endsWith('frame'), t)), `radar at ${t}`);
+      return page.evaluate(() => window.given);
+    };
+    await stepTo(latest - STEP);
+    const faded = await stepTo(latest - 2 * STEP);
+    assert.strictEqual(faded.length, 3, `two blends, then the frame: ${faded}`);
+    assert.deepStrictEqual(faded.map((g) => g.split(' ')[1]), ['blend', 'blend', 'frame']);
+    await page.click('[data-tb="opts"]');
+    await page.click('#tb-fade');
+    assert.strictEqual(await page.evaluate(() => localStorage.getItem('vt.fade')), '0');
+    assert.deepStrictEqual((await stepTo(latest - 3 * STEP)).map((g) => g.split(' ')[1]), ['frame'], 'off: the frame alone');
+    assert.deepStrictEqual(page.errors, []);
   });
 
   it('lays the bar out so that nothing runs under another part, with the day steps and one "Live" on a phone', async () => {

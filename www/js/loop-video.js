@@ -142,9 +142,11 @@
       return [VT.cardTime(t, n), names().join(' · ')];
     }
 
-    // One step: its pictures loaded, then shown and every layer settled on it.
+    // One step: its pictures loaded, then shown and every layer settled on it
+    // (play, if pressed meanwhile, stops: the video moves the clock).
     function show(t) {
       return engine.preload(t).then(function () {
+        bar.pause();
         bar.set(t);
         return engine.idle();
       });

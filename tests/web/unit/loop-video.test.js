@@ -167,7 +167,7 @@ describe('the Save video button', () => {
     assert.strictEqual(b.textContent, 'Stop video (0 of 2)');
     await p.runTimers();
     await settle();
-    assert.deepStrictEqual(asked, ['pause', 'preload 0', 'set 0', 'idle', 'preload 1', 'set 1', 'idle', 'set live']);
+    assert.deepStrictEqual(asked, ['pause', 'preload 0', 'pause', 'set 0', 'idle', 'preload 1', 'pause', 'set 1', 'idle', 'set live']);
     assert.deepStrictEqual(p.log.filter((l) => l.startsWith('wait')), ['wait 218', 'wait 218', 'wait 60000'],
       'a step at the speed chosen each, then the file\'s address let go');
     assert.deepStrictEqual(saved, [['vantorel-flat-map-2026-12-21T1540Z.webm', 'blob:video']]);
