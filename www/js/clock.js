@@ -234,7 +234,8 @@
     isInstant: isInstant, latest: latest, allowed: allowed, back: back, forward: forward,
     toSlot: toSlot, fromSlot: fromSlot, playSpan: playSpan, playNext: playNext,
     radarFrame: radarFrame, nexradTime: nexradTime, gibsTime: gibsTime, feedSpan: feedSpan,
-    quakeFeed: quakeFeed, quakeWindow: quakeWindow, playReach: playReach, keepsText: keepsText, when: when, ago: ago, follows: follows, status: status,
+    quakeFeed: quakeFeed, quakeWindow: quakeWindow, playReach: playReach, keepsText: keepsText,
+    when: when, ago: ago, follows: follows, status: status,
     utcMinute: utcMinute, utcSecond: utcSecond, readInstant: readInstant
   };
 

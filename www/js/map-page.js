@@ -38,10 +38,13 @@
   // picture() the view's canvas drawn as it stands and name the page's name in a
   // saved video's file name.
   function mapPage(doc, opts) {
-    var bar = null;
-    // Radar frames cross-fade when the bar's setting says so, over half a step of play.
+    var bar = null, video = null;
+    // Radar frames cross-fade when the bar's setting says so, over half a step of play;
+    // never while a video is recorded (its frames are the radar's own).
     var view = VT.crossFade ? VT.crossFade(opts.view, {
-      on: function (id) { return !!bar && bar.fade() && !!VT.byId[id] && VT.byId[id].follows === 'radar'; },
+      on: function (id) {
+        return !!bar && bar.fade() && !(video && video.recording()) && !!VT.byId[id] && VT.byId[id].follows === 'radar';
+      },
       ms: function () { return bar ? bar.stepMs() / 2 : 250; },
       canvas: function (w, h) { return VT.canvas(w, h); },
       later: function (fn, ms) { return setTimeout(fn, ms); },
@@ -57,7 +60,7 @@
     var tbar = doc.getElementById('tbar');
     bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, opts.shared.at,
       { speed: opts.shared.speed, span: opts.shared.span }) : null;
-    var video = VT.loopVideo && bar && opts.picture ? VT.loopVideo(doc.getElementById('tb-video'),
+    video = VT.loopVideo && bar && opts.picture ? VT.loopVideo(doc.getElementById('tb-video'),
       { win: root, bar: bar, engine: engine, picture: opts.picture, page: opts.name }) : null;
     var trackPoint = null, trackLayer = null;
     VT.onTrack = function (point) {
