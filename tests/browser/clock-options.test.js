@@ -108,12 +108,13 @@ describe('the time bar\'s options and the past in words', () => {
     const { page } = await open(world, 'flat.html', { store: { ...layers(['rain']), 'vt.fade': '1' } });
     await line(page, 'rain', /^updated /);
     assert.strictEqual(await page.$eval('#tb-fade', (b) => b.checked), true, 'the setting as kept');
-    // What the map is given for the radar, by picture: a frame the radar loaded, or another (a blend).
+    // What the map is given for the radar: the frame the radar loaded, or another picture (a blend).
     await page.evaluate(() => {
       const view = VT.flat.page.view, raster = view.raster;
       window.given = [];
       view.raster = function (id, canvas, op) {
-        if (id === 'rain') window.given.push(canvas.width + 'x' + canvas.height + (VT.flat.page.engine.data.rain.canvas === canvas ? ' frame' : ' blend'));
+        const d = VT.flat.page.engine.data.rain;
+        if (id === 'rain') window.given.push(((d.frame || d.canvas) === canvas ? 'frame' : 'blend'));
         return raster.call(this, id, canvas, op);
       };
     });
@@ -127,11 +128,11 @@ describe('the time bar\'s options and the past in words', () => {
     await stepTo(latest - STEP);
     const faded = await stepTo(latest - 2 * STEP);
     assert.strictEqual(faded.length, 3, `two blends, then the frame: ${faded}`);
-    assert.deepStrictEqual(faded.map((g) => g.split(' ')[1]), ['blend', 'blend', 'frame']);
+    assert.deepStrictEqual(faded, ['blend', 'blend', 'frame']);
     await page.click('[data-tb="opts"]');
     await page.click('#tb-fade');
     assert.strictEqual(await page.evaluate(() => localStorage.getItem('vt.fade')), '0');
-    assert.deepStrictEqual((await stepTo(latest - 3 * STEP)).map((g) => g.split(' ')[1]), ['frame'], 'off: the frame alone');
+    assert.deepStrictEqual(await stepTo(latest - 3 * STEP), ['frame'], 'off: the frame alone');
     assert.deepStrictEqual(page.errors, []);
   });
 

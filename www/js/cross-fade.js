@@ -1,7 +1,9 @@
 // The radar's cross-fade: between two frames of a radar layer the view is given
 // pictures that blend the old frame into the new one, so a loop flows instead of
 // jumping. It wraps the view interface the layer engine draws through and leaves
-// every other layer, and the radar while the cross-fade is off, as it was.
+// every other layer, and the radar while the cross-fade is off, as it was. A view
+// may be given a canvas or a kept frame (an object whose draw() paints its canvas);
+// blends are canvases of the new picture's size.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
@@ -31,26 +33,35 @@
   function crossFade(view, opts) {
     var last = {};  // per layer: the picture shown last
     var runs = {};  // per layer: the timer of a cross-fade on its way
+    var drawn = new WeakMap(); // kept frame -> its canvas, painted once for the blends
     var out = Object.create(view);
+
+    function canvasOf(shown) {
+      if (!shown || typeof shown.draw !== 'function') return shown;
+      var c = drawn.get(shown);
+      if (!c) { c = shown.draw(); drawn.set(shown, c); }
+      return c;
+    }
 
     function stop(id) {
       if (runs[id] !== undefined) { opts.cancel(runs[id]); delete runs[id]; }
     }
 
-    out.raster = function (id, canvas, op) {
+    out.raster = function (id, shown, op) {
       var from = last[id];
-      last[id] = canvas;
+      last[id] = shown;
       stop(id);
-      if (!from || from === canvas || !opts.on(id) || from.width !== canvas.width || from.height !== canvas.height) {
-        view.raster(id, canvas, op);
+      if (!from || from === shown || !opts.on(id)) {
+        view.raster(id, shown, op);
         return;
       }
+      var a = canvasOf(from), b = canvasOf(shown);
       var k = 0, every = opts.ms() / (BLENDS + 1);
       (function next() {
         delete runs[id];
         k++;
-        if (k > BLENDS) { view.raster(id, canvas, op); return; }
-        view.raster(id, blend(opts.canvas(canvas.width, canvas.height), from, canvas, k / (BLENDS + 1)), op);
+        if (k > BLENDS) { view.raster(id, shown, op); return; }
+        view.raster(id, blend(opts.canvas(b.width, b.height), a, b, k / (BLENDS + 1)), op);
         runs[id] = opts.later(next, every);
       })();
     };

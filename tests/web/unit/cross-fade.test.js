@@ -53,15 +53,32 @@ describe('cross-fading radar frames', () => {
     assert.strictEqual(f.pending(), 0);
   });
 
-  it('hands on the first frame, the same picture again, a layer not faded, pictures of another size and the rest of the view', () => {
+  it('hands on the first frame, the same picture again, a layer not faded and the rest of the view', () => {
     const f = faded({ on: (id) => id === 'rain' });
-    const cases = [['goese', canvas('g1')], ['goese', canvas('g2')], ['rain', canvas('r1')], ['rain', null],
-      ['rain', canvas('r2', 8, 4)]];
+    const cases = [['goese', canvas('g1')], ['goese', canvas('g2')], ['rain', canvas('r1')], ['rain', null]];
     let last = null;
     for (const [id, c] of cases) { last = c || last; f.v.raster(id, last, 1); }
-    assert.deepStrictEqual(f.shown.map((s) => s[1]), ['g1', 'g2', 'r1', 'r1', 'r2']);
+    assert.deepStrictEqual(f.shown.map((s) => s[1]), ['g1', 'g2', 'r1', 'r1']);
     assert.strictEqual(f.pending(), 0);
     assert.strictEqual(f.v.bounds(), 'the bounds');
+  });
+
+  it('blends kept frames through the canvases they paint, each painted once, at the new picture\'s size', () => {
+    const f = faded();
+    const painted = [];
+    const kept = (name, w, h) => ({ name: `kept ${name}`, draw: () => { painted.push(name); return canvas(name, w, h); } });
+    const [a, b, c] = [kept('a', 4, 2), kept('b', 8, 4), kept('c', 8, 4)];
+    f.v.raster('rain', a, 1);
+    assert.deepStrictEqual(painted, [], 'a frame shown as it is is not painted here');
+    f.v.raster('rain', b, 1);
+    f.run();
+    f.v.raster('rain', c, 1);
+    f.run();
+    f.run();
+    assert.deepStrictEqual(painted, ['a', 'b', 'c']);
+    const blends = f.shown.filter((s) => s[1].startsWith('blend'));
+    assert.deepStrictEqual(blends.map((s) => s[3].map((d) => d[0])), [['a', 'b'], ['a', 'b'], ['b', 'c'], ['b', 'c']]);
+    assert.strictEqual(f.shown.at(-1)[1], 'kept c', 'the kept frame itself at the end');
   });
 
   it('starts again from the frame last given when a new one comes during a fade, and stops when the layer goes', () => {
