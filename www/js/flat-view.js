@@ -798,8 +798,8 @@
       },
       base: function () { return baseKey; },
       hash: function () { return VT.share.flatHash(V, frame().S); },
-      // A saved video's frame: the map's canvas as last drawn.
-      picture: function () { return cv; },
+      // A saved video's frame: the map drawn now, in full.
+      picture: function () { render(true); return cv; },
       name: 'flat-map'
     });
     engine = page.engine;
