@@ -1,10 +1,9 @@
 // "Save video": the loop play goes round, recorded as a WebM file, one frame for
 // each instant of the span, each lasting one step at the chosen speed, with the
 // instant and the layers' names in a corner. The view's own picture is drawn into
-// a canvas of its size whose stream a MediaRecorder takes frame by frame; while a
-// step loads and draws, the recorder pauses, so every frame lasts its step
-// however slowly the machine draws. Browsers without MediaRecorder or canvas
-// streams get no button.
+// a canvas of its size, each step once it has loaded and drawn; then a
+// MediaRecorder takes that canvas's stream as the frames are played into it, one
+// a step. Browsers without MediaRecorder or canvas streams get no button.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
@@ -12,6 +11,7 @@
   var MAX_FRAMES = 144;                       // the steps of 24 hours
   var TYPES = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm'];
   var BITS_PER_SECOND = 8000000;
+  var JPEG_QUALITY = 0.92;                    // each frame as kept until it is recorded
 
   // Whether this browser can record a canvas.
   function canRecord(win) {
@@ -45,12 +45,18 @@
     return text + '…';
   }
 
-  // Record the loop. o: win (the window: MediaRecorder, setTimeout, document),
-  // instants (oldest first; at most MAX_FRAMES are taken), stepMs, show(t) (a
-  // promise settled once the view shows t), picture() (the view's canvas, drawn
-  // now), lines(t) (the corner's text), done(i, n) (told after each frame),
-  // stopped() (true once the user stops). A promise of the WebM blob (null when
-  // stopped).
+  // Record the loop. o: win (the window: MediaRecorder, timers, animation frames,
+  // createImageBitmap, document), instants (oldest first; at most MAX_FRAMES are
+  // taken), stepMs, show(t) (a promise settled once the view shows t), picture()
+  // (the view's canvas, drawn now), lines(t) (the corner's text), done(i, n, what)
+  // (told after each frame made, then each frame recorded), stopped() (true once
+  // the user stops). A promise of the WebM blob (null when stopped).
+  //
+  // First every frame is made: the view shown at its instant, drawn with the
+  // corner, kept as a JPEG. Then they are recorded without a pause, one a step:
+  // each drawn from its picture decoded ahead, taken at the next paint, the next
+  // one drawn only once that paint is over and its step is due. However slowly a
+  // step loads and the view draws, no frame is lost and each lasts a step.
   function record(o) {
     var win = o.win, doc = win.document;
     var list = o.instants.slice(-MAX_FRAMES);
@@ -59,63 +65,79 @@
     canvas.width = first.width;
     canvas.height = first.height;
     var g = canvas.getContext('2d');
-    var stream = canvas.captureStream(0), track = stream.getVideoTracks()[0];
-    var type = videoType(win.MediaRecorder);
-    var options = { videoBitsPerSecond: BITS_PER_SECOND };
-    if (type) options.mimeType = type;
-    var rec = new win.MediaRecorder(stream, options);
-    var parts = [];
-    rec.ondataavailable = function (e) { if (e.data && e.data.size) parts.push(e.data); };
+    var shots = [];
 
     function wait(ms) { return new Promise(function (ok) { win.setTimeout(ok, ms); }); }
     // Settles at the next animation frame, with the time then.
     function paint() { return new Promise(function (ok) { win.requestAnimationFrame(function () { ok(win.performance.now()); }); }); }
 
     function draw(t) {
-      var pic = o.picture();
       g.globalCompositeOperation = 'copy';
-      g.drawImage(pic, 0, 0, canvas.width, canvas.height);
+      g.drawImage(o.picture(), 0, 0, canvas.width, canvas.height);
       g.globalCompositeOperation = 'source-over';
       corner(g, canvas.width, canvas.height, o.lines(t));
-    }
-
-    function end(keep) {
-      return new Promise(function (ok) {
-        rec.onstop = function () {
-          track.stop();
-          ok(keep ? new win.Blob(parts, { type: rec.mimeType || type || 'video/webm' }) : null);
-        };
-        if (rec.state === 'inactive') rec.onstop(); else rec.stop();
+      return new Promise(function (ok, fail) {
+        canvas.toBlob(function (b) { if (b) ok(b); else fail(new Error('the frame could not be kept')); }, 'image/jpeg', JPEG_QUALITY);
       });
     }
 
-    function frame(i) {
-      if (o.stopped()) return end(false);
-      if (i >= list.length) return end(true);
-      var t = list[i];
-      return o.show(t).then(function () {
+    function make(i) {
+      if (o.stopped()) return Promise.resolve(false);
+      if (i >= list.length) return Promise.resolve(true);
+      return o.show(list[i]).then(function () {
+        return o.stopped() ? null : draw(list[i]);
+      }).then(function (shot) {
+        if (!shot) return false;
+        shots.push(shot);
+        o.done(i + 1, list.length, 'made');
+        return make(i + 1);
+      });
+    }
+
+    function play() {
+      var stream = canvas.captureStream(0), track = stream.getVideoTracks()[0];
+      var type = videoType(win.MediaRecorder);
+      var options = { videoBitsPerSecond: BITS_PER_SECOND };
+      if (type) options.mimeType = type;
+      var rec = new win.MediaRecorder(stream, options);
+      var parts = [];
+      rec.ondataavailable = function (e) { if (e.data && e.data.size) parts.push(e.data); };
+
+      function end(keep) {
+        return new Promise(function (ok) {
+          rec.onstop = function () {
+            track.stop();
+            ok(keep ? new win.Blob(parts, { type: rec.mimeType || type || 'video/webm' }) : null);
+          };
+          if (rec.state === 'inactive') rec.onstop(); else rec.stop();
+        });
+      }
+
+      var started = null, next = win.createImageBitmap(shots[0]);
+      function frame(i) {
         if (o.stopped()) return end(false);
-        draw(t);
-        var resumed = win.performance.now();
-        if (rec.state === 'inactive') rec.start(); else rec.resume();
-        track.requestFrame();
-        // The frame is taken at the next paint: the recorder pauses a step after it
-        // resumed, but never before that paint is over (a frame taken while it is
-        // paused would be lost). Each frame then lasts a step, give or take how
-        // much later than the one before it its paint came.
-        return paint().then(paint).then(function (now) {
-          return wait(Math.max(0, resumed + o.stepMs - now));
+        if (i >= shots.length) return end(true);
+        return next.then(function (bitmap) {
+          g.globalCompositeOperation = 'copy';
+          g.drawImage(bitmap, 0, 0, canvas.width, canvas.height);
+          if (bitmap.close) bitmap.close();
+          if (started === null) { rec.start(); started = win.performance.now(); }
+          track.requestFrame();
+          if (i + 1 < shots.length) next = win.createImageBitmap(shots[i + 1]);
+          return paint().then(paint);
+        }).then(function (now) {
+          return wait(Math.max(0, started + (i + 1) * o.stepMs - now));
         }).then(function () {
-          rec.pause();
-          o.done(i + 1, list.length);
+          o.done(i + 1, shots.length, 'recorded');
           return frame(i + 1);
         });
+      }
+      return frame(0).catch(function (err) {
+        return end(false).then(function () { throw err; });
       });
     }
 
-    return frame(0).catch(function (err) {
-      return end(false).then(function () { throw err; });
-    });
+    return make(0).then(function (whole) { return whole && shots.length ? play() : null; });
   }
 
   // The file's name: the page and the span's last instant ("vantorel-globe-2026-12-21T1420Z.webm").
@@ -168,10 +190,12 @@
       var list = bar.instants().slice(-MAX_FRAMES), back = engine.at;
       running = true;
       stop = false;
-      button.textContent = 'Stop video (0 of ' + list.length + ')';
+      button.textContent = 'Stop video (frame 0 of ' + list.length + ')';
       record({ win: win, instants: list, stepMs: bar.stepMs(), show: show, picture: opts.picture, lines: lines,
         stopped: function () { return stop; },
-        done: function (i, n) { button.textContent = 'Stop video (' + i + ' of ' + n + ')'; }
+        done: function (i, n, what) {
+          button.textContent = 'Stop video (' + (what === 'made' ? 'frame ' : 'recording ') + i + ' of ' + n + ')';
+        }
       }).then(function (blob) {
         if (blob) { last = blob; save(blob, list[list.length - 1]); }
       }, function (err) {

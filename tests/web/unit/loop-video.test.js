@@ -1,7 +1,7 @@
 // "Save video" in jsdom, with a recorder, canvases and timers that note what is
-// done to them: one frame per instant, each shown and drawn while the recorder is
-// paused and then given one step of recording time; the corner's text; at most the
-// 144 steps of 24 hours; stopping; the button and the file it saves.
+// done to them: one frame per instant, each shown, drawn and kept first, then all
+// recorded one a step, each after the paint of the one before; the corner's text;
+// at most the 144 steps of 24 hours; stopping; the button and the file it saves.
 'use strict';
 process.env.TZ = 'UTC';
 const { describe, it } = require('node:test');
@@ -31,6 +31,9 @@ function videoPage({ recorder = true, paintMs = 16 } = {}) {
     measureText: (t) => ({ width: t.length * 7 }), fillRect() {},
     fillText: (t, x, y) => texts.push([t, x, y]) };
   w.HTMLCanvasElement.prototype.getContext = () => ctx;
+  let kept = 0;
+  w.HTMLCanvasElement.prototype.toBlob = (done, type, q) => { log.push(`keep ${type} ${q}`); done({ shot: kept++ }); };
+  w.createImageBitmap = (blob) => Promise.resolve({ id: `shot ${blob.shot}`, close() {} });
   const track = { requestFrame: () => log.push('frame'), stop: () => log.push('track stop') };
   if (recorder) {
     w.HTMLCanvasElement.prototype.captureStream = (fps) => { log.push(`stream ${fps}`); return { getVideoTracks: () => [track] }; };
@@ -38,9 +41,13 @@ function videoPage({ recorder = true, paintMs = 16 } = {}) {
       static isTypeSupported(t) { return t === 'video/webm;codecs=vp8'; }
       constructor(stream, opts) { this.state = 'inactive'; this.mimeType = opts.mimeType; log.push(`recorder ${opts.mimeType}`); }
       start() { this.state = 'recording'; log.push('start'); }
-      pause() { this.state = 'paused'; log.push('pause'); this.ondataavailable({ data: { size: 3, part: log.length } }); }
-      resume() { this.state = 'recording'; log.push('resume'); }
-      stop() { this.state = 'inactive'; log.push('stop'); this.onstop(); }
+      stop() {
+        this.state = 'inactive';
+        log.push('stop');
+        this.ondataavailable({ data: { size: 3 } });
+        this.ondataavailable({ data: { size: 0 } });
+        this.onstop();
+      }
     };
   }
   w.Blob = class { constructor(parts, o) { this.parts = parts; this.type = o.type; } };
@@ -62,7 +69,7 @@ function videoPage({ recorder = true, paintMs = 16 } = {}) {
 const picture = (w, h) => { const c = { id: 'view', width: w, height: h }; return () => c; };
 
 describe('recording the loop', () => {
-  it('gives every instant one step of recording, shown and drawn while the recorder waits', async () => {
+  it('makes every frame first, then records them one a step, each after the paint that takes the one before', async () => {
     const p = videoPage();
     const list = [0, 1, 2].map((i) => NOW - NOW % STEP - (2 - i) * STEP);
     const done = [];
@@ -70,35 +77,36 @@ describe('recording the loop', () => {
       win: p.w, instants: list, stepMs: 125, picture: picture(640, 360), stopped: () => false,
       show: (t) => { p.log.push(`show ${list.indexOf(t)}`); return new Promise((ok) => setImmediate(ok)); },
       lines: (t) => [`at ${list.indexOf(t)}`, 'World weather radar (RainViewer)'],
-      done: (i, n) => done.push(`${i}/${n}`),
+      done: (i, n, what) => done.push(`${i}/${n} ${what}`),
     });
     await p.runTimers();
     const blob = await recorded;
-    // A step after it resumed, the two paints that take the frame counted in.
-    const step = ['frame', 'paint', 'paint', 'wait 93', 'pause'];
-    assert.deepStrictEqual(p.log, [
+    // Each made and kept; then each drawn a step after the first, the paints that take it counted in.
+    const made = (i) => [`show ${i}`, 'draw view 640x360', 'keep image/jpeg 0.92'];
+    const taken = (i) => [`draw shot ${i} 640x360`, 'frame', 'paint', 'paint', 'wait 93'];
+    assert.deepStrictEqual(p.log, [...made(0), ...made(1), ...made(2),
       'stream 0', 'recorder video/webm;codecs=vp8',
-      'show 0', 'draw view 640x360', 'start', ...step,
-      'show 1', 'draw view 640x360', 'resume', ...step,
-      'show 2', 'draw view 640x360', 'resume', ...step,
+      'draw shot 0 640x360', 'start', ...taken(0).slice(1), ...taken(1), ...taken(2),
       'stop', 'track stop',
     ]);
-    assert.deepStrictEqual(done, ['1/3', '2/3', '3/3']);
+    assert.deepStrictEqual(done, ['1/3 made', '2/3 made', '3/3 made', '1/3 recorded', '2/3 recorded', '3/3 recorded']);
     assert.strictEqual(blob.type, 'video/webm;codecs=vp8');
-    assert.strictEqual(blob.parts.length, 3, 'what the recorder gave, in order');
+    assert.deepStrictEqual([...blob.parts].map((b) => b.size), [3], 'what the recorder gave, empty parts left out');
     // The corner: the instant and the layers, one line each, at the bottom left.
     assert.deepStrictEqual(p.texts.map((t) => t[0]), ['at 0', 'World weather radar (RainViewer)', 'at 1',
       'World weather radar (RainViewer)', 'at 2', 'World weather radar (RainViewer)']);
     assert.ok(p.texts.every(([, x, y]) => x < 40 && y > 300 && y < 360), JSON.stringify(p.texts.slice(0, 2)));
   });
 
-  it('never pauses before the paint that takes the frame is over, however late it comes', async () => {
+  it('never draws the next frame before the paint that takes the one before is over, however late it comes', async () => {
     const p = videoPage({ paintMs: 200 });
-    const recorded = p.w.VT.loopVideo.record({ win: p.w, instants: [1, 2], stepMs: 125, picture: picture(10, 10),
+    const recorded = p.w.VT.loopVideo.record({ win: p.w, instants: [1, 2, 3], stepMs: 125, picture: picture(10, 10),
       stopped: () => false, lines: () => [], done() {}, show: () => Promise.resolve() });
     await p.runTimers();
     await recorded;
-    assert.deepStrictEqual(p.log.slice(2, 9), ['draw view 10x10', 'start', 'frame', 'paint', 'paint', 'wait 0', 'pause']);
+    const from = p.log.indexOf('start');
+    assert.deepStrictEqual(p.log.slice(from), ['start', 'frame', 'paint', 'paint', 'wait 0', 'draw shot 1 10x10', 'frame',
+      'paint', 'paint', 'wait 0', 'draw shot 2 10x10', 'frame', 'paint', 'paint', 'wait 0', 'stop', 'track stop']);
   });
 
   it('takes the newest 144 steps at most, cuts a corner line too long for the picture, and ends empty when stopped', async () => {
@@ -114,7 +122,7 @@ describe('recording the loop', () => {
     await p.runTimers();
     assert.strictEqual(await recorded, null, 'stopped: no video');
     assert.deepStrictEqual(shown, [6, 7, 8], 'from the oldest of the newest 144');
-    assert.ok(p.log.includes('stop'));
+    assert.ok(!p.log.some((l) => l.startsWith('recorder')), 'nothing recorded');
     assert.ok(p.texts.every(([t]) => t.endsWith('…') && t.length * 7 <= 200 - 2 * 6), p.texts[0][0]);
 
     const q = videoPage();
@@ -133,7 +141,7 @@ describe('recording the loop', () => {
       show: (t) => (t === 2 ? Promise.reject(new Error('the view is gone')) : Promise.resolve()) }).then(() => null, (e) => e);
     await p.runTimers();
     assert.match(String(await recorded), /the view is gone/);
-    assert.deepStrictEqual(p.log.slice(-2), ['stop', 'track stop']);
+    assert.ok(!p.log.some((l) => l.startsWith('recorder')), 'nothing recorded');
   });
 });
 
@@ -164,7 +172,7 @@ describe('the Save video button', () => {
     const video = p.w.VT.loopVideo(b, { win: p.w, bar, engine, picture: picture(800, 600), page: 'flat-map' });
     assert.strictEqual(b.hidden, false);
     b.click();
-    assert.strictEqual(b.textContent, 'Stop video (0 of 2)');
+    assert.strictEqual(b.textContent, 'Stop video (frame 0 of 2)');
     await p.runTimers();
     await settle();
     assert.deepStrictEqual(asked, ['pause', 'preload 0', 'pause', 'set 0', 'idle', 'preload 1', 'pause', 'set 1', 'idle', 'set live']);
