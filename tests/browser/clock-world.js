@@ -119,4 +119,4 @@ async function open(world, file, { store, query = '', context, failIem, iemPictu
   return { page, asked };
 }
 
-module.exports = { open, routes, clockNow, rainIndex, rainFixture, rainTilesAsked, rainCounted, busiestWindow, upstreamCount, STEP };
+module.exports = { open, routes, control, clockNow, rainIndex, rainFixture, rainTilesAsked, rainCounted, busiestWindow, upstreamCount, STEP };

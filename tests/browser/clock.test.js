@@ -86,7 +86,7 @@ describe('the clock on the map pages', () => {
     const day = await page.evaluate(() => VT.flat.page.engine.at);
     assert.strictEqual(day, t - 86400000);
     await waitStatus(page, 'goese', new RegExp(`^picture \\d{1,2} [A-Z][a-z]{2} ${hhmm(day)} · 24 h`));
-    await waitStatus(page, 'rain', new RegExp(`^no radar frame at .*${hhmm(day)} \\(radar goes back 2 hours\\)$`));
+    await waitStatus(page, 'rain', new RegExp(`^no radar frame at ${shown(day, await pageNow(page))} \\(the radar keeps 2 hours\\)$`));
     // Nothing failed: the clock stands beyond the radar's reach, and the words say so.
     assert.strictEqual(await page.$eval('[data-st="rain"]', (el) => el.className), 'st hint');
     assert.strictEqual(await page.$eval('[data-tb="back"]', (b) => b.disabled), true, 'no 10-minute steps beyond 24 hours');

@@ -157,7 +157,7 @@ describe('status lines in the browser', () => {
         nexrad: 'updated 12:20',               // its 5-minute span
         term: 'updated now',
         aurora: 'forecast for 12:30',
-        night: 'updated 12:22',                // the server's latest, when it came
+        night: 'yearly composite',             // a composite of a year's nights, not a picture of its time
         sst: 'updated 20 Dec',                 // yesterday's picture
       });
     } finally { await page.close(); }

@@ -12,8 +12,10 @@
   var DAY_MS = 24 * 60 * MIN;
   var RECENT_MS = DAY_MS;            // steps of 10 minutes reach this far back
   var BACK_MS = 30 * DAY_MS;         // whole days reach this far back
-  var PLAY_MS = 2 * 60 * MIN;        // play loops over the last two hours
-  var PLAY_EVERY_MS = 500;           // two steps a second
+  var PLAY_MS = 2 * 60 * MIN;        // play loops over the last two hours unless told otherwise
+  var PLAY_EVERY_MS = 500;           // two steps a second at 1x
+  var SPANS_H = [2, 6, 24];          // the spans play may loop over, in hours
+  var SPEEDS = [0.5, 1, 2, 4];       // play speeds, times two steps a second
   var SLOTS = 144;                   // slider positions: 143 steps back, then live
   var NEXRAD_STEP_S = 300;           // the US radar composites come every 5 minutes
 
@@ -77,17 +79,20 @@
     return latest(now) - (SLOTS - 1 - Math.max(0, v)) * STEP_MS;
   }
 
-  // The instants play steps through, oldest first: the last two hours.
-  function playSpan(now) {
+  // The instants play steps through, oldest first: the last two hours, or the
+  // last spanMs (one instant a step and the newest; 24 hours are the slider's
+  // 144 steps).
+  function playSpan(now, spanMs) {
     var end = latest(now), out = [];
-    for (var t = end - PLAY_MS; t <= end; t += STEP_MS) out.push(t);
+    var n = Math.min(SLOTS, Math.round((spanMs || PLAY_MS) / STEP_MS) + 1);
+    for (var t = end - (n - 1) * STEP_MS; t <= end; t += STEP_MS) out.push(t);
     return out;
   }
 
   // The next instant of play: one step on, back to the start after the newest,
-  // and from live or from outside the two hours, the start.
-  function playNext(t, now) {
-    var span = playSpan(now), first = span[0], last = span[span.length - 1];
+  // and from live or from outside the span, the start.
+  function playNext(t, now, spanMs) {
+    var span = playSpan(now, spanMs), first = span[0], last = span[span.length - 1];
     if (!isInstant(t) || t < first || t >= last) return first;
     return floorTo(t, STEP_MS) + STEP_MS;
   }
@@ -96,16 +101,17 @@
 
   // The nearest past frame of a RainViewer index: the newest whose time is at
   // or before the instant, and no more than FRAME_GAP_MS before it (frames come
-  // every 10 minutes; an older one would show another hour as this one).
+  // every 10 minutes; an older one would show another hour as this one). None
+  // is said with the instant as the status lines write it at now.
   var FRAME_GAP_MS = 30 * MIN;
-  function radarFrame(index, at) {
+  function radarFrame(index, at, now) {
     var past = index && index.radar && index.radar.past;
     var best = null;
     (Array.isArray(past) ? past : []).forEach(function (f) {
       if (f && isInstant(f.time) && f.time * 1000 <= at && (!best || f.time > best.time)) best = f;
     });
     if (best && best.time * 1000 < at - FRAME_GAP_MS) best = null;
-    if (!best) throw hint('no radar frame at ' + when(at, at) + ' (radar goes back 2 hours)');
+    if (!best) throw hint('no radar frame at ' + when(at, isInstant(now) ? now : at) + ' (the radar keeps 2 hours)');
     return best;
   }
 
@@ -132,6 +138,21 @@
     return m ? { hour: 60 * MIN, day: DAY_MS, week: 7 * DAY_MS, month: 30 * DAY_MS }[m[1]] : DAY_MS;
   }
 
+  // The next wider USGS summary feed of the same magnitudes (those the host takes).
+  var WIDER_FEED = { all_hour: 'all_day', all_day: 'all_week', '2.5_day': '2.5_week', '2.5_week': '2.5_month',
+    '4.5_day': '4.5_week', '4.5_week': '4.5_month', significant_week: 'significant_month' };
+
+  // The feed to read for a layer's feed at a past instant: the feed itself while
+  // the span before the instant lies within what it holds at now, else the
+  // narrowest wider one that holds it (the 24-hour feed has nothing older than
+  // a day). An instant beyond the widest feed's reach is a hint.
+  function quakeFeed(feed, at, now) {
+    var from = at - feedSpan(feed), f = feed;
+    while (from < now - feedSpan(f) && WIDER_FEED[f]) f = WIDER_FEED[f];
+    if (at <= now - feedSpan(f)) throw hint('quakes go back ' + Math.round(feedSpan(f) / DAY_MS) + ' days');
+    return f;
+  }
+
   // The quakes of a feed answer that happened in the feed's span before the instant.
   function quakeWindow(answer, feed, at) {
     var span = feedSpan(feed);
@@ -143,6 +164,25 @@
         return t <= at && t > at - span;
       })
     };
+  }
+
+  /* ==== How far back play may go ==== */
+
+  // The span play may loop over with the given catalogue rows on: the chosen one,
+  // or less when a row keeps a shorter past (its `keeps`, ms). Gives the span
+  // and, when cut short, the row that cuts it.
+  function playReach(rows, spanMs) {
+    var by = null;
+    (rows || []).forEach(function (row) {
+      if (row && row.keeps > 0 && row.keeps < spanMs && (!by || row.keeps < by.keeps)) by = row;
+    });
+    return { ms: by ? by.keeps : spanMs, by: by };
+  }
+
+  // Why a row cuts the span short, in its source's words: "RainViewer keeps 2 hours of radar".
+  function keepsText(row) {
+    var h = Math.round(row.keeps / (60 * MIN));
+    return row.keepsBy + ' keeps ' + h + (h === 1 ? ' hour' : ' hours') + ' of ' + (follows(row) || 'its past');
   }
 
   /* ==== Words for an instant ==== */
@@ -175,7 +215,8 @@
         : 'now only · ' + text;
     }
     var word = follows(layer);
-    if (!word) return 'now only · ' + text;
+    // A composite of a whole year is the same at any instant.
+    if (!word) return layer.composite ? text : 'now only · ' + text;
     if (layer.kind !== 'raster') return text + ' · ' + when(at, now) + ' · ' + ago(now - at);
     var shown = result && isInstant(result.at) ? result.at : at;
     // A source that limits requests says so after the instant.
@@ -210,11 +251,12 @@
 
   VT.clock = {
     STEP_MS: STEP_MS, DAY_MS: DAY_MS, RECENT_MS: RECENT_MS, BACK_MS: BACK_MS, PLAY_MS: PLAY_MS,
-    PLAY_EVERY_MS: PLAY_EVERY_MS, SLOTS: SLOTS,
+    PLAY_EVERY_MS: PLAY_EVERY_MS, SLOTS: SLOTS, SPANS_H: SPANS_H, SPEEDS: SPEEDS,
     isInstant: isInstant, latest: latest, allowed: allowed, back: back, forward: forward,
     toSlot: toSlot, fromSlot: fromSlot, playSpan: playSpan, playNext: playNext,
     radarFrame: radarFrame, nexradTime: nexradTime, gibsTime: gibsTime, feedSpan: feedSpan,
-    quakeWindow: quakeWindow, when: when, ago: ago, follows: follows, status: status,
+    quakeFeed: quakeFeed, quakeWindow: quakeWindow, playReach: playReach, keepsText: keepsText,
+    when: when, ago: ago, follows: follows, status: status,
     utcMinute: utcMinute, utcSecond: utcSecond, readInstant: readInstant, noRecording: noRecording,
     recordedShare: recordedShare
   };

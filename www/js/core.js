@@ -510,7 +510,7 @@
       : VT.get(direct, 'rvmaps', undefined, undefined, seen);
     return index.then(function (index) {
       if (past) {
-        var shown = VT.clock.radarFrame(index, at), key = 'rain ' + String(shown.path);
+        var shown = VT.clock.radarFrame(index, at, Date.now()), key = 'rain ' + String(shown.path);
         return held(key, function () { return rainMosaic(index.host, String(shown.path)); }).then(function (m) {
           // A frame with holes is not kept: the next step asks its tiles again.
           if (m.failed && VT.frames) VT.frames.drop(key);
@@ -747,12 +747,15 @@
   _.readQuakes = readQuakes;
 
   // At an instant of the clock, the quakes of the feed's span before it, from the
-  // feed as last read (read again when that is more than 10 minutes old).
+  // feed as last read (read again when that is more than 10 minutes old); a wider
+  // feed when the span before the instant reaches past what the feed holds.
   function quakes(feed) {
     return function (ctx) {
       var at = ctx && ctx.at, past = isPast(at), seen = {};
-      var answer = held('usgs ' + feed, function () {
-        return VT.get(VT.HOSTS.usgs + '/earthquakes/feed/v1.0/summary/' + feed + '.geojson', 'usgs', { f: feed },
+      var read;
+      try { read = past ? VT.clock.quakeFeed(feed, at, Date.now()) : feed; } catch (err) { return Promise.reject(err); }
+      var answer = held('usgs ' + read, function () {
+        return VT.get(VT.HOSTS.usgs + '/earthquakes/feed/v1.0/summary/' + read + '.geojson', 'usgs', { f: read },
           undefined, seen);
       }, past ? 600000 : 0);
       return answer.then(function (a) {
@@ -1554,6 +1557,7 @@
   // direction of travel with its trail; none, the globe's columns and the flat map's dots.
   VT.LAYERS = [
     { id: 'rain', legend: LEGENDS.rain, g: 'sky', kind: 'raster', name: 'World weather radar (RainViewer)', follows: 'radar',
+      keeps: 2 * 60 * MINUTE_MS, keepsBy: 'RainViewer',
       load: function (ctx) { return rainviewer(ctx && ctx.at); }, every: 600, op: 0.85,
       credit: 'Weather data by ' + site(HOST.rainviewerSite, 'RainViewer') },
     { id: 'nexrad', legend: LEGENDS.nexrad, g: 'sky', kind: 'raster', name: 'US NEXRAD radar mosaic', follows: 'radar',
@@ -1585,7 +1589,7 @@
     { id: 'viirs', g: 'sat', kind: 'raster', name: 'Yesterday’s Earth (VIIRS true color)', follows: 'picture',
       load: gibsRow('VIIRS_SNPP_CorrectedReflectance_TrueColor', true, 'image/jpeg'), every: 0, op: 1,
       credit: 'NASA VIIRS via GIBS' },
-    { id: 'night', g: 'sat', kind: 'raster', name: 'City lights at night (VIIRS)',
+    { id: 'night', g: 'sat', kind: 'raster', name: 'City lights at night (VIIRS)', composite: 'yearly composite',
       load: gibsRow('VIIRS_Black_Marble', false, 'image/png'), every: 0, op: 0.9,
       credit: 'NASA Black Marble via GIBS' },
     { id: 'fires', legend: LEGENDS.fires, g: 'earth', kind: 'raster', name: 'Fires & heat seen from space (VIIRS)', follows: 'picture',
@@ -1826,7 +1830,8 @@
   // sift: what a point layer's filters left ({of, said}: how many there were and the
   // filters in words), or null when none is chosen.
   VT.statusText = function (layer, result, count, now, sift) {
-    var main = layer.kind === 'raster' ? rasterWhen(result, now) : VT.shownText(count, sift);
+    // A picture made of a whole year's nights says so instead of when it arrived.
+    var main = layer.kind !== 'raster' ? VT.shownText(count, sift) : layer.composite || rasterWhen(result, now);
     return [main].concat(resultNotes(result, now)).join(' · ');
   };
 
@@ -2022,6 +2027,7 @@
     var waitT = {};   // per layer: the once-a-second count of a running load's wait
     var dueAt = {};   // per layer: when its refresh timer fires (ms)
     var tick = null;
+    var idle = [];    // told once no load runs (eng.idle)
     // What other parts of the page follow: 'change' (a layer switched or its
     // opacity set by the user), 'travel' (the clock moved; given the instant) and
     // 'recorded' (a layer shown from the host's recordings said since when they reach) and
@@ -2090,6 +2096,7 @@
         view.clear(id);
         delete handed[id];
         setStatus(id, VT.overdueText(layer, seconds, refreshT[id] ? dueAt[id] : null), 'error');
+        settled();
       }, 1000);
       if (waitT[id] && waitT[id].unref) waitT[id].unref(); // node only: never hold a test run open
     }
@@ -2176,19 +2183,38 @@
         if (loads[id] !== n) return;
         stopWaiting(id);
         busy[id] = false;
-        if (!isOn(id)) return;
-        try { shown(layer, result, ctx.at); } catch (err) { failed(layer, err); }
-        if (result && result.again > 0 && !again[id]) armRefresh(layer, result.again);
-        loadAgain(id);
+        if (isOn(id)) {
+          try { shown(layer, result, ctx.at); } catch (err) { failed(layer, err); }
+          if (result && result.again > 0 && !again[id]) armRefresh(layer, result.again);
+          loadAgain(id);
+        }
+        settled();
       }, function (err) {
         if (loads[id] !== n) return;
         stopWaiting(id);
         busy[id] = false;
-        if (!isOn(id)) return;
-        failed(layer, err);
-        loadAgain(id);
+        if (isOn(id)) {
+          failed(layer, err);
+          loadAgain(id);
+        }
+        settled();
       });
     }
+
+    // No load runs any more: tell those waiting (eng.idle).
+    function settled() {
+      for (var id in busy) if (busy[id]) return;
+      var told = idle;
+      idle = [];
+      told.forEach(function (fn) { fn(); });
+    }
+
+    // Settles once no layer has a load running: every layer on shows the
+    // instant of the clock, or has failed at it (a saved video waits for this
+    // at each step).
+    eng.idle = function () {
+      return new Promise(function (ok) { idle.push(ok); settled(); });
+    };
 
     // The clock moved while a load ran: load once more for the new instant.
     function loadAgain(id) {

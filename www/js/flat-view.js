@@ -868,7 +868,10 @@
       },
       base: function () { return baseKey; },
       hash: function () { return VT.share.flatHash(V, frame().S); },
-      find: { flyTo: flyTo, stays: 'the map' }
+      find: { flyTo: flyTo, stays: 'the map' },
+      // A saved video's frame: the map drawn now, in full.
+      picture: function () { render(true); return cv; },
+      name: 'flat-map'
     });
     engine = page.engine;
 
@@ -940,7 +943,7 @@
     page.share();
 
     // Handles for tests and the console.
-    api.page = { map: m, pts: pts, view: view, engine: engine, bar: page.bar, link: page.link, render: render, click: click,
+    api.page = { map: m, pts: pts, view: view, engine: engine, bar: page.bar, video: page.video, link: page.link, render: render, click: click,
       drawn: function () { return drawn; }, state: function () {
         return { baseKey: baseKey, showGrid: showGrid, showLand: showLand, picking: picking, land: !!land, track: track,
           ringed: ringed, names: names.map(function (n) { return n[2]; }) };

@@ -1,12 +1,18 @@
 // Pictures and answers kept for the clock, so that stepping back to an instant
 // already seen, and every step of play once loaded, asks the network nothing.
 // Entries are promises, grouped by the first word of their key (one group per
-// source); each group keeps its newest PER_GROUP entries, a failed one is dropped.
+// source); each group keeps its newest PER_GROUP entries (more while play loops over
+// a longer span, as long as all pictures held stay within LONG_SPAN_BYTES: keep), a
+// failed one is dropped.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
 
   var PER_GROUP = 16; // more than the 13 steps of two hours of play
+  // Pictures a longer span keeps beyond PER_GROUP a group, in all (24 hours of a
+  // 4096 x 2048 picture would be 4.6 GB).
+  var LONG_SPAN_BYTES = 1024 * 1024 * 1024;
+  var perGroup = PER_GROUP;
   var groups = new Map(); // group -> Map(key -> { p, made, value })
 
   function groupOf(key) {
@@ -27,11 +33,17 @@
     }
     e = { p: null, made: now, value: null };
     e.p = Promise.resolve().then(make);
-    e.p.then(function (v) { e.value = v; }, function () { if (g.get(key) === e) g.delete(key); });
+    e.p.then(function (v) { e.value = v; trim(g); }, function () { if (g.get(key) === e) g.delete(key); });
     g.delete(key);
     g.set(key, e);
-    while (g.size > PER_GROUP) g.delete(g.keys().next().value);
+    trim(g);
     return e.p;
+  }
+
+  // The least recently used entries of a group go while it holds more than it
+  // keeps, or more than PER_GROUP with the pictures held past their bound.
+  function trim(g) {
+    while (g.size > perGroup || (g.size > PER_GROUP && bytes().all > LONG_SPAN_BYTES)) g.delete(g.keys().next().value);
   }
 
   // Pixel bytes of the pictures held (canvases and images, or a record's canvas;
@@ -58,11 +70,14 @@
     if (g) g.delete(key);
   }
 
+  // Keep at least n entries a group (never fewer than PER_GROUP).
+  function keep(n) { perGroup = Math.max(PER_GROUP, Math.floor(n) || 0); }
+
   function size(name) { var g = groups.get(name); return g ? g.size : 0; }
 
   function clear() { groups.clear(); }
 
-  VT.frames = { PER_GROUP: PER_GROUP, get: get, drop: drop, bytes: bytes, size: size, clear: clear };
+  VT.frames = { PER_GROUP: PER_GROUP, LONG_SPAN_BYTES: LONG_SPAN_BYTES, get: get, drop: drop, bytes: bytes, size: size, keep: keep, clear: clear };
 
   if (typeof module === 'object' && module.exports) module.exports = VT.frames;
 })(typeof window !== 'undefined' ? window : globalThis);

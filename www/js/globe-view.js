@@ -229,6 +229,13 @@
       },
       base: function () { return baseKey; },
       hash: function () { return VT.share.globeHash(globe.pointOfView()); },
+      // A saved video's frame: the scene rendered now, read before the browser shows it.
+      picture: function () {
+        var r = globe.renderer();
+        r.render(globe.scene(), globe.camera());
+        return r.domElement;
+      },
+      name: 'globe',
       find: { flyTo: function (lat, lng) { flyTo(lat, lng, 0.5); }, stays: 'the globe' }
     });
     engine = page.engine;
@@ -261,6 +268,7 @@
     api.engine = engine;
     api.meshes = meshes;
     api.bar = page.bar;
+    api.video = page.video;
     api.link = page.link;
     api.markers = markers;
   }

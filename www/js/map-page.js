@@ -1,8 +1,9 @@
 // What the globe and the flat map pages share around their view: the shared address
 // read once, the base selector, the layer engine with its panel, the point layers'
-// lists and filters, the legends, the time bar, an orbit that follows the clock, the
-// notice under the tool row, the search field, the feed menu, full screen, the screen
-// recorder, the keyboard and, once started, the address kept current. The page brings its view (the layer engine's view interface) and what
+// lists and filters, the legends, the time bar with the radar's cross-fade and
+// "Save video", an orbit that follows the clock, the notice under the tool row, the
+// search field, the feed menu, full screen, the screen recorder, the keyboard and,
+// once started, the address kept current. The page brings its view (the layer engine's view interface) and what
 // only it knows: how to draw an orbit, move with the keys, name its base and view.
 (function (root) {
   'use strict';
@@ -34,9 +35,22 @@
   // the orbit shown (VT.track's samples, null for none), highlight(record) marks the
   // chosen satellite (null: none), base() and hash() name the base and the view in the
   // address; find: {flyTo(lat, lng), stays} for the search field and the point lists, when
-  // the page has them.
+  // the page has them; picture() the view's canvas drawn as it stands and name the
+  // page's name in a saved video's file name.
   function mapPage(doc, opts) {
-    var engine = VT.engine(opts.view, opts.shared.state);
+    var bar = null, video = null;
+    // Radar frames cross-fade when the bar's setting says so, over half a step of play;
+    // never while a video is recorded (its frames are the radar's own).
+    var view = VT.crossFade ? VT.crossFade(opts.view, {
+      on: function (id) {
+        return !!bar && bar.fade() && !(video && video.recording()) && !!VT.byId[id] && VT.byId[id].follows === 'radar';
+      },
+      ms: function () { return bar ? bar.stepMs() / 2 : 250; },
+      canvas: function (w, h) { return VT.canvas(w, h); },
+      later: function (fn, ms) { return setTimeout(fn, ms); },
+      cancel: function (t) { clearTimeout(t); }
+    }) : opts.view;
+    var engine = VT.engine(view, opts.shared.state);
     var lp = doc.getElementById('lp');
     VT.panel(lp, engine);
     if (VT.mobile) lp.classList.add('closed');
@@ -47,7 +61,10 @@
 
     // The clock (time-bar.js); an orbit shown follows it.
     var tbar = doc.getElementById('tbar');
-    var bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, opts.shared.at) : null;
+    bar = VT.timeBar && tbar ? VT.timeBar(tbar, engine, opts.shared.at,
+      { speed: opts.shared.speed, span: opts.shared.span }) : null;
+    video = VT.loopVideo && bar && opts.picture ? VT.loopVideo(doc.getElementById('tb-video'),
+      { win: root, bar: bar, engine: engine, picture: opts.picture, page: opts.name }) : null;
     var trackPoint = null, trackLayer = null;
     VT.onTrack = function (point) {
       if (point !== trackPoint) trackLayer = layerOf(point);
@@ -119,7 +136,7 @@
       });
     }
 
-    var page = { engine: engine, bar: bar, notice: notice, link: null, choose: choose, list: null };
+    var page = { engine: engine, bar: bar, video: video, notice: notice, link: null, choose: choose, list: null };
 
     // The point layers' lists and filters in the panel (point-list.js); the filters an
     // address asked for apply from the first load.

@@ -34,7 +34,9 @@
     'js/map-keys.js': { provides: ['mapKeys'], load: [], call: ['LAYERS', 'byId'] },
     'js/clock.js': { provides: ['clock'], load: [], call: ['clockText'] },
     'js/frame-store.js': { provides: ['frames'], load: [], call: [] },
-    'js/time-bar.js': { provides: ['timeBar'], load: [], call: ['byId', 'clock', 'icon'] },
+    'js/time-bar.js': { provides: ['timeBar'], load: [], call: ['byId', 'clock', 'icon'], optional: ['escapable', 'frames', 'released'] },
+    'js/cross-fade.js': { provides: ['crossFade'], load: [], call: [] },
+    'js/loop-video.js': { provides: ['loopVideo'], load: [], call: ['byId', 'cardTime'] },
     'js/share-link.js': { provides: ['share'], load: [], call: ['byId', 'clock'], optional: ['pointFilters'] },
     'js/find-layers.js': { provides: ['findLayers'], load: [], call: [] },
     'js/place-finder.js': { provides: ['placeFinder'], load: [], call: [] },
@@ -45,9 +47,10 @@
     'js/map-page.js': {
       provides: ['mapPage', 'onTrack', 'view'],
       load: [],
-      call: ['HOSTS', 'byId', 'card', 'engine', 'esc', 'feedMenu', 'fullscreen', 'mobile', 'notice', 'panel', 'recorder',
+      call: ['HOSTS', 'byId', 'canvas', 'card', 'engine', 'esc', 'feedMenu', 'fullscreen', 'mobile', 'notice', 'panel', 'recorder',
         'track'],
-      optional: ['findBox', 'legends', 'mapKeys', 'placeFinder', 'pointFilters', 'pointList', 'share', 'timeBar']
+      optional: ['crossFade', 'findBox', 'legends', 'loopVideo', 'mapKeys', 'placeFinder', 'pointFilters', 'pointList', 'share',
+        'timeBar']
     },
     'js/azimuthal-equidistant.js': { provides: ['azimuthalEquidistant'], load: [], call: [] },
     'js/flat-reduced.js': { provides: ['flatReduced'], load: [], call: [] },

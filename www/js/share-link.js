@@ -1,8 +1,9 @@
 // The map pages' address carries their whole state, so that it can be shared:
-//   globe.html?l=rain,quakeday,term:0.6&b=esri&t=2026-12-21T14:20Z#38,-40,2.4
+//   globe.html?l=rain,quakeday,term:0.6&b=esri&t=2026-12-21T14:20Z&speed=2&span=6#38,-40,2.4
 // l: the layers on, in order, each with its opacity when one was chosen; b: the
 // base; t: the instant when not live; f: the point layers' filters (point-filters.js),
-// as in f=quakeday.mag:4,planes.mil:1; the fragment: the view (the globe's
+// as in f=quakeday.mag:4,planes.mil:1; speed and span: play's speed (0.5, 2 or 4
+// times) and span (6 or 24 hours) when not the usual 1 and 2; the fragment: the view (the globe's
 // latitude, longitude and altitude; the flat map's centre, turn, zoom and pan).
 // Everything read from an address is outside input: only known layer ids and
 // bases, bounded numbers and an instant within the clock's window are taken.
@@ -63,26 +64,40 @@
     }).join(',');
   }
 
+  // One of the values allowed, written exactly as this page writes it, or null.
+  function oneOf(text, allowed) {
+    for (var i = 0; allowed && i < allowed.length; i++) if (String(allowed[i]) === text) return allowed[i];
+    return null;
+  }
+
   // What an address asks for. opts: bases (the page's base keys), now. Each part
-  // is null when the address does not give it or gives it wrongly.
+  // is null when the address does not give it or gives it wrongly; play's speed
+  // and span are there only when the address names them.
   function read(search, opts) {
     var q = params(search), now = opts && opts.now !== undefined ? opts.now : Date.now();
     var bases = (opts && opts.bases) || [];
-    return {
+    var C = VT.clock;
+    var out = {
       state: 'l' in q ? readLayers(q.l) : null,
       base: bases.indexOf(q.b) >= 0 ? q.b : null,
-      at: 't' in q && VT.clock ? VT.clock.readInstant(q.t, now) : null,
+      at: 't' in q && C ? C.readInstant(q.t, now) : null,
       filters: 'f' in q && VT.pointFilters ? VT.pointFilters.read(q.f) : null
     };
+    if ('speed' in q) out.speed = C ? oneOf(q.speed, C.SPEEDS) : null;
+    if ('span' in q) out.span = C ? oneOf(q.span, C.SPANS_H) : null;
+    return out;
   }
 
-  // The query of a state: { state, base, at, filters } (at null: live, no t; filters:
-  // the f text, empty for none).
+  // The query of a state: { state, base, at, filters, speed, span } (at null: live,
+  // no t; filters: the f text, empty for none; speed 1 and span 2, or none given:
+  // not written).
   function write(parts) {
-    var out = '?l=' + writeLayers(parts.state);
+    var out = '?l=' + writeLayers(parts.state), C = VT.clock;
     if (parts.base) out += '&b=' + encodeURIComponent(parts.base);
-    if (VT.clock && VT.clock.isInstant(parts.at)) out += '&t=' + VT.clock.utcMinute(parts.at);
+    if (C && C.isInstant(parts.at)) out += '&t=' + C.utcMinute(parts.at);
     if (parts.filters) out += '&f=' + parts.filters;
+    if (C && parts.speed && parts.speed !== 1 && C.SPEEDS.indexOf(parts.speed) >= 0) out += '&speed=' + parts.speed;
+    if (C && parts.span && parts.span !== C.PLAY_MS / 3600000 && C.SPANS_H.indexOf(parts.span) >= 0) out += '&span=' + parts.span;
     return out;
   }
 
@@ -117,8 +132,10 @@
     var eng = opts.engine;
 
     function address() {
+      var bar = opts.bar;
       return loc.pathname + write({ state: eng.state, base: opts.base(), at: eng.at,
-        filters: opts.filters ? opts.filters() : '' }) + opts.hash();
+        filters: opts.filters ? opts.filters() : '',
+        speed: bar && bar.speed ? bar.speed() : null, span: bar && bar.span ? bar.span() : null }) + opts.hash();
     }
 
     function now() {
@@ -139,6 +156,7 @@
     eng.on('change', changed);
     eng.on('travel', changed);
     if (opts.bar) opts.bar.onPause(changed);
+    if (opts.bar && opts.bar.onChoice) opts.bar.onChoice(changed);
 
     var button = opts.button;
     if (button) {

@@ -42,6 +42,35 @@ describe('instants and steps', () => {
     assert.strictEqual(clock.toSlot(at('2026-12-02T10:00Z'), NOW), 0, 'days back sit at the left end');
   });
 
+  it('plays a span of 2, 6 or 24 hours, the last at the slider\'s 144 steps, and loops within it', () => {
+    const cases = [[2, 13, '2026-12-21T13:40Z'], [6, 37, '2026-12-21T09:40Z'], [24, 144, '2026-12-20T15:50Z']];
+    for (const [h, n, first] of cases) {
+      const span = clock.playSpan(NOW, h * HOUR);
+      assert.deepStrictEqual([span.length, span[0], span.at(-1)], [n, at(first), at('2026-12-21T15:40Z')], `${h} h`);
+      assert.ok(span.every((t, i) => i === 0 || t - span[i - 1] === 10 * MIN), `${h} h: a step apart`);
+      assert.strictEqual(clock.playNext(span.at(-1), NOW, h * HOUR), span[0], `${h} h: after the newest, its start`);
+      assert.strictEqual(clock.playNext(span[0] - 10 * MIN, NOW, h * HOUR), span[0], `${h} h: from before it, its start`);
+      assert.strictEqual(clock.playNext(span[3], NOW, h * HOUR), span[4]);
+    }
+    assert.strictEqual(clock.fromSlot(0, NOW), clock.playSpan(NOW, 24 * HOUR)[0], '24 hours start where the slider does');
+  });
+
+  it('cuts the span short where a layer on keeps less of its past, and says why', () => {
+    const rain = { id: 'rain', follows: 'radar', keeps: 2 * HOUR, keepsBy: 'RainViewer' };
+    const short = { id: 'x', follows: 'picture', keeps: HOUR, keepsBy: 'Somewhere' };
+    const goes = { id: 'goese', follows: 'picture' };
+    const cases = [
+      [[], 24, 24, null], [[goes], 6, 6, null], [[goes, rain], 24, 2, 'rain'], [[rain], 2, 2, null],
+      [[rain, short], 6, 1, 'x'], [[null, goes], 24, 24, null],
+    ];
+    for (const [rows, hours, want, by] of cases) {
+      const r = clock.playReach(rows, hours * HOUR);
+      assert.deepStrictEqual([r.ms / HOUR, r.by && r.by.id], [want, by], `${rows.map((x) => x && x.id)} at ${hours} h`);
+    }
+    assert.strictEqual(clock.keepsText(rain), 'RainViewer keeps 2 hours of radar');
+    assert.strictEqual(clock.keepsText(short), 'Somewhere keeps 1 hour of picture');
+  });
+
   it('plays the last two hours in 13 steps and loops', () => {
     const span = clock.playSpan(NOW);
     assert.strictEqual(span.length, 13);
@@ -86,6 +115,37 @@ describe('what each source shows at an instant', () => {
     assert.throws(() => clock.radarFrame(index, at('2026-12-21T14:50Z')), /no radar frame at 14:50/, 'the newest frame is too old for it');
     assert.throws(() => clock.radarFrame(index, at('2026-12-21T13:40Z')), /^Error: no radar frame at 13:40/);
     assert.throws(() => clock.radarFrame({}, NOW), /no radar frame/);
+  });
+
+  it('says the instant without a frame as the status lines do at now, with its date a day back', () => {
+    const cases = [['2026-12-20T19:40Z', 'no radar frame at 20 Dec 19:40 (the radar keeps 2 hours)'],
+      ['2026-12-21T08:00Z', 'no radar frame at 08:00 (the radar keeps 2 hours)'],
+      ['2025-12-31T23:50Z', 'no radar frame at 31 Dec 2025 23:50 (the radar keeps 2 hours)']];
+    for (const [t, want] of cases) {
+      assert.throws(() => clock.radarFrame(index, at(t), NOW), (err) => err.message === want && err.kind === 'hint', t);
+    }
+  });
+
+  it('reads quakes of the past from the narrowest feed that holds the span before the instant', () => {
+    const cases = [
+      // [feed of the layer, instant, feed read or the hint]
+      ['all_day', '2026-12-21T15:40Z', 'all_week'],
+      ['all_day', '2026-12-20T15:40Z', 'all_week'],
+      ['all_day', '2026-12-14T15:50Z', 'all_week'],
+      ['all_day', '2026-12-14T15:40Z', 'quakes go back 7 days'],
+      ['all_hour', '2026-12-21T15:40Z', 'all_day'],
+      ['all_hour', '2026-12-20T14:00Z', 'all_week'],
+      ['2.5_week', '2026-12-21T15:40Z', '2.5_month'],
+      ['2.5_week', '2026-11-21T16:00Z', '2.5_month'],
+      ['2.5_month', '2026-12-01T00:00Z', '2.5_month'], // the widest: its part of the span
+      ['all_week', '2026-12-13T00:00Z', 'quakes go back 7 days'],
+      ['significant_week', '2026-12-10T00:00Z', 'significant_month'],
+    ];
+    for (const [feed, t, want] of cases) {
+      let got;
+      try { got = clock.quakeFeed(feed, at(t), NOW); } catch (err) { assert.strictEqual(err.kind, 'hint'); got = err.message; }
+      assert.strictEqual(got, want, `${feed} at ${t}`);
+    }
   });
 
   it('rounds the US radar down to its 5-minute composite', () => {
@@ -164,9 +224,17 @@ describe('status lines at an instant', () => {
       [layer('aurora', 'raster'), {}, 'updated 14:35', 'now only · updated 14:35'],
       [layer('aurora', 'raster'), { recorded: at('2026-12-21T14:15Z') }, 'updated 14:35', 'updated 14:35 · recorded 14:15'],
       [layer('bigradar', 'points'), [], '7 shown', 'now only · 7 shown'],
+      // A yearly composite is the same at any instant, and says what it is.
+      [layer('night', 'raster'), { at: NOW }, 'yearly composite', 'yearly composite'],
     ];
     for (const [l, result, text, want] of cases) assert.strictEqual(clock.status(l, result, text, t, now), want, l.id);
     assert.strictEqual(clock.status(layer('rain', 'raster'), {}, 'updated 15:50', null, now), 'updated 15:50', 'live: unchanged');
+  });
+  it('say what a yearly composite is, live too, not when it arrived', () => {
+    const w = loadPage({ scripts: ['lib/satellite.min.js', 'js/core.js'] });
+    const night = w.VT.byId.night;
+    assert.strictEqual(w.VT.statusText(night, { at: NOW }, 0, NOW), 'yearly composite');
+    assert.strictEqual(w.VT.statusText(w.VT.byId.goese, { at: at('2026-12-21T15:40Z') }, 0, NOW), 'updated 15:40', 'a picture of its time');
   });
   it('write ages in minutes, hours and days, and older instants with their date', () => {
     const cases = [[0, '0 s ago'], [40 * MIN, '40 min ago'], [2 * HOUR, '2 h ago'], [DAY + 2 * HOUR + 5 * MIN, '26 h 5 min ago'],
@@ -181,6 +249,8 @@ describe('status lines at an instant', () => {
 function pastPage({ get, img }) {
   const w = loadPage({ scripts: ['lib/satellite.min.js', 'js/core.js', 'js/clock.js', 'js/frame-store.js'],
     url: 'https://vantorel.example/vantorel/flat.html' });
+  // The page's clock stands at NOW.
+  w.Date.now = () => NOW;
   const asked = { get: [], img: [] };
   w.VT.get = (direct, key, params, type) => { asked.get.push([direct, key, params, type]); return get(direct, key, params); };
   w.VT.img = (direct, key, params) => { asked.img.push([direct, key, params]); return img(direct, key, params); };
@@ -237,18 +307,30 @@ describe('past addresses asked by the loaders', () => {
     }
   });
 
-  it('quakes: the window before the instant from the feed as read, without a second request', async () => {
+  it('quakes: the window before the instant from the week feed as read, without a second request', async () => {
     const feed = { features: [
       { properties: { mag: 3, time: at('2026-12-21T10:00Z') }, geometry: { coordinates: [1, 2, 3] } },
       { properties: { mag: 4, time: at('2026-12-21T15:00Z') }, geometry: { coordinates: [4, 5, 6] } },
+      { properties: { mag: 5, time: at('2026-12-17T12:00Z') }, geometry: { coordinates: [7, 8, 9] } },
     ] };
     const { w, asked } = pastPage({ get: () => Promise.resolve(feed) });
     const q = w.VT.byId.quakeday;
-    assert.strictEqual((await q.load({})).length, 2, 'live: the whole feed');
-    assert.deepStrictEqual([...(await q.load({ at: at('2026-12-21T14:00Z') }))].map((p) => p.name), ['M3.0 ']);
-    assert.deepStrictEqual([...(await q.load({ at: at('2026-12-21T09:00Z') }))].map((p) => p.name), []);
-    assert.strictEqual(asked.get.length, 1);
+    assert.strictEqual((await q.load({})).length, 3, 'live: the whole feed');
     assert.deepStrictEqual([asked.get[0][1], { ...asked.get[0][2] }], ['usgs', { f: 'all_day' }]);
+    // In the past the 24 hours before the instant reach beyond the day feed: the week feed holds them.
+    const cases = [['2026-12-21T14:00Z', ['M3.0 ']], ['2026-12-21T09:00Z', []], ['2026-12-18T00:00Z', ['M5.0 ']]];
+    for (const [t, want] of cases) assert.deepStrictEqual([...(await q.load({ at: at(t) }))].map((p) => p.name), want, t);
+    assert.deepStrictEqual(asked.get.slice(1).map((g) => g[2].f), ['all_week'], 'read once for every instant');
+  });
+
+  it('quakes: beyond the week feed a hint that says how far quakes go back, asking nothing', async () => {
+    const { w, asked } = pastPage({ get: () => Promise.resolve({ features: [] }) });
+    for (const t of ['2026-12-14T15:40Z', '2026-12-01T00:00Z']) {
+      await assert.rejects(w.VT.byId.quakeday.load({ at: at(t) }), (err) => err.kind === 'hint' && err.message === 'quakes go back 7 days', t);
+    }
+    assert.deepStrictEqual(asked.get, []);
+    await w.VT.byId.quakeday.load({ at: at('2026-12-14T15:50Z') });
+    assert.deepStrictEqual(asked.get.map((g) => g[2].f), ['all_week'], 'within the week: its last part');
   });
 
   it('satellites and their tracks at an instant agree with satellite.js itself', async () => {

@@ -13,7 +13,8 @@ const NAV = [
 // The map pages' clock and shared address, between the core and the view.
 // The notice under the tool row and "My location".
 const PLACE = ['js/notice.js?v=1', 'js/my-location.js?v=1'];
-const CLOCK = ['js/clock.js?v=1', 'js/frame-store.js?v=1', 'js/time-bar.js?v=1', 'js/share-link.js?v=1', 'js/map-page.js?v=1'];
+const CLOCK = ['js/clock.js?v=1', 'js/frame-store.js?v=1', 'js/time-bar.js?v=1', 'js/cross-fade.js?v=1', 'js/loop-video.js?v=1',
+  'js/share-link.js?v=1', 'js/map-page.js?v=1'];
 // The navigation row (every page) and the map pages' keyboard with the skip link.
 const NAV_ROW = 'js/nav-row.js?v=1';
 const KEYS = 'js/map-keys.js?v=1';

@@ -15,7 +15,7 @@ describe('frame store', () => {
     Date.now = () => now;
     frames.clear();
   });
-  afterEach(() => { Date.now = realNow; frames.clear(); });
+  afterEach(() => { Date.now = realNow; frames.clear(); frames.keep(0); });
 
   it('makes each key once while it is younger than the age asked', async () => {
     let made = 0;
@@ -53,6 +53,26 @@ describe('frame store', () => {
     assert.strictEqual(await frames.get('rain 1', () => 'remade'), 'remade', 'the oldest went');
     for (let i = 0; i < 10 * n; i++) frames.get('rain x' + i, () => i);
     assert.strictEqual(frames.size('rain'), n);
+  });
+
+  it('keeps more a group for a longer span, within a bound of bytes beyond PER_GROUP, and back to PER_GROUP after', async () => {
+    const n = frames.PER_GROUP;
+    frames.keep(40);
+    for (let i = 0; i < 50; i++) frames.get('goes ' + i, () => ({ width: 2, height: 1 }));
+    await settle();
+    assert.strictEqual(frames.size('goes'), 40, 'small pictures: as many as asked');
+    // Pictures of 256 MiB each: past PER_GROUP only as many as the bound holds.
+    const big = () => ({ width: 8192, height: 8192 });
+    for (let i = 0; i < 30; i++) { frames.get('huge ' + i, big); await settle(); }
+    assert.strictEqual(frames.size('huge'), n, `the first ${n} stay whatever their size`);
+    frames.clear();
+    for (let i = 0; i < 30; i++) { frames.get('huge ' + i, () => ({ width: 4096, height: 2048 })); await settle(); }
+    const held = frames.bytes().all;
+    assert.ok(frames.size('huge') > n && frames.size('huge') < 40, `${frames.size('huge')} of 32 MiB`);
+    assert.ok(held <= frames.LONG_SPAN_BYTES, `${held} bytes`);
+    frames.keep(0);
+    frames.get('huge next', big);
+    assert.strictEqual(frames.size('huge'), n, 'the usual span again');
   });
 
   it('counts four bytes a pixel of the pictures held, per group', async () => {

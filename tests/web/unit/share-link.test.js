@@ -58,6 +58,37 @@ describe('writing an address', () => {
     assert.strictEqual(share.write({ state: { on: [], op: {} }, base: 'dark', at: null }), '?l=&b=dark');
   });
 
+  it('writes play\'s speed and span when not the usual ones, and reads back exactly what it wrote', () => {
+    const base = { state: { on: ['goese'], op: {} }, base: 'dark', at: null };
+    const cases = [
+      [{ speed: 1, span: 2 }, '?l=goese&b=dark'],
+      [{ speed: 0.5, span: 2 }, '?l=goese&b=dark&speed=0.5'],
+      [{ speed: 4, span: 24 }, '?l=goese&b=dark&speed=4&span=24'],
+      [{ speed: 1, span: 6 }, '?l=goese&b=dark&span=6'],
+      [{ speed: 2, span: 6, at: Date.parse('2026-12-21T14:20Z') }, '?l=goese&b=dark&t=2026-12-21T14:20Z&speed=2&span=6'],
+    ];
+    for (const [choice, want] of cases) {
+      const q = share.write({ ...base, ...choice });
+      assert.strictEqual(q, want);
+      const back = read(q);
+      assert.deepStrictEqual([back.speed || 1, back.span || 2, back.at], [choice.speed, choice.span, choice.at || null], q);
+      assert.strictEqual(share.write({ ...back, speed: back.speed || 1, span: back.span || 2 }), q, `${q}: round trip`);
+    }
+    assert.strictEqual(share.write({ ...base, speed: 3, span: 5 }), '?l=goese&b=dark', 'nothing not offered is written');
+  });
+
+  it('reads play\'s speed and span only as written, among those offered', () => {
+    const cases = [
+      ['?speed=2&span=24', 2, 24], ['?speed=0.5', 0.5, undefined], ['?speed=.5&span=06', null, null],
+      ['?speed=3&span=12', null, null], ['?speed=2x&span=6h', null, null], ['?speed=&span=', null, null],
+      ['?speed=1e0', null, undefined], ['?l=rain', undefined, undefined],
+    ];
+    for (const [search, speed, span] of cases) {
+      const r = share.read(search, { bases: BASES, now: NOW });
+      assert.deepStrictEqual([r.speed, r.span], [speed, span], search);
+    }
+  });
+
   it('writes and reads the flat map view, pan in map units', () => {
     const V = { lat0: 51.5, lon0: -0.125, rot: -30, k: 2.5, tx: 120, ty: -60 };
     const hash = share.flatHash(V, 200);
@@ -83,11 +114,14 @@ describe('keeping the address current', () => {
     for (const id of ['term', 'rain']) manualLoader(VT.byId[id]);
     const eng = VT.engine(fakeView());
     let playing = false;
-    const paused = [];
-    const bar = { playing: () => playing, onPause: (fn) => paused.push(fn) };
+    const paused = [], chosen = [];
+    let speed = 1, span = 2;
+    const bar = { playing: () => playing, onPause: (fn) => paused.push(fn), onChoice: (fn) => chosen.push(fn),
+      speed: () => speed, span: () => span };
     VT.share.attach({ engine: eng, bar, base: () => 'esri', hash: () => '#1,2,3' });
     const address = () => w.location.search + w.location.hash;
-    return { w, eng, clock, address, play: (on) => { playing = on; if (!on) paused.forEach((fn) => fn()); } };
+    return { w, eng, clock, address, play: (on) => { playing = on; if (!on) paused.forEach((fn) => fn()); },
+      choose: (v, h) => { speed = v; span = h; chosen.forEach((fn) => fn()); } };
   }
 
   it('follows layer switches, opacities and the clock, and waits while play runs', async () => {
@@ -114,5 +148,8 @@ describe('keeping the address current', () => {
     p.play(false);
     await p.clock.advance(400);
     assert.strictEqual(p.address(), '?l=term:0.4&b=esri#1,2,3', 'pausing writes it');
+    p.choose(4, 6);
+    await p.clock.advance(400);
+    assert.strictEqual(p.address(), '?l=term:0.4&b=esri&speed=4&span=6#1,2,3', 'a speed and span chosen');
   });
 });

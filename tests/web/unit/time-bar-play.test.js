@@ -97,18 +97,7 @@ describe('play across a 10-minute mark', () => {
     const p = barPage({ on: ['rain'], now: NOW, auto: true });
     p.bar.play();
     await p.settle();
-    const stands = [];
-    let still = 0, most = 0;
-    for (let beat = 0; beat < 3600; beat++) {
-      p.clock.now += 500;
-      const before = p.engine.at;
-      p.tick();
-      await p.settle();
-      still = p.engine.at === before ? still + 1 : 0;
-      most = Math.max(most, still);
-      const span = p.span();
-      if (!span.includes(p.engine.at) || !p.bar.ready(p.engine.at)) stands.push([beat, p.engine.at]);
-    }
+    const { most, stands } = await p.beats(3600, 500);
     assert.ok(p.clock.now - NOW >= 30 * MIN);
     assert.strictEqual(most, 0, 'every beat a step');
     assert.deepStrictEqual(stands, [], 'always on a loaded instant of the two hours of the moment');
