@@ -5,7 +5,9 @@
 // not run (too many under way: flights.hpp), 400 for a refused query. A source
 // that limits requests (a 429, a request budget) is asked nothing until it
 // allows it: a copy is answered with Retry-After, or 429 when there is none.
-// Every answer is inert (answer_types.hpp) and every copy says its age (cache_status.hpp).
+// Every answer is inert (answer_types.hpp), every copy says its age
+// (cache_status.hpp), and every answer says how a shared cache may keep it
+// (shared_cache.hpp).
 #pragma once
 
 #include <memory>
@@ -14,23 +16,26 @@
 
 #include "answer.hpp"
 #include "http_types.hpp"
+#include "shared_cache.hpp"
 #include "sources.hpp"
 #include "upstream.hpp"
 
 namespace vt {
 
-// A query the cache could not answer, as decided once: its target, and the
-// copy found (stale; null when there was none).
+// A query the cache could not answer, as decided once: its target, the
+// copy found (stale; null when there was none) and the form the request takes.
 struct ProxyMiss {
     Target target;
     std::shared_ptr<const entry> copy;
+    Wanted wanted;
 };
 
-// The part that never waits, on the raw query of the request target: answers
+// The part that never waits, on the raw query of the request target and the
+// form the request takes (shared_cache.hpp): answers
 // a refused query (400) or a fresh cache entry in `res` and returns nothing;
 // otherwise returns the miss, `res` untouched, for proxy_fetch. Lets the
 // server keep cache hits off its worker threads.
-std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Response& res, Upstream& up);
+std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Wanted w, Response& res, Upstream& up);
 
 // The rest of a miss: the fetch of its address that every waiting request
 // shares, and the wait a copy allows. Answers through `done`, at once or

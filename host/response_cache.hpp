@@ -20,6 +20,9 @@ struct entry {
     std::string body;                           // bytes as received, decoded
     std::string typ;                            // content type to send with it
     std::chrono::steady_clock::time_point at;   // when it was stored
+    std::chrono::system_clock::time_point fetched;  // when it was fetched, on the wall clock (Last-Modified)
+    std::string tag;                            // strong entity tag of `body`, quoted; empty when none
+    std::string gzip;                           // `body` gzip-compressed, when that is smaller; else empty
 };
 
 class ResponseCache {

@@ -57,6 +57,14 @@ struct Settings {
     std::string listen_address = "127.0.0.1";
     std::uint16_t listen_port = VT_LISTEN_PORT;
 
+    // Site mode (the command line's --site): the web site's own server behind
+    // a reverse proxy. It answers the Host names in public_hosts only (each
+    // exactly, as the proxy passes it on), takes the page's scheme from
+    // X-Forwarded-Proto, and has no app window, no single-instance rule and no
+    // idle end. The desktop program leaves it off.
+    bool site = false;
+    std::vector<std::string> public_hosts;
+
     // The maker's site: scheme and host, no path, no trailing slash.
     std::string site_base_address = VT_SITE_BASE_ADDRESS;
 

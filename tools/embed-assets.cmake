@@ -1,12 +1,13 @@
 # Generates the embedded asset tree: one assembler file that pulls every file
-# of the www folder in with .incbin, and one C++ file with the table of names
-# and of each file's strong entity tag (from its SHA-256).
-# Run by the build: cmake -DWWW=<folder> -DOUT_ASM=<file.S> -DOUT_TABLE=<file.cpp>
+# of the www folder in with .incbin, and its gzip form where
+# tools/gzip-assets.js made one under GZ, and one C++ file with the table of
+# names and of each file's strong entity tag (from its SHA-256).
+# Run by the build: cmake -DWWW=<folder> -DGZ=<folder> -DOUT_ASM=<file.S> -DOUT_TABLE=<file.cpp>
 #                         -DTARGET_WINDOWS=<0|1> -P tools/embed-assets.cmake
 cmake_minimum_required(VERSION 3.20)
 
-if(NOT WWW OR NOT OUT_ASM OR NOT OUT_TABLE)
-  message(FATAL_ERROR "embed-assets: WWW, OUT_ASM and OUT_TABLE are required")
+if(NOT WWW OR NOT GZ OR NOT OUT_ASM OR NOT OUT_TABLE)
+  message(FATAL_ERROR "embed-assets: WWW, GZ, OUT_ASM and OUT_TABLE are required")
 endif()
 
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${WWW}" "${WWW}/*")
@@ -33,11 +34,20 @@ foreach(rel IN LISTS files)
   string(REPLACE "\"" "\\\"" abs_escaped "${abs_escaped}")
   string(APPEND asm ".balign 16\n.globl ${sym}\n${sym}:\n.incbin \"${abs_escaped}\"\n.globl ${sym}_end\n${sym}_end:\n.byte 0\n")
   string(APPEND decls "extern \"C\" const unsigned char ${sym}[];\nextern \"C\" const unsigned char ${sym}_end[];\n")
+  set(gz_refs "nullptr, nullptr")
+  if(EXISTS "${GZ}/${rel}.gz")
+    file(TO_CMAKE_PATH "${GZ}/${rel}.gz" gz_abs)
+    string(REPLACE "\\" "\\\\" gz_escaped "${gz_abs}")
+    string(REPLACE "\"" "\\\"" gz_escaped "${gz_escaped}")
+    string(APPEND asm ".balign 16\n.globl ${sym}_gz\n${sym}_gz:\n.incbin \"${gz_escaped}\"\n.globl ${sym}_gz_end\n${sym}_gz_end:\n.byte 0\n")
+    string(APPEND decls "extern \"C\" const unsigned char ${sym}_gz[];\nextern \"C\" const unsigned char ${sym}_gz_end[];\n")
+    set(gz_refs "${sym}_gz, ${sym}_gz_end")
+  endif()
   string(REPLACE "\\" "\\\\" rel_escaped "${rel}")
   string(REPLACE "\"" "\\\"" rel_escaped "${rel_escaped}")
   file(SHA256 "${abs}" digest)
   string(SUBSTRING "${digest}" 0 32 tag)
-  string(APPEND rows "    {\"${rel_escaped}\", ${sym}, ${sym}_end, \"\\\"${tag}\\\"\"},\n")
+  string(APPEND rows "    {\"${rel_escaped}\", ${sym}, ${sym}_end, \"\\\"${tag}\\\"\", ${gz_refs}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 if(NOT TARGET_WINDOWS)
@@ -52,7 +62,7 @@ namespace vt {
 
 const EmbeddedFile* embedded_files(std::size_t& count) {
     static const EmbeddedFile files[] = {
-${rows}        {nullptr, nullptr, nullptr, nullptr},
+${rows}        {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     };
     count = ${index};
     return files;
