@@ -4,16 +4,17 @@
 #
 #   bash tools/setup.sh run    what building and running the host need (tools/start.sh)
 #   bash tools/setup.sh test   that and everything the tests need besides: the test
-#                              framework, Chromium, the Windows cross-compiler, Wine,
-#                              osslsigncode (tools/sign-windows.sh), clang for the
-#                              fuzzers (tools/test.sh; the default)
+#                              framework, Chromium, the Windows cross-compiler and its
+#                              zlib, Wine, osslsigncode (tools/sign-windows.sh), clang
+#                              for the fuzzers, nginx for the test of the site behind
+#                              it (tools/test.sh; the default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 set_name="${1:-test}"
-run_packages=(build-essential cmake ninja-build pkg-config libboost-dev libcurl4-openssl-dev)
+run_packages=(build-essential cmake ninja-build pkg-config libboost-dev libcurl4-openssl-dev zlib1g-dev)
 test_packages=(libgtest-dev libssl-dev openssl chromium fonts-dejavu-core clang libclang-rt-14-dev
-               g++-mingw-w64-x86-64 wine wine64 osslsigncode iproute2)
+               g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 osslsigncode iproute2 nginx)
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
