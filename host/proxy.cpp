@@ -76,6 +76,7 @@ Landing fetch_and_store(Upstream& up, const Target& t, bool have_copy) {
     Leave leave = leave_to_ask(up, t.source, have_copy);
     if (leave.limited_until) {
         out.limited_until = leave.limited_until;
+        out.budget_spent = leave.budget_spent;
         return out;
     }
     // So will one that came while this request waited in line.
@@ -121,7 +122,8 @@ void answer_landing(Response& res, const Landing& l, const Target& t, const Want
     }
     if (l.busy) return busy(res, up);
     if (l.limited_until) {
-        limited_reply(res, *l.limited_until, up.clocks.mono());
+        if (l.budget_spent) budget_spent_reply(res, *l.limited_until, up.clocks.mono());
+        else limited_reply(res, *l.limited_until, up.clocks.mono());
         make_inert(res);
         no_store(res);
         return;

@@ -3,8 +3,9 @@
 // a stale copy when the source fails or has not answered within the stale
 // wait, 502 when it never answered, 503 with Retry-After when the fetch could
 // not run (too many under way: flights.hpp), 400 for a refused query. A source
-// that limits requests (a 429, a request budget) is asked nothing until it
-// allows it: a copy is answered with Retry-After, or 429 when there is none.
+// that limits requests (a 429) or whose request budget is spent is asked
+// nothing until it allows it: a copy is answered with Retry-After, or without
+// one 429 (the source's limit) or 503 (the budget), both with Retry-After.
 // Every answer is inert (answer_types.hpp), every copy says its age
 // (cache_status.hpp), and every answer says how a shared cache may keep it
 // (shared_cache.hpp).
