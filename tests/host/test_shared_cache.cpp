@@ -14,6 +14,7 @@
 #include "fixture_upstream.hpp"
 #include "gunzip.hpp"
 #include "proxy.hpp"
+#include "row_queries.hpp"
 #include "source_table.hpp"
 
 namespace {
@@ -23,24 +24,7 @@ using vt::testing::FakeClocks;
 using vt::testing::fixture_body;
 using vt::testing::FixtureUpstream;
 
-// A query every row accepts, by key.
-const std::map<std::string, std::string> row_queries = {
-    {"kp", "k=kp"},
-    {"iem", "k=iem&w=620&h=280"},
-    {"iris", "k=iris"},
-    {"adsb", "k=adsb&lat=51.5&lon=-0.13"},
-    {"kiwi", "k=kiwi"},
-    {"ndbc", "k=ndbc"},
-    {"usgs", "k=usgs&f=all_day"},
-    {"radio", "k=radio"},
-    {"nexrad", "k=nexrad"},
-    {"rvmaps", "k=rvmaps"},
-    {"rvtile", "k=rvtile&path=/v2/radar/abc&z=2&x=1&y=1"},
-    {"adsbmil", "k=adsbmil"},
-    {"ovation", "k=ovation"},
-    {"schumann", "k=schumann"},
-    {"celestrak", "k=celestrak&g=stations"},
-};
+using vt::testing::row_queries;
 
 std::string control_of(std::int64_t remaining, std::int64_t fresh) {
     return "public, max-age=" + std::to_string(remaining) + ", stale-while-revalidate=" + std::to_string(fresh) +
@@ -76,11 +60,11 @@ protected:
 
 TEST_F(SharedCache, EveryRowSaysItsRemainingFreshnessAndItsValidators) {
     const std::regex strong_tag("^\"[0-9a-f]{40}\"$");
-    ASSERT_EQ(row_queries.size(), vt::source_rows().size()) << "a row without a query in this test";
+    ASSERT_EQ(row_queries().size(), vt::source_rows().size()) << "a row without a query in this test";
     for (const vt::SourceRow& row : vt::source_rows()) {
         const std::string key(row.key);
-        ASSERT_TRUE(row_queries.count(key)) << key;
-        const std::string& q = row_queries.at(key);
+        ASSERT_TRUE(row_queries().count(key)) << key;
+        const std::string& q = row_queries().at(key);
         const std::int64_t fresh = row.fresh.count();
         fixture.reset();
 
@@ -109,7 +93,7 @@ TEST_F(SharedCache, EveryRowSaysItsRemainingFreshnessAndItsValidators) {
 }
 
 TEST_F(SharedCache, TheTagFollowsTheBytesAndAMatchingIfNoneMatchGets304) {
-    const std::string q = row_queries.at("usgs");
+    const std::string q = row_queries().at("usgs");
     vt::Response first = ask(q);
     const std::string tag = h(first, vt::http::field::etag);
     const std::string other_tag = "\"" + std::string(40, '0') + "\"";
@@ -196,7 +180,7 @@ TEST_F(SharedCache, TextGoesOutCompressedToClientsThatTakeIt) {
     };
     std::map<std::string, std::string> plain_tags;
     for (const auto& c : cases) {
-        const std::string q = row_queries.at(c.key);
+        const std::string q = row_queries().at(c.key);
         vt::Response res = ask(q, "", c.accept);
         ASSERT_EQ(res.result_int(), 200) << c.name;
         std::string body(res.body().view());
@@ -217,7 +201,7 @@ TEST_F(SharedCache, TextGoesOutCompressedToClientsThatTakeIt) {
         EXPECT_EQ(body, plain.body()) << c.name;
     }
     // The two forms have two tags (a cache keeps each by its own).
-    vt::Response packed = ask(row_queries.at("radio"), "", "gzip");
+    vt::Response packed = ask(row_queries().at("radio"), "", "gzip");
     EXPECT_NE(h(packed, vt::http::field::etag), plain_tags["radio"]);
 }
 

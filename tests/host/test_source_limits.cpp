@@ -19,6 +19,7 @@
 #include "fixture_upstream.hpp"
 #include "proxy.hpp"
 #include "retry_after.hpp"
+#include "row_queries.hpp"
 #include "source_table.hpp"
 #include "sources.hpp"
 
@@ -296,12 +297,7 @@ TEST(Budgets, EveryServiceOfTheTableHasOneByDefault) {
 }
 
 TEST_F(Limits, NoRowIsAskedBeyondItsBudgetTheCopyOr503WithRetryAfter) {
-    const std::map<std::string, std::string> queries = {
-        {"kp", "k=kp"}, {"iem", "k=iem&w=620&h=280"}, {"iris", "k=iris"}, {"adsb", "k=adsb&lat=1&lon=2"},
-        {"kiwi", "k=kiwi"}, {"ndbc", "k=ndbc"}, {"usgs", "k=usgs&f=all_day"}, {"radio", "k=radio"},
-        {"nexrad", "k=nexrad"}, {"rvmaps", "k=rvmaps"}, {"rvtile", tile(0, 1, 1)}, {"adsbmil", "k=adsbmil"},
-        {"ovation", "k=ovation"}, {"schumann", "k=schumann"}, {"celestrak", "k=celestrak&g=stations"},
-    };
+    const auto& queries = vt::testing::row_queries();
     ASSERT_EQ(queries.size(), vt::source_rows().size());
     FakeClocks time;
     for (const vt::SourceRow& row : vt::source_rows()) {
