@@ -18,7 +18,8 @@ const NGINX = ['/usr/sbin/nginx', '/usr/bin/nginx'].find((p) => fs.existsSync(p)
 // One request; resolves {status, headers, body (Buffer)}.
 function request(port, target, headers = {}, agent) {
   return new Promise((resolve, reject) => {
-    const req = http.get({ host: '127.0.0.1', port, path: target, agent,
+    // A fresh connection unless an agent is given: a kept one may be closed by its server meanwhile.
+    const req = http.get({ host: '127.0.0.1', port, path: target, agent: agent || false,
       headers: { Host: PUBLIC_HOST, ...headers } }, (res) => {
       const parts = [];
       res.on('data', (c) => parts.push(c));
@@ -53,8 +54,9 @@ function adaptedConf(tmp, hostPort, nginxPort) {
   return conf;
 }
 
-// Start the three; `workers` nginx worker processes; `bells` the bytes of the operator's inventory, if any.
-async function startSite({ hostPort, nginxPort, workers = 2, bells = null, hostArgs = [] }) {
+// Start the three; `workers` nginx worker processes; `bells` the bytes of the operator's
+// inventory, if any; `httpLines` replaces the access log line of nginx's http block.
+async function startSite({ hostPort, nginxPort, workers = 2, bells = null, httpLines = null }) {
   if (!NGINX) throw new Error('nginx is not installed (bash tools/setup.sh test)');
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-site-'));
   const children = [];
@@ -75,7 +77,7 @@ async function startSite({ hostPort, nginxPort, workers = 2, bells = null, hostA
   fs.mkdirSync(path.join(local, 'Vantorel'), { recursive: true });
   if (bells) fs.writeFileSync(path.join(local, 'Vantorel', 'bells.json'), bells);
   const hostBin = process.env.VT_HOST_BIN || path.join(ROOT, 'build', 'debug', 'vantorel-test');
-  const host = start(hostBin, ['--site', '--listen', `127.0.0.1:${hostPort}`, '--public-host', PUBLIC_HOST, ...hostArgs],
+  const host = start(hostBin, ['--site', '--listen', `127.0.0.1:${hostPort}`, '--public-host', PUBLIC_HOST],
     { LocalAppData: local, VT_NOOPEN: '1' });
   await waitFor(async () => (await request(hostPort, '/vantorel/api.php')).status === 200, 'the site-mode host');
 
@@ -84,15 +86,15 @@ async function startSite({ hostPort, nginxPort, workers = 2, bells = null, hostA
   const user = process.getuid() === 0 ? 'user root root;' : '';
   fs.writeFileSync(path.join(tmp, 'nginx.conf'), `${user}
 worker_processes ${workers};
-worker_rlimit_nofile 65536;
+worker_rlimit_nofile 16384;
 daemon off;
 pid ${tmp}/nginx.pid;
 error_log ${tmp}/error.log;
-events { worker_connections 16384; }
+events { worker_connections 8192; }
 http {
   include /etc/nginx/mime.types;
   default_type application/octet-stream;
-  access_log ${tmp}/access.log;
+  ${httpLines === null ? `access_log ${tmp}/access.log;` : httpLines.split('$TMP').join(tmp)}
   keepalive_requests 1000000000;
   client_body_temp_path ${tmp}/body; proxy_temp_path ${tmp}/proxy;
   fastcgi_temp_path ${tmp}/fastcgi; uwsgi_temp_path ${tmp}/uwsgi; scgi_temp_path ${tmp}/scgi;
@@ -119,4 +121,4 @@ ${adaptedConf(tmp, hostPort, nginxPort)}
   };
 }
 
-module.exports = { startSite, request, PUBLIC_HOST, ROOT };
+module.exports = { startSite, request, PUBLIC_HOST, ROOT, NGINX };
