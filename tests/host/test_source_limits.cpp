@@ -106,6 +106,16 @@ TEST(RequestBudget, ALineLongerThanTheDeadlineAnswersAtOnceWithItsEstimate) {
     EXPECT_EQ(t.expected, time.at() + 60s);
 }
 
+TEST(RequestBudget, AFreePlaceIsTakenAtOnceThoughTheClockMovedSinceTheDeadlineWasRead) {
+    // Each reading of the clock is a millisecond later, as a real clock is some time later.
+    auto ms = std::make_shared<std::atomic<long long>>(5000000);
+    RequestBudget budget(2, 60s, [ms] { return RequestBudget::Time(std::chrono::milliseconds(++*ms)); });
+    auto now = [ms] { return RequestBudget::Time(std::chrono::milliseconds(ms->load())); };
+    EXPECT_TRUE(budget.take(now()).place) << "the first place";
+    EXPECT_TRUE(budget.take(now()).place) << "the second place";
+    EXPECT_FALSE(budget.take(now()).place) << "no third";
+}
+
 TEST(RequestBudget, ClosingSendsTheLineAwayAtOnce) {
     ManualTime time;
     RequestBudget budget(1, 60s, time.now());

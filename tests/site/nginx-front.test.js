@@ -72,12 +72,18 @@ describe('the site behind nginx', () => {
     assert.strictEqual(await site.fixtureControl('/__ctl/count?path=/earthquakes/feed/v1.0/summary/all_week.geojson'), '1');
   });
 
-  it('keeps answering the copy after the source fails, and after the host is gone', async () => {
+  it('fetches again once stale, and keeps answering the copy after the source fails and after the host is gone', async () => {
     const target = '/vantorel/proxy.php?k=adsb&lat=10&lon=20';
+    const count = async () => Number(await site.fixtureControl('/__ctl/count?path=/v2/lat/10/lon/20/dist/250'));
     const copy = await request(NGINX_PORT, target);
     assert.strictEqual(copy.status, 200);
+    assert.strictEqual(await count(), 1);
+    // Past the row's 15 seconds of freshness: nginx answers its copy and has it fetched again.
+    await new Promise((r) => setTimeout(r, 16000));
+    assert.deepStrictEqual((await request(NGINX_PORT, target)).body, copy.body);
+    for (let i = 0; i < 200 && await count() < 2; i++) await new Promise((r) => setTimeout(r, 25));
+    assert.strictEqual(await count(), 2, 'fetched again once stale');
     await site.fixtureControl('/__ctl/mode?path=/v2/lat/10/lon/20/dist/250&status=500');
-    // Past the row's 15 seconds of freshness.
     await new Promise((r) => setTimeout(r, 16000));
     for (let i = 0; i < 3; i++) {
       const r = await request(NGINX_PORT, target);
