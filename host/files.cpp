@@ -6,7 +6,6 @@
 
 #include "content_type.hpp"
 #include "etag.hpp"
-#include "shared_cache.hpp"
 #include "paths.hpp"
 #include "ranges.hpp"
 #include "replies.hpp"
@@ -67,8 +66,7 @@ void serve_bytes(const FileRequest& req, Response& res, std::string_view name, c
     bool whole_packed = packed && req.gzip && req.range.empty();
     if (!file.etag.empty()) res.set(http::field::etag, whole_packed ? gzip_tag(file.etag) : std::string(file.etag));
     // The browser's copy is this file, in either form: nothing to send again.
-    if (none_match_hits(req.if_none_match, file.etag) ||
-        (packed && none_match_hits(req.if_none_match, gzip_tag(file.etag)))) {
+    if (none_match_hits_either_form(req.if_none_match, file.etag, packed)) {
         res.result(http::status::not_modified);
         res.body().clear();
         return;

@@ -33,11 +33,6 @@ std::string body_tag(std::string_view body) {
     return out + "\"";
 }
 
-std::string gzip_tag(std::string_view tag) {
-    if (tag.size() < 2) return {};
-    return std::string(tag.substr(0, tag.size() - 1)) + "-gz\"";
-}
-
 void seal_entry(entry& e, std::chrono::system_clock::time_point fetched) {
     e.fetched = fetched;
     e.tag = body_tag(e.body);
@@ -65,8 +60,7 @@ void represent(Response& res, const std::shared_ptr<const entry>& e, const Wante
     std::string tag = send_packed ? gzip_tag(e->tag) : e->tag;
     if (!tag.empty()) res.set(http::field::etag, tag);
     // Either form's tag names the same bytes: the client's copy is current.
-    if (!e->tag.empty() && (none_match_hits(w.if_none_match, e->tag) ||
-                            (packed && none_match_hits(w.if_none_match, gzip_tag(e->tag))))) {
+    if (none_match_hits_either_form(w.if_none_match, e->tag, packed)) {
         res.result(http::status::not_modified);
         res.body().clear();
         return;

@@ -32,8 +32,6 @@ Wanted wanted(const Request& req);
 
 // The strong tag of a body: its SHA-1 in hex, quoted.
 std::string body_tag(std::string_view body);
-// The tag of a body's gzip form, told from the body's own tag: "-gz" within the quotes.
-std::string gzip_tag(std::string_view tag);
 
 // Complete a new entry before it is shared: when it was fetched, its tag,
 // and its gzip form when its type is text and that is smaller.

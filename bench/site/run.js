@@ -89,7 +89,7 @@ async function main() {
   // nginx logs only the requests it passed on to the host.
   const site = await startSite({ hostPort: HOST_PORT, nginxPort: FRONT_PORT, workers: WORKERS,
     httpLines: 'map $upstream_status $vt_passed { "" 0; default 1; }\n  log_format passed "$upstream_status";\n' +
-      '  access_log $TMP/passed.log passed if=$vt_passed;' });
+      '  log_subrequest on;\n  access_log $TMP/passed.log passed if=$vt_passed;' });
   let peer;
   try {
     peer = await startPeer(site.tmp);
@@ -105,21 +105,21 @@ async function main() {
     const passedLog = path.join(site.tmp, 'passed.log');
     const lines = () => (fs.existsSync(passedLog) ? fs.readFileSync(passedLog, 'utf8').split('\n').length - 1 : 0);
     const rows = [];
-    await site.fixtureControl('/__ctl/reset');
-    const started = Date.now();
+    const fetches = async () => Object.values(JSON.parse(await site.fixtureControl('/__ctl/count'))).reduce((a, b) => a + b, 0);
+    let fetched = 0, loadMs = 0;
     for (const clients of CLIENTS) {
-      const passedBefore = lines(), cpuBefore = cpuSeconds(site.host.pid);
+      const passedBefore = lines(), cpuBefore = cpuSeconds(site.host.pid), fetchedBefore = await fetches();
+      const started = Date.now();
       const front = wrk(FRONT_PORT, clients, mixFile);
+      loadMs += Date.now() - started;
       const passed = lines() - passedBefore, cpu = cpuSeconds(site.host.pid) - cpuBefore;
+      fetched += (await fetches()) - fetchedBefore;
       const staticPeer = wrk(PEER_PORT, clients, mixFile);
       rows.push({ clients, front, staticPeer, passed, cpu });
     }
-    const minutes = (Date.now() - started) / 60000;
-    const counts = JSON.parse(await site.fixtureControl('/__ctl/count'));
-    const fetched = Object.values(counts).reduce((a, b) => a + b, 0);
-    // The floor: every key was fresh when the counting began, and needs one fetch each
-    // time its freshness runs out.
-    const floor = KEYS.reduce((n, [, fresh]) => n + Math.floor((minutes * 60) / fresh), 0);
+    const minutes = loadMs / 60000;
+    // The floor: each key fetched once per freshness time while the site is asked.
+    const floor = KEYS.reduce((n, [, fresh]) => n + 60 / fresh, 0);
 
     console.log(`wrk -t${THREADS} -d${DURATION}s, keep-alive, a mix of ${PAGES.length} pages and ${KEYS.length} proxy keys; ` +
       `${WORKERS} nginx workers each; host: ${path.basename(process.env.VT_HOST_BIN || 'vantorel-test')} (release)`);
@@ -130,9 +130,10 @@ async function main() {
         `${r.staticPeer.p99.toFixed(2).padStart(13)}  ${(r.front.p99 / r.staticPeer.p99).toFixed(2).padStart(5)}x  ` +
         `${String(r.front.errors + r.staticPeer.errors).padStart(6)}  ${String(r.passed).padStart(13)}  ${r.cpu.toFixed(2).padStart(10)}`);
     }
-    console.log(`upstream fetches: ${fetched} in ${minutes.toFixed(2)} min = ${(fetched / minutes).toFixed(1)}/min; ` +
-      `freshness floor ${floor} = ${(floor / minutes).toFixed(1)}/min; ratio ` +
-      (floor > 0 ? `${(fetched / floor).toFixed(2)}x` : 'none (no key went stale)'));
+    console.log(`upstream fetches while the site was asked: ${fetched} in ${minutes.toFixed(2)} min = ` +
+      `${(fetched / minutes).toFixed(1)}/min; the freshness floor of the ${KEYS.length} keys ${floor.toFixed(1)}/min; ` +
+      `ratio ${(fetched / minutes / floor).toFixed(2)}x`);
+    console.log('(host requests: what nginx passed on to the host, background updates included)');
   } finally {
     if (peer) { peer.kill('SIGTERM'); await new Promise((r) => peer.once('exit', r)); }
     await site.close();

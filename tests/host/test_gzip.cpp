@@ -6,12 +6,12 @@
 #include <map>
 #include <string>
 
+#include "etag.hpp"
 #include "files.hpp"
 #include "gunzip.hpp"
 #include "gzip.hpp"
 #include "http_date.hpp"
 #include "retry_after.hpp"
-#include "shared_cache.hpp"
 
 namespace {
 
