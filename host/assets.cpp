@@ -18,7 +18,8 @@ const AssetNode* AssetTree::find(std::string_view clean) const {
 }
 
 AssetTree AssetTree::from_files(const std::vector<std::pair<std::string, std::string_view>>& files,
-                                const std::vector<std::string_view>& etags) {
+                                const std::vector<std::string_view>& etags,
+                                const std::vector<std::string_view>& gzips) {
     std::map<std::string, AssetNode> nodes;
     nodes[""].folder = true;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -27,6 +28,7 @@ AssetTree AssetTree::from_files(const std::vector<std::pair<std::string, std::st
         file.folder = false;
         file.bytes = bytes;
         if (i < etags.size()) file.etag = etags[i];
+        if (i < gzips.size()) file.gzip = gzips[i];
         // Register the file in its folder, and each new folder in its parent.
         std::string path = name;
         bool is_folder = false;
@@ -60,15 +62,17 @@ const AssetTree& AssetTree::embedded() {
         std::size_t count = 0;
         const EmbeddedFile* table = embedded_files(count);
         std::vector<std::pair<std::string, std::string_view>> files;
-        std::vector<std::string_view> etags;
+        std::vector<std::string_view> etags, gzips;
         files.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             auto size = static_cast<std::size_t>(table[i].end - table[i].begin);
             files.emplace_back(table[i].name,
                                std::string_view(reinterpret_cast<const char*>(table[i].begin), size));
             etags.emplace_back(table[i].etag);
+            gzips.emplace_back(reinterpret_cast<const char*>(table[i].gz_begin),
+                               static_cast<std::size_t>(table[i].gz_end - table[i].gz_begin));
         }
-        return from_files(files, etags);
+        return from_files(files, etags, gzips);
     }();
     return tree;
 }

@@ -13,6 +13,7 @@ struct AssetNode {
     bool folder = false;
     std::string_view bytes;             // file content; empty for folders
     std::string_view etag;              // strong entity tag (quoted); empty when none
+    std::string_view gzip;              // the content's gzip form; empty when none
     std::vector<std::string> children;  // folder entries, sorted; folders end in "/"
 };
 
@@ -29,9 +30,10 @@ public:
     static const AssetTree& embedded();
 
     // A tree from (relative path, content) pairs and, when given, each file's
-    // entity tag in the same order; folders follow from the paths.
+    // entity tag and gzip form in the same order; folders follow from the paths.
     static AssetTree from_files(const std::vector<std::pair<std::string, std::string_view>>& files,
-                                const std::vector<std::string_view>& etags = {});
+                                const std::vector<std::string_view>& etags = {},
+                                const std::vector<std::string_view>& gzips = {});
 
 private:
     std::map<std::string, AssetNode, std::less<>> nodes_;

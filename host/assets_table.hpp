@@ -10,6 +10,8 @@ struct EmbeddedFile {
     const unsigned char* begin;
     const unsigned char* end;
     const char* etag;             // strong entity tag, quoted, computed by the build
+    const unsigned char* gz_begin;  // the file's gzip form, made by the build; null when none
+    const unsigned char* gz_end;
 };
 
 // The generated table; count receives the number of files.

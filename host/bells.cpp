@@ -103,13 +103,31 @@ Landing download(Upstream& up, const fs::path& file, bool had_copy) {
     out.status = got.status;
     out.had_copy = had_copy;
     if (!got.ok() || static_cast<std::int64_t>(got.body.size()) < up.settings.bell_min_body_bytes) return out;
-    auto e = std::make_shared<entry>(entry{std::move(got.body), "application/json", up.clocks.mono(),
-                                           up.clocks.wall(), got.etag, got.last_modified});
+    auto e = std::make_shared<entry>();
+    e->body = std::move(got.body);
+    e->typ = "application/json";
+    e->at = up.clocks.mono();
+    e->fetched = up.clocks.wall();
+    e->upstream_etag = got.etag;
+    e->upstream_last_modified = got.last_modified;
     out.stored = replace_file(utf8_string(file), e->body) || up.cache.store(inventory_address(up), e);
     // Recorded as every upstream answer is, unless too large for the cache.
     if (e->body.size() <= up.cache.limit() / 4) up.recorder.record(inventory_address(up), e);
     out.got = std::move(e);
     return out;
+}
+
+// Site mode: the site is where the inventory comes from, so nothing is
+// downloaded; the operator's file is served as it lies, or "not built yet".
+void site_inventory(Response& res, const fs::path& file) {
+    auto bytes = read_file(utf8_string(file));
+    if (!bytes) {
+        standard_error_reply(res, http::status::not_found, "bell tower inventory not built yet");
+        make_inert(res);
+        return;
+    }
+    inventory_reply(res, std::move(*bytes));
+    res.prepare_payload();
 }
 
 }  // namespace
@@ -126,6 +144,11 @@ void remove_bell_temporaries(const std::string& data_folder) {
 void bells(const Request&, Upstream& up, Answer done) {
     const fs::path folder = utf8_path(up.data_folder);
     const fs::path file = folder / "bells.json";
+    if (up.settings.site) {
+        Response res;
+        site_inventory(res, file);
+        return done(std::move(res));
+    }
     make_folders(folder);
 
     std::optional<Copy> copy = newest_copy(file, up);

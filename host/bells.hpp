@@ -4,7 +4,9 @@
 // file is answered when the download fails or takes longer than the stale
 // wait. Where the file cannot be written, a good download is kept in memory
 // and served as the file would be. 404 {"error":"not available"} without a
-// copy at hand.
+// copy at hand. In site mode the site is the inventory's source: the file the
+// operator put in the data folder is served as it lies and nothing is
+// downloaded; without it, 404 "bell tower inventory not built yet".
 #pragma once
 
 #include <string>

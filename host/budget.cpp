@@ -69,7 +69,8 @@ RequestBudget::Taken RequestBudget::take(Time deadline) {
     Time now = now_();
     cool(now);
     Time expected = estimate(line_.size(), now);
-    if (closed_ || expected > deadline) return {std::nullopt, expected};
+    // A deadline the clock has passed since the caller read it still takes a place free at once.
+    if (closed_ || expected > std::max(deadline, now)) return {std::nullopt, expected};
     std::uint64_t ticket = next_ticket_++;
     line_.push_back(ticket);
     for (;;) {

@@ -18,6 +18,15 @@ bool none_match_hits(std::string_view header, std::string_view etag) {
     return false;
 }
 
+std::string gzip_tag(std::string_view tag) {
+    if (tag.size() < 2) return {};
+    return std::string(tag.substr(0, tag.size() - 1)) + "-gz\"";
+}
+
+bool none_match_hits_either_form(std::string_view header, std::string_view etag, bool has_gzip_form) {
+    return none_match_hits(header, etag) || (has_gzip_form && none_match_hits(header, gzip_tag(etag)));
+}
+
 bool if_range_hits(std::string_view if_range, std::string_view etag) {
     return !etag.empty() && trim(if_range) == etag;
 }

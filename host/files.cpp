@@ -59,9 +59,14 @@ std::string content_range(const ByteRange& r, std::int64_t size) {
 
 void serve_bytes(const FileRequest& req, Response& res, std::string_view name, const AssetNode& file) {
     std::string_view bytes = file.bytes;
-    if (!file.etag.empty()) res.set(http::field::etag, file.etag);
-    // The browser's copy is this file: nothing to send again.
-    if (none_match_hits(req.if_none_match, file.etag)) {
+    // The gzip form, made at build time, goes to a client that takes it for the
+    // whole file; ranges are always of the file's own bytes.
+    bool packed = !file.gzip.empty();
+    if (packed) res.set(http::field::vary, "Accept-Encoding");
+    bool whole_packed = packed && req.gzip && req.range.empty();
+    if (!file.etag.empty()) res.set(http::field::etag, whole_packed ? gzip_tag(file.etag) : std::string(file.etag));
+    // The browser's copy is this file, in either form: nothing to send again.
+    if (none_match_hits_either_form(req.if_none_match, file.etag, packed)) {
         res.result(http::status::not_modified);
         res.body().clear();
         return;
@@ -89,6 +94,12 @@ void serve_bytes(const FileRequest& req, Response& res, std::string_view name, c
         // The tree's own bytes, not a copy: they live as long as the program.
         res.result(http::status::ok);
         res.set(http::field::accept_ranges, "bytes");
+        if (packed && req.gzip) {
+            // A Range that did not apply (If-Range named another version) still gets the whole file.
+            if (!file.etag.empty()) res.set(http::field::etag, gzip_tag(file.etag));
+            res.set(http::field::content_encoding, "gzip");
+            bytes = file.gzip;
+        }
         res.content_length(bytes.size());
         if (req.method == http::verb::head) res.body().clear();
         else res.body().refer(bytes);

@@ -17,6 +17,7 @@ struct FileRequest {
     std::string_view range;  // Range header value, empty when absent
     std::string_view if_range;       // If-Range value, empty when absent
     std::string_view if_none_match;  // If-None-Match value, empty when absent
+    bool gzip = false;               // Accept-Encoding takes gzip
 };
 
 // Answer one request from the tree. Headers already on res (Cache-Control) stay.

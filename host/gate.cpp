@@ -6,6 +6,7 @@
 #include "answer_types.hpp"
 #include "bells.hpp"
 #include "files.hpp"
+#include "gzip.hpp"
 #include "instance.hpp"
 #include "paths.hpp"
 #include "replies.hpp"
@@ -42,6 +43,18 @@ bool host_allowed(std::string_view host, std::string_view accepted_host) {
     return host == accepted_host;
 }
 
+bool public_host_allowed(std::string_view host, const std::vector<std::string>& public_hosts) {
+    for (const auto& name : public_hosts)
+        if (host == name) return true;
+    return false;
+}
+
+std::string forwarded_origin(std::string_view forwarded_proto, std::string_view host) {
+    if (forwarded_proto.empty()) forwarded_proto = "http";
+    if (forwarded_proto != "https" && forwarded_proto != "http") return {};
+    return std::string(forwarded_proto) + "://" + std::string(host);
+}
+
 bool origin_allowed(std::string_view first_origin, std::string_view accepted_origin) {
     return first_origin.empty() || first_origin == accepted_origin;
 }
@@ -65,6 +78,17 @@ Gate::Gate(const Settings& settings, LastSeenClock& clock, const AssetTree& tree
       tree_(tree),
       upstream_(upstream) {}
 
+bool Gate::host_allowed_here(std::string_view host) const {
+    return settings_.site ? public_host_allowed(host, settings_.public_hosts) : host_allowed(host, accepted_host_);
+}
+
+std::string Gate::origin_here(const Request& req, std::string_view host) const {
+    if (!settings_.site) return accepted_origin_;
+    // Several X-Forwarded-Proto headers name no one scheme: no origin passes.
+    if (req.count("X-Forwarded-Proto") > 1) return {};
+    return forwarded_origin(req["X-Forwarded-Proto"], host);
+}
+
 void Gate::handle(const Request& req, Response& res) {
     auto work = decide(req, res);
     if (!work) return;
@@ -87,15 +111,16 @@ std::optional<UpstreamWork> Gate::decide(const Request& req, Response& res) {
 
     // 1. Host, byte for byte; an absolute target's own host counts.
     std::string_view host = parts->absolute ? parts->authority : req[http::field::host];
-    if (!host_allowed(host, accepted_host_)) {
-        if (!wrong_address_reply(res, host, settings_)) refuse(res);
+    if (!host_allowed_here(host)) {
+        if (settings_.site || !wrong_address_reply(res, host, settings_)) refuse(res);
         return std::nullopt;
     }
     // 2. The request counts as activity.
     clock_.touch();
     // 3. Origin, first value; several Origin headers name no one page, so they are refused.
     if (req.count(http::field::origin) > 1) { refuse(res); return std::nullopt; }
-    if (!origin_allowed(req[http::field::origin], accepted_origin_)) { refuse(res); return std::nullopt; }
+    std::string_view origin = req[http::field::origin];
+    if (!origin.empty() && !origin_allowed(origin, origin_here(req, host))) { refuse(res); return std::nullopt; }
     // Pages of other sites (an image or script tag sends no Origin) may not drive the endpoints.
     if (is_endpoint(*path) && !every_fetch_site_allowed(req)) {
         refuse(res);
@@ -106,7 +131,7 @@ std::optional<UpstreamWork> Gate::decide(const Request& req, Response& res) {
     if (upstream_) {
         if (*path == "/vantorel/bells.php") return BellsRequest{};
         if (*path == "/vantorel/proxy.php") {
-            if (auto miss = proxy_without_fetch(parts->query, res, *upstream_)) return std::move(*miss);
+            if (auto miss = proxy_without_fetch(parts->query, wanted(req), res, *upstream_)) return std::move(*miss);
             return std::nullopt;
         }
     }
@@ -146,6 +171,8 @@ void Gate::route(const Request& req, Response& res, std::string_view path,
                                        http::status::found);
     }
     if (path == "/index.html" || path == "/") {
+        // The site's own server is the site: its pages are its home.
+        if (settings_.site) return standard_redirect_reply(req, res, app_folder, http::status::found);
         return standard_redirect_reply(req, res, settings_.site_base_address + "/",
                                        http::status::found);
     }
@@ -164,6 +191,7 @@ void Gate::route(const Request& req, Response& res, std::string_view path,
     file.range = req[http::field::range];
     file.if_range = req[http::field::if_range];
     file.if_none_match = req[http::field::if_none_match];
+    file.gzip = accepts_gzip(req[http::field::accept_encoding]);
     serve_file(file, res, tree_);
 }
 

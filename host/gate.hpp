@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "answer.hpp"
 #include "assets.hpp"
@@ -20,6 +21,14 @@ namespace vt {
 
 // The Host check: the request's host exactly the accepted host, byte for byte.
 bool host_allowed(std::string_view host, std::string_view accepted_host);
+
+// The Host check of site mode: exactly one of the public host names, byte for byte.
+bool public_host_allowed(std::string_view host, const std::vector<std::string>& public_hosts);
+
+// The origin of a site-mode page: the scheme that the reverse proxy names in
+// X-Forwarded-Proto ("https" or "http"; "http" without the header) and the
+// request's Host; empty for any other scheme, which no page can have.
+std::string forwarded_origin(std::string_view forwarded_proto, std::string_view host);
 
 // The Origin check: no Origin, an empty one, or exactly the accepted origin.
 bool origin_allowed(std::string_view first_origin, std::string_view accepted_origin);
@@ -56,6 +65,10 @@ public:
 private:
     void route(const Request& req, Response& res, std::string_view path, std::string_view raw_path,
                std::string_view query);
+
+    // The Host and Origin checks, in the desktop program's form or site mode's.
+    bool host_allowed_here(std::string_view host) const;
+    std::string origin_here(const Request& req, std::string_view host) const;
 
     const Settings& settings_;
     const std::string accepted_host_;    // from settings, computed once

@@ -5,6 +5,12 @@
 // set, and serve. Every other way out ends with status 0; nothing else is
 // printed, but for the recorder's log lines on standard error (log.hpp).
 //
+// With `--site --listen ADDRESS:PORT --public-host NAME...` (command_line.hpp)
+// it is the web site's own server instead: it binds that address (or says it
+// cannot and ends with status 1) and serves; no hand-over, no watchdog, no
+// icon, no app window. A command line it does not understand is said and
+// ends it with status 2.
+//
 // The host's threads, all made here or by what is made here:
 // - I/O threads (the Server): one io_context each, as many as the machine
 //   has hardware threads (at least 2), this thread the first. The first also
@@ -31,8 +37,9 @@
 //   folder, in the order they came; no request waits for it. The reads of
 //   the recordings (a miss with nothing in memory, an `at` request) run on
 //   the worker that carries the request, never on an I/O thread.
-// - The watchdog thread, the notification-area icon's thread (Windows), and
-//   a thread that reaps each app window started (Linux).
+// - The desktop program only: the watchdog thread, the notification-area
+//   icon's thread (Windows), and a thread that reaps each app window started
+//   (Linux).
 // An answer from a worker, fetch or timer thread goes to the connection's own
 // I/O thread, which writes it (session.cpp); while a request is away, its
 // connection does nothing else. Shared between them: the settings and the
@@ -43,6 +50,7 @@
 #include "assets.hpp"
 #include "bells.hpp"
 #include "clock.hpp"
+#include "command_line.hpp"
 #include "gate.hpp"
 #include "instance.hpp"
 #include "launcher.hpp"
@@ -56,12 +64,39 @@
 #include "upstream.hpp"
 #include "watchdog.hpp"
 
-int main() {
+namespace {
+
+// Site mode: listen where told and serve, for as long as the listener lasts.
+int serve_site(const vt::Settings& settings) {
+    vt::Server server;
+    if (auto ec = server.listen(settings.listen_address, settings.listen_port)) {
+        vt::tell_user(vt::site_listen_failed_message(settings, ec.message()));
+        return 1;
+    }
+    vt::LastSeenClock clock;
+    vt::Upstream upstream(settings);
+    vt::Gate gate(settings, clock, vt::AssetTree::embedded(), &upstream);
+    server.run(gate, vt::Server::default_io_threads());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     try {
         // Before any thread exists: how the allocator hands memory back.
         vt::keep_memory_returnable();
-        const vt::Settings settings = vt::Settings::defaults();
+        vt::Settings settings = vt::Settings::defaults();
+        if (auto problem = vt::apply_command_line(std::vector<std::string>(argv + (argc > 0), argv + argc), settings)) {
+            vt::tell_user(*problem);
+            return 2;
+        }
         vt::raise_open_file_limit();
+        if (settings.site) {
+            int status = serve_site(settings);
+            if (status != 0) return status;
+            vt::end_process();
+        }
 
         // 1./2. The port is the single-instance lock; whoever holds it is asked who it is.
         vt::Server server;

@@ -3,9 +3,12 @@
 // a stale copy when the source fails or has not answered within the stale
 // wait, 502 when it never answered, 503 with Retry-After when the fetch could
 // not run (too many under way: flights.hpp), 400 for a refused query. A source
-// that limits requests (a 429, a request budget) is asked nothing until it
-// allows it: a copy is answered with Retry-After, or 429 when there is none.
-// Every answer is inert (answer_types.hpp) and every copy says its age (cache_status.hpp).
+// that limits requests (a 429) or whose request budget is spent is asked
+// nothing until it allows it: a copy is answered with Retry-After, or without
+// one 429 (the source's limit) or 503 (the budget), both with Retry-After.
+// Every answer is inert (answer_types.hpp), every copy says its age
+// (cache_status.hpp), and every answer says how a shared cache may keep it
+// (shared_cache.hpp).
 // After a restart a miss first looks in the recordings (recorder.hpp), and
 // every answer fetched is recorded. With `at=<Unix seconds>` (at most the
 // history limit back, not in the future) the answer is the newest recording
@@ -22,6 +25,7 @@
 
 #include "answer.hpp"
 #include "http_types.hpp"
+#include "shared_cache.hpp"
 #include "sources.hpp"
 #include "upstream.hpp"
 
@@ -31,18 +35,21 @@ inline constexpr std::string_view recorded_since_field = "X-Recorded-Since";
 
 // A query the cache could not answer, as decided once: its target, the
 // copy found (stale, or with `at` whatever its age; null when there was none),
-// and the instant asked for with `at` (the recordings answer it, never the source).
+// the form the request takes, and the instant asked for with `at` (the
+// recordings answer it, never the source).
 struct ProxyMiss {
     Target target;
     std::shared_ptr<const entry> copy;
+    Wanted wanted;
     std::optional<std::int64_t> at{};
 };
 
-// The part that never waits, on the raw query of the request target: answers
+// The part that never waits, on the raw query of the request target and the
+// form the request takes (shared_cache.hpp): answers
 // a refused query (400) or a fresh cache entry in `res` and returns nothing;
 // otherwise returns the miss, `res` untouched, for proxy_fetch. Lets the
 // server keep cache hits off its worker threads.
-std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Response& res, Upstream& up);
+std::optional<ProxyMiss> proxy_without_fetch(std::string_view raw_query, Wanted w, Response& res, Upstream& up);
 
 // The rest of a miss: the fetch of its address that every waiting request
 // shares, and the wait a copy allows. Answers through `done`, at once or

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "shared_cache.hpp"
 #include "utf8_path.hpp"
 
 namespace vt {
@@ -33,7 +34,7 @@ std::shared_ptr<entry> as_entry(const Recording& r, std::chrono::steady_clock::t
     // A last fetch "in the future" (the wall clock was set back) is as old as now.
     auto age = std::max(wall_now - r.renewed, WallTime::duration::zero());
     e->at = mono_now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(age);
-    e->fetched = r.renewed;
+    seal_entry(*e, r.renewed);  // its tag and gzip form, as when it was fetched
     e->upstream_etag = r.etag;
     e->upstream_last_modified = r.last_modified;
     return e;

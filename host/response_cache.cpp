@@ -18,7 +18,7 @@ constexpr std::size_t trim_after_bytes = std::size_t{8} << 20;
 ResponseCache::ResponseCache(std::size_t limit_bytes) : limit_(limit_bytes) { keep_memory_returnable(); }
 
 std::size_t ResponseCache::cost(const std::string& address, const entry& e) {
-    return e.body.capacity() + e.typ.capacity() + 2 * address.capacity() + sizeof(entry) + slot_overhead;
+    return e.body.capacity() + e.typ.capacity() + e.tag.capacity() + e.gzip.capacity() + 2 * address.capacity() + sizeof(entry) + slot_overhead;
 }
 
 std::shared_ptr<const entry> ResponseCache::find(const std::string& address) const {

@@ -20,8 +20,10 @@ struct entry {
     std::string body;                           // bytes as received, decoded
     std::string typ;                            // content type to send with it
     std::chrono::steady_clock::time_point at;   // when it was fetched, on the monotonic clock (ages)
-    std::chrono::system_clock::time_point fetched{};  // the same on the wall clock (recordings, history)
+    std::chrono::system_clock::time_point fetched{};  // the same on the wall clock (Last-Modified, recordings, history)
     std::string upstream_etag{}, upstream_last_modified{};  // the source's validators, "" when it sent none
+    std::string tag{};                          // strong entity tag of `body`, quoted; empty when none
+    std::string gzip{};                         // `body` gzip-compressed, when that is smaller; else empty
 };
 
 class ResponseCache {

@@ -57,6 +57,14 @@ struct Settings {
     std::string listen_address = "127.0.0.1";
     std::uint16_t listen_port = VT_LISTEN_PORT;
 
+    // Site mode (the command line's --site): the web site's own server behind
+    // a reverse proxy. It answers the Host names in public_hosts only (each
+    // exactly, as the proxy passes it on), takes the page's scheme from
+    // X-Forwarded-Proto, and has no app window, no single-instance rule and no
+    // idle end. The desktop program leaves it off.
+    bool site = false;
+    std::vector<std::string> public_hosts;
+
     // The maker's site: scheme and host, no path, no trailing slash.
     std::string site_base_address = VT_SITE_BASE_ADDRESS;
 
@@ -83,10 +91,19 @@ struct Settings {
     // How long a start that finds the port taken waits for the holder's /ping answer.
     std::int64_t port_holder_wait_milliseconds = 5000;
 
-    // Sources that limit how often one address may ask them; RainViewer
-    // answers 429 beyond 100 requests a minute.
-    std::vector<SourceBudget> source_budgets = {{"rainviewer", 100, 60}};
-    // How long a request without a copy may wait in line for its budget.
+    // How often the host may ask each service, one row per service of the
+    // source table (rows of one service share it), so that however many
+    // readers a site has, no source sees more. RainViewer documents 100
+    // requests a minute per address and answers 429 beyond; the others name no
+    // number, and theirs lie well above what the pages ask within a minute
+    // (the distinct addresses of a service within its freshness time).
+    std::vector<SourceBudget> source_budgets = {
+        {"swpc", 30, 60},       {"iem", 120, 60},   {"iris", 10, 60},  {"adsb", 60, 60},
+        {"kiwi", 10, 60},       {"ndbc", 10, 60},   {"usgs", 60, 60},  {"radio", 10, 60},
+        {"nexrad", 10, 60},     {"rainviewer", 100, 60}, {"schumann", 10, 60}, {"celestrak", 30, 60},
+    };
+    // How long a request without a copy may wait in line for its budget;
+    // beyond, it is answered 503 with Retry-After.
     std::int64_t budget_wait_limit_seconds = 150;
     // After a 429: how long a source is left alone when it names no time,
     // and the longest time it may name.

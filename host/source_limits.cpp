@@ -19,7 +19,7 @@ Leave leave_to_ask(Upstream& up, std::string_view source, bool have_copy) {
     if (!budget) return {};
     auto deadline = have_copy ? now : now + seconds(up.settings.budget_wait_limit_seconds);
     auto taken = budget->take(deadline);
-    if (!taken.place) return {std::nullopt, taken.expected};
+    if (!taken.place) return {std::nullopt, taken.expected, true};
     // A 429 that came while this request waited holds it too.
     if (auto until = up.holds.until(source, up.clocks.mono())) return {std::nullopt, until};
     return {std::move(taken.place), std::nullopt};
@@ -46,6 +46,13 @@ void retry_after_header(Response& res, std::chrono::steady_clock::time_point unt
 void limited_reply(Response& res, std::chrono::steady_clock::time_point until,
                    std::chrono::steady_clock::time_point now) {
     standard_error_reply(res, http::status::too_many_requests, "The source limits requests. Try again later.");
+    retry_after_header(res, until, now);
+}
+
+void budget_spent_reply(Response& res, std::chrono::steady_clock::time_point until,
+                        std::chrono::steady_clock::time_point now) {
+    standard_error_reply(res, http::status::service_unavailable,
+                         "The source has been asked as often as it allows. Try again later.");
     retry_after_header(res, until, now);
 }
 

@@ -20,6 +20,7 @@ struct Leave {
     std::optional<RequestBudget::Place> place;  // held until the fetch ends (none: no budget)
     // Set when the source may not be asked now: when it may be again.
     std::optional<std::chrono::steady_clock::time_point> limited_until;
+    bool budget_spent = false;  // limited by the host's own budget, not by the source (a 429)
 };
 
 // Leave to ask `source` now. With a copy at hand the request takes a place
@@ -39,5 +40,10 @@ void retry_after_header(Response& res, std::chrono::steady_clock::time_point unt
 // 429 with Retry-After, when the source limits requests and no copy is held.
 void limited_reply(Response& res, std::chrono::steady_clock::time_point until,
                    std::chrono::steady_clock::time_point now);
+
+// 503 with Retry-After, when the source's request budget has no place within
+// the wait and no copy is held.
+void budget_spent_reply(Response& res, std::chrono::steady_clock::time_point until,
+                        std::chrono::steady_clock::time_point now);
 
 }  // namespace vt

@@ -40,6 +40,7 @@ struct Landing {
     bool cached = false;               // `got` is a fresh copy another request stored meanwhile
     // Not asked, or answered 429: the source limits requests until then.
     std::optional<std::chrono::steady_clock::time_point> limited_until;
+    bool budget_spent = false;  // not asked: the host's request budget for the source had no place
 };
 
 // The bounds of the fetches under way, from the settings.

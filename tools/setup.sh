@@ -4,19 +4,20 @@
 #
 #   bash tools/setup.sh run    what building and running the host need (tools/start.sh)
 #   bash tools/setup.sh test   that and everything the tests need besides: the test
-#                              framework, Chromium, the Windows cross-compiler, Wine,
-#                              osslsigncode (tools/sign-windows.sh), clang for the
-#                              fuzzers, and what makes the SQLite amalgamation that the
+#                              framework, Chromium, the Windows cross-compiler and its
+#                              zlib, Wine, osslsigncode (tools/sign-windows.sh), clang
+#                              for the fuzzers, nginx for the test of the site behind
+#                              it, and what makes the SQLite amalgamation that the
 #                              Windows program compiles in (dpkg-dev, tcl; the source
-#                              itself comes from tools/sqlite-amalgamation.sh) (tools/test.sh;
-#                              the default)
+#                              itself comes from tools/sqlite-amalgamation.sh)
+#                              (tools/test.sh; the default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 set_name="${1:-test}"
-run_packages=(build-essential cmake ninja-build pkg-config libboost-dev libcurl4-openssl-dev libsqlite3-dev)
+run_packages=(build-essential cmake ninja-build pkg-config libboost-dev libcurl4-openssl-dev libsqlite3-dev zlib1g-dev)
 test_packages=(libgtest-dev libssl-dev openssl chromium fonts-dejavu-core clang libclang-rt-14-dev
-               g++-mingw-w64-x86-64 wine wine64 osslsigncode iproute2 dpkg-dev tcl)
+               g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 osslsigncode iproute2 nginx dpkg-dev tcl)
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;

@@ -275,7 +275,7 @@ TEST_F(Proxy, EveryKeyReachesItsFixtureBody) {
 
 TEST_F(Proxy, CacheOnlyPathAnswersRefusalsAndFreshEntriesWithoutFetching) {
     auto try_cache = [&](const std::string& target, vt::Response& res) {
-        return !vt::proxy_without_fetch(vt::split_target(target)->query, res, up);
+        return !vt::proxy_without_fetch(vt::split_target(target)->query, vt::Wanted{}, res, up);
     };
     vt::Response refused, missing, fresh, stale;
     EXPECT_TRUE(try_cache("/vantorel/proxy.php?k=nope", refused));

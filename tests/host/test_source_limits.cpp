@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,9 @@
 #include "fixture_upstream.hpp"
 #include "proxy.hpp"
 #include "retry_after.hpp"
+#include "row_queries.hpp"
+#include "source_table.hpp"
+#include "sources.hpp"
 
 namespace {
 
@@ -99,6 +104,16 @@ TEST(RequestBudget, ALineLongerThanTheDeadlineAnswersAtOnceWithItsEstimate) {
     auto t = budget.take(time.at() + 59s);
     EXPECT_FALSE(t.place);
     EXPECT_EQ(t.expected, time.at() + 60s);
+}
+
+TEST(RequestBudget, AFreePlaceIsTakenAtOnceThoughTheClockMovedSinceTheDeadlineWasRead) {
+    // Each reading of the clock is a millisecond later, as a real clock is some time later.
+    auto ms = std::make_shared<std::atomic<long long>>(5000000);
+    RequestBudget budget(2, 60s, [ms] { return RequestBudget::Time(std::chrono::milliseconds(++*ms)); });
+    auto now = [ms] { return RequestBudget::Time(std::chrono::milliseconds(ms->load())); };
+    EXPECT_TRUE(budget.take(now()).place) << "the first place";
+    EXPECT_TRUE(budget.take(now()).place) << "the second place";
+    EXPECT_FALSE(budget.take(now()).place) << "no third";
 }
 
 TEST(RequestBudget, ClosingSendsTheLineAwayAtOnce) {
@@ -270,3 +285,74 @@ TEST_F(Limits, BeyondTheBudgetACopyIsAnsweredAtOnce) {
 }
 
 }  // namespace
+
+// Request budgets for every row: the defaults give each service of the table
+// one, and the proxy never asks a row beyond its service's budget.
+TEST(Budgets, EveryServiceOfTheTableHasOneByDefault) {
+    const vt::Settings s = vt::Settings::defaults();
+    std::set<std::string> services, budgeted;
+    for (const vt::SourceRow& row : vt::source_rows()) services.insert(std::string(row.service));
+    for (const vt::SourceBudget& b : s.source_budgets) {
+        EXPECT_TRUE(services.count(b.source)) << b.source << " is no service of the table";
+        EXPECT_TRUE(budgeted.insert(b.source).second) << b.source << " twice";
+        EXPECT_GT(b.requests, 0) << b.source;
+        EXPECT_GT(b.window_seconds, 0) << b.source;
+    }
+    EXPECT_EQ(budgeted, services);
+    auto rain = std::find_if(s.source_budgets.begin(), s.source_budgets.end(),
+                             [](const vt::SourceBudget& b) { return b.source == "rainviewer"; });
+    ASSERT_NE(rain, s.source_budgets.end());
+    EXPECT_EQ(rain->requests, 100);
+    EXPECT_EQ(rain->window_seconds, 60);
+}
+
+TEST_F(Limits, NoRowIsAskedBeyondItsBudgetTheCopyOr503WithRetryAfter) {
+    const auto& queries = vt::testing::row_queries();
+    ASSERT_EQ(queries.size(), vt::source_rows().size());
+    FakeClocks time;
+    for (const vt::SourceRow& row : vt::source_rows()) {
+        const std::string key(row.key), q = queries.at(key);
+        const std::int64_t fresh = row.fresh.count(), window = 2 * fresh;
+        // One request in a window twice the freshness time; nobody waits in line.
+        vt::Settings s = settings_for(fixture.base(), {{std::string(row.service), 1, window}});
+        s.budget_wait_limit_seconds = 0;
+        vt::Upstream up(s, vt::make_fetcher(s), time.clocks());
+        // The fixture counts requests by path, the query left out.
+        std::string path = vt::target(vt::parse_query(q), vt::UpstreamBases::all(""), time.clocks().wall()).address;
+        path = path.substr(0, path.find('?'));
+        fixture.reset();
+
+        // A failed fetch spends its place too: the next request is not sent.
+        fixture.mode("status=500&times=1");
+        EXPECT_EQ(ask(up, q).result_int(), 502) << key;
+        vt::Response spent = ask(up, q);
+        EXPECT_EQ(spent.result_int(), 503) << key;
+        EXPECT_EQ(std::string(spent[vt::http::field::retry_after]), std::to_string(window)) << key;
+        EXPECT_EQ(std::string(spent[vt::http::field::cache_control]), "no-store") << key;
+        EXPECT_EQ(fixture.count(path), 1) << key;
+
+        // A window after the failure ended: asked again, and stored.
+        time.advance(std::chrono::seconds(window));
+        EXPECT_EQ(ask(up, q).result_int(), 200) << key;
+        EXPECT_EQ(fixture.count(path), 2) << key;
+
+        // Stale within the window: the copy, with when to ask again; the source is not asked.
+        time.advance(std::chrono::seconds(fresh));
+        vt::Response copy = ask(up, q);
+        EXPECT_EQ(copy.result_int(), 200) << key;
+        EXPECT_EQ(std::string(copy[vt::http::field::retry_after]), std::to_string(window - fresh)) << key;
+        EXPECT_EQ(fixture.count(path), 2) << key;
+    }
+}
+
+TEST_F(Limits, RowsOfOneServiceShareItsBudget) {
+    FakeClocks time;
+    vt::Settings s = settings_for(fixture.base(), {{"adsb", 1, 60}});
+    s.budget_wait_limit_seconds = 0;
+    vt::Upstream up(s, vt::make_fetcher(s), time.clocks());
+    EXPECT_EQ(ask(up, "k=adsbmil").result_int(), 200);
+    EXPECT_EQ(ask(up, "k=adsb&lat=1&lon=2").result_int(), 503);
+    EXPECT_EQ(fixture.count("/v2/lat/1/lon/2/dist/250"), 0);
+    // Another service is not held by it.
+    EXPECT_EQ(ask(up, "k=kp").result_int(), 200);
+}

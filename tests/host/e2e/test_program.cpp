@@ -36,7 +36,10 @@ const std::string host = "127.0.0.1:27827";
 class Program {
 public:
     Program(const std::string& binary, const std::map<std::string, std::optional<std::string>>& env,
-            const fs::path& output) {
+            const fs::path& output, const std::vector<std::string>& args = {}) {
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         std::fflush(stdout);
         std::fflush(stderr);
         pid_ = ::fork();
@@ -48,7 +51,7 @@ public:
             std::string out = output.string();
             std::freopen(out.c_str(), "w", stdout);
             std::freopen((out + ".err").c_str(), "w", stderr);
-            ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            ::execv(binary.c_str(), argv.data());
             ::_exit(127);
         }
     }
@@ -126,8 +129,9 @@ protected:
                 {"PATH", (dir / "bin").string() + ":/usr/bin:/bin"},
                 {"VT_FAKE_RECORD", record.string()}};
     }
-    std::unique_ptr<Program> start(std::optional<std::string> noopen, const std::string& name) {
-        return std::make_unique<Program>(VT_SHORTIDLE_BIN, env(noopen), dir / name);
+    std::unique_ptr<Program> start(std::optional<std::string> noopen, const std::string& name,
+                                   const std::vector<std::string>& args = {}) {
+        return std::make_unique<Program>(VT_SHORTIDLE_BIN, env(noopen), dir / name, args);
     }
     // The recorded browser arguments, waiting a little for the fake browser to run.
     std::optional<std::vector<std::string>> browser_args(std::chrono::milliseconds limit) {
@@ -264,6 +268,54 @@ TEST_F(ProgramTest, EndsAfterTheIdleLimitWithStatusZero) {
     EXPECT_EQ(*status, 0);
     EXPECT_FALSE(ping_ok());
     expect_silent("idle");
+}
+
+// Site mode of the same program (the short-idle build: its idle end would
+// come after 3 s): no window, no hand-over, no idle end, the public host only.
+const std::vector<std::string> site_args = {"--site", "--listen", "127.0.0.1:27827", "--public-host", "vantorel.example"};
+
+bool site_answers() {
+    auto r = vt::testing::get(port, "/vantorel/api.php", "vantorel.example");
+    return r.ok && r.status == 200;
+}
+
+TEST_F(ProgramTest, SiteModeOpensNoWindowAndHasNoIdleEnd) {
+    auto program = start(std::nullopt, "site", site_args);
+    for (int i = 0; i < 200 && !site_answers(); ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_TRUE(site_answers());
+    EXPECT_EQ(vt::testing::get(port, "/ping", host).status, 403u) << "the desktop Host is not a public host";
+    // Well past the idle limit and its check, without a request.
+    std::this_thread::sleep_for(6s);
+    EXPECT_TRUE(program->running());
+    EXPECT_TRUE(site_answers());
+    EXPECT_FALSE(browser_args(700ms)) << "site mode opened a window";
+    expect_silent("site");
+}
+
+TEST_F(ProgramTest, SiteModeWhereTheAddressIsTakenSaysSoAndEndsWithStatusOne) {
+    auto first = start(std::nullopt, "first", site_args);
+    for (int i = 0; i < 200 && !site_answers(); ++i) std::this_thread::sleep_for(25ms);
+    ASSERT_TRUE(site_answers());
+    // No hand-over to the copy that holds it: a second site-mode start just cannot listen.
+    auto second = start(std::nullopt, "second", site_args);
+    auto status = second->wait_exit(20s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(read_file(dir / "second.err").rfind("Vantorel cannot listen on 127.0.0.1:27827: ", 0), 0u)
+        << read_file(dir / "second.err");
+    EXPECT_FALSE(browser_args(700ms));
+    EXPECT_TRUE(first->running());
+}
+
+TEST_F(ProgramTest, ACommandLineItDoesNotUnderstandIsSaidWithStatusTwo) {
+    auto program = start(std::nullopt, "bad", {"--site", "--listen", "127.0.0.1:27827"});
+    auto status = program->wait_exit(20s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 2);
+    EXPECT_NE(read_file(dir / "bad.err").find("--site needs at least one --public-host NAME\nusage: vantorel"),
+              std::string::npos)
+        << read_file(dir / "bad.err");
+    EXPECT_FALSE(ping_ok());
 }
 
 }  // namespace
