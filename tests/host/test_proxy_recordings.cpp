@@ -41,11 +41,13 @@ protected:
 
 TEST_F(Recorded, ARestartWithTheSourcesDownAnswersEveryKeyAsFetchedWithItsAge) {
     host.start();
-    std::vector<std::string> before;
+    std::vector<std::string> before, tags, fetched;
     for (const auto& k : keys) {
         vt::Response r = host.ask(k);
         ASSERT_EQ(r.result_int(), 200) << k;
         before.push_back(body(r));
+        tags.push_back(header(r, vt::http::field::etag));
+        fetched.push_back(header(r, vt::http::field::last_modified));
         EXPECT_EQ(before.back(), host.fetcher->current(host.address_of(k))) << k;
     }
     host.stop();
@@ -60,6 +62,10 @@ TEST_F(Recorded, ARestartWithTheSourcesDownAnswersEveryKeyAsFetchedWithItsAge) {
         vt::Response r = host.ask(keys[i]);
         ASSERT_EQ(r.result_int(), 200) << keys[i];
         EXPECT_EQ(body(r), before[i]) << keys[i];
+        // The same validators as before the restart, for a cache in front.
+        EXPECT_FALSE(tags[i].empty()) << keys[i];
+        EXPECT_EQ(header(r, vt::http::field::etag), tags[i]) << keys[i];
+        EXPECT_EQ(header(r, vt::http::field::last_modified), fetched[i]) << keys[i];
         EXPECT_EQ(header(r, vt::http::field::age), "10800") << keys[i];
         EXPECT_EQ(header(r, "Cache-Status"), "vantorel; fwd=stale; ttl=" + std::to_string(t.fresh.count() - 10800) +
                                                  "; fwd-status=503")
@@ -132,6 +138,10 @@ TEST_F(Recorded, ARefetchSendsTheValidatorsAndA304RenewsTheFetchTime) {
     EXPECT_EQ(host.fetcher->calls(address), 2);
     vt::Response now = host.ask(kp);
     EXPECT_EQ(header(now, vt::http::field::age), "0") << "the 304 made the copy new";
+    // The same bytes keep their tag; Last-Modified is the renewal.
+    EXPECT_EQ(header(now, vt::http::field::etag), header(first, vt::http::field::etag));
+    EXPECT_EQ(header(now, vt::http::field::last_modified),
+              vt::http_date(std::chrono::system_clock::time_point(std::chrono::seconds(first_fetch + 700))));
     host.stop();
 
     // After a restart the age counts from the renewal, not from the first fetch.
