@@ -71,7 +71,7 @@ TEST(EmbeddedTree, ServesExactlyThePublishedFiles) {
         {"/js",
          {"azimuthal-equidistant.js", "bells.js", "clock.js", "core.js", "country-of.js", "escape.js", "feeds.js",
           "find-box.js", "find-layers.js", "flat-gesture.js", "flat-reduced.js", "flat-view.js", "frame-store.js",
-          "globe-markers.js", "globe-pictures.js", "globe-view.js", "icons.js", "map-keys.js", "map-page.js",
+          "globe-markers.js", "globe-pictures.js", "globe-view.js", "icons.js", "kept-cache.js", "map-keys.js", "map-page.js",
           "modules.js", "my-location.js", "nav-row.js", "notice.js", "place-finder.js", "share-link.js", "time-bar.js",
           "tool-row.js"}},
         {"/lib",

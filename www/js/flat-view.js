@@ -634,9 +634,10 @@
     /* View interface */
 
     var view = {
-      raster: function (id, canvas, op) {
+      // A kept frame of the clock (core.js) is drawn at the map's picture size.
+      raster: function (id, shown, op) {
         var px;
-        try { px = picture(m, canvas); } catch (e) { return; }
+        try { px = picture(m, shown.draw ? shown.draw(m.EW, m.EH) : shown); } catch (e) { return; }
         var isNew = m.order.indexOf(id) < 0;
         m.rasters[id] = { px: px, op: op };
         if (isNew) m.order = rasterOrder(VT.LAYERS || [], m.rasters);

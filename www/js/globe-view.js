@@ -160,21 +160,57 @@
       if (page) page.changed();
     }
 
+    // Textures of the kept frames (the clock's steps), within a memory budget: a step back to
+    // a frame already on the GPU swaps the sphere's map and sends nothing. The least recently
+    // shown go first, never one on a sphere.
+    var textures = VT.keptCache((VT.mobile ? 128 : 512) * 1048576, function (tex) { tex.dispose(); }, onSphere);
+
+    function onSphere(tex) {
+      var found = false;
+      meshes.forEach(function (m) { if (m.material.map === tex) found = true; });
+      return found;
+    }
+
+    // A kept frame's texture, made once; any other picture's lives while it is shown.
+    function textureOf(picture) {
+      if (!picture.draw) return VT.pictureTexture(THREE, picture, VT.EW);
+      var tex = textures.get(picture);
+      if (!tex) {
+        tex = VT.pictureTexture(THREE, picture, VT.EW);
+        textures.set(picture, tex, tex.userData.bytes);
+      }
+      return tex;
+    }
+
+    function letGo(tex) { if (tex && !textures.holds(tex)) tex.dispose(); }
+
     function clear(id) {
       var mesh = meshes.get(id);
       if (mesh) {
         globe.scene().remove(mesh);
+        var tex = mesh.material.map;
         VT.disposeSphere(mesh);
         meshes.delete(id);
+        letGo(tex);
       }
       markers.clear(id);
     }
 
-    function raster(id, canvas, opacity) {
-      clear(id);
-      var mesh = VT.pictureSphere(THREE, R, canvas, opacity, Math.max(0, order.indexOf(id)));
-      meshes.set(id, mesh);
-      globe.scene().add(mesh);
+    // The layer's sphere is made once; a new picture swaps its map.
+    function raster(id, picture, opacity) {
+      var tex = textureOf(picture), mesh = meshes.get(id);
+      if (!mesh) {
+        clear(id);
+        mesh = VT.pictureSphere(THREE, R, tex, opacity, Math.max(0, order.indexOf(id)));
+        meshes.set(id, mesh);
+        globe.scene().add(mesh);
+      } else {
+        var old = mesh.material.map;
+        mesh.material.map = tex;
+        mesh.material.opacity = opacity;
+        if (old !== tex) letGo(old);
+      }
+      textures.trim();
     }
 
     function points(id, list, moving) {
@@ -259,6 +295,7 @@
     api.globe = globe;
     api.engine = engine;
     api.meshes = meshes;
+    api.textures = textures;
     api.bar = page.bar;
     api.link = page.link;
     api.markers = markers;
