@@ -24,7 +24,7 @@
 // Run by hand: unshare --net bash -c 'ip link set lo up && node bench/clock/run.js [steps]'
 'use strict';
 const { startWorld } = require('../../tests/browser/harness');
-const { open, rainCounted, rainTilesAsked, busiestWindow, STEP } = require('../../tests/browser/clock-world');
+const { open, glCounts, rainCounted, rainTilesAsked, busiestWindow, STEP } = require('../../tests/browser/clock-world');
 const { png } = require('../../tests/fixture/web/flat/pictures');
 
 const STEPS = Number(process.argv[2]) || 9;
@@ -165,25 +165,6 @@ async function bench(world, file) {
     `busiest minute ${busiest} of 100 (ratio ${(busiest / 100).toFixed(2)}, goal ≤ 1), refused ${rain1.refused - rain0.refused}`);
   console.log(`${''.padEnd(11)} play had its newest frame after ${(firstMs / 1000).toFixed(1)} s and all ${span.length} after ${(allMs / 1000).toFixed(1)} s; ` +
     `the limit allows ${(floorMs / 1000).toFixed(0)} s at the least (ratio ${floorMs ? (allMs / floorMs).toFixed(2) : '-'})`);
-}
-
-// Texture uploads and mipmap builds the globe's WebGL context has made, with the
-// renderer's counts of geometries and textures; null on the flat map.
-function glCounts(page) {
-  return page.evaluate(() => {
-    if (!(window.VT && VT.globe && VT.globe.globe)) return null;
-    const ren = VT.globe.globe.renderer(), gl = ren.getContext();
-    if (!gl.__counts) {
-      const counts = gl.__counts = { uploads: 0, mipmaps: 0 };
-      for (const name of ['texImage2D', 'texSubImage2D', 'texStorage2D']) {
-        const f = gl[name].bind(gl);
-        gl[name] = (...a) => { counts.uploads++; return f(...a); };
-      }
-      const mip = gl.generateMipmap.bind(gl);
-      gl.generateMipmap = (...a) => { counts.mipmaps++; return mip(...a); };
-    }
-    return Object.assign({}, gl.__counts, { geometries: ren.info.memory.geometries, textures: ren.info.memory.textures });
-  });
 }
 
 // Over ms: frames drawn, the longest gap between two, gaps over 250 ms, the time in long

@@ -124,4 +124,24 @@ async function open(world, file, { store, query = '', context, failIem, iemPictu
   return { page, asked };
 }
 
-module.exports = { open, routes, clockNow, rainIndex, rainFixture, rainTilesAsked, rainCounted, busiestWindow, upstreamCount, STEP };
+// On the globe: how many textures its WebGL context has been sent and mipmaps it has made
+// since the first call, with the renderer's counts of geometries and textures; null on the
+// flat map.
+function glCounts(page) {
+  return page.evaluate(() => {
+    if (!(window.VT && VT.globe && VT.globe.globe)) return null;
+    const ren = VT.globe.globe.renderer(), gl = ren.getContext();
+    if (!gl.__counts) {
+      const counts = gl.__counts = { uploads: 0, mipmaps: 0 };
+      for (const name of ['texImage2D', 'texSubImage2D', 'texStorage2D']) {
+        const f = gl[name].bind(gl);
+        gl[name] = (...a) => { counts.uploads++; return f(...a); };
+      }
+      const mip = gl.generateMipmap.bind(gl);
+      gl.generateMipmap = (...a) => { counts.mipmaps++; return mip(...a); };
+    }
+    return Object.assign({}, gl.__counts, { geometries: ren.info.memory.geometries, textures: ren.info.memory.textures });
+  });
+}
+
+module.exports = { glCounts, open, routes, clockNow, rainIndex, rainFixture, rainTilesAsked, rainCounted, busiestWindow, upstreamCount, STEP };

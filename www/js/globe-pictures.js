@@ -54,6 +54,7 @@
     var tex = new THREE.CanvasTexture(canvas);
     tex.colorSpace = THREE.SRGBColorSpace;
     tex.anisotropy = 4;
+    tex.userData.size = size;
     tex.userData.bytes = textureBytes(size[0], size[1]);
     if (own) tex.onUpdate = function () { canvas.width = 1; canvas.height = 1; };
     return tex;
