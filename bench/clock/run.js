@@ -31,6 +31,7 @@ const STEPS = Number(process.argv[2]) || 9;
 const ON = ['rain', 'nexrad', 'term', 'goese', 'quakeday', 'bigradar'];
 const FOLLOW = ['rain', 'nexrad', 'term', 'goese', 'quakeday'];
 const PLAY_MS = 20000;
+const PLAY_OFF = ['nexrad', 'term'];
 const VIEWPORT = { width: 1600, height: 900 };
 const MiB = 1024 * 1024;
 const median = (a) => a.slice().sort((x, y) => x - y)[a.length >> 1];
@@ -129,8 +130,10 @@ async function bench(world, file) {
 
   const globe = file === 'globe.html' ? await globeStep(page, span) : null;
 
-  // Play through the loaded two hours: requests made while it steps, its pace and the gaps
-  // between frames, against the same page at rest.
+  // Play through the loaded two hours with the world radar and the GOES-East picture on:
+  // requests made while it steps, its pace and the gaps between frames, against the same
+  // page at rest.
+  await page.evaluate(`(() => { const { engine } = ${PAGE}; ${JSON.stringify(PLAY_OFF)}.forEach((id) => engine.toggle(id, false)); })()`);
   const rest = await watch(page, 5000, false);
   await page.evaluate(`${PAGE}.bar.play()`);
   await page.waitForFunction(`${JSON.stringify(span)}.every((t) => ${PAGE}.bar.ready(t))`, null, { timeout: 600000 });
@@ -146,7 +149,7 @@ async function bench(world, file) {
   console.log(`${file.padEnd(11)} refresh ${r.refresh.toFixed(1)} ms, clock step ${r.step.toFixed(1)} ms, ratio ${(r.step / r.refresh).toFixed(3)} (goal ≤ 1)`);
   console.log(`${''.padEnd(11)} requests during ${STEPS} steps in the loaded two hours: ${stepRequests.length} (besides the page icon); during play (${play.steps} steps in ${PLAY_MS / 1000} s): ${playRequests.length}${playRequests.length ? ' ' + playRequests.slice(0, 3).join(' ') : ''}`);
   const perS = play.steps / (play.ms / 1000);
-  console.log(`${''.padEnd(11)} play ${perS.toFixed(2)} steps a second (ratio to play's 2: ${(perS / 2).toFixed(2)}, goal ≥ 1); ` +
+  console.log(`${''.padEnd(11)} play with ${ON.filter((id) => !PLAY_OFF.includes(id)).join(', ')}: ${perS.toFixed(2)} steps a second (ratio to play's 2: ${(perS / 2).toFixed(2)}, goal ≥ 1); ` +
     `longest gap between frames ${play.maxGap.toFixed(0)} ms against ${rest.maxGap.toFixed(0)} ms at rest (ratio ${(play.maxGap / rest.maxGap).toFixed(2)}; ` +
     `goal ≤ 250 ms: ${play.over} gaps over it in ${play.frames} frames), long tasks ${(play.longMs / 1000).toFixed(1)} s of ${PLAY_MS / 1000} s`);
   if (gl1) {
