@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 // The picture quality the globe keeps: one detailed whole-Earth picture (cloud-like
 // detail, one-pixel lines every 5°, small writing) on the globe at 1600 × 900, at the
-// start view and close up, as a 4096 × 2048 texture with mipmaps (the overlay canvas as
-// it is), as the 2048 × 1024 texture with mipmaps the globe sends, and as 2048 × 1024
-// without mipmaps. Writes the screenshots, and a sheet of the same crop of each side by
+// start view and close up, as a 4096 × 2048 texture with mipmaps (a live picture, the
+// overlay canvas as it is), as the 2048 × 1024 texture with mipmaps of a kept frame of the
+// clock's steps, and as 2048 × 1024 without mipmaps. Writes the screenshots, and a sheet of the same crop of each side by
 // side, to tests/out/quality-*.png, and prints how far each stands from the 4096 picture
 // (mean difference per channel, 0 to 255).
 // Run by hand: unshare --net bash -c 'ip link set lo up && node bench/clock/quality.js'
@@ -24,7 +24,7 @@ const KINDS = ['4096-mipmaps', '2048-mipmaps', '2048-linear'];
     const { page } = await open(world, 'globe.html', { store: { 'vt.base': 'dark', 'vt.layers.v1': JSON.stringify({ on: [], op: {} }) },
       flowing: true, viewport: { width: 1600, height: 900 } });
     await page.evaluate(() => {
-      // The picture: layered noise for clouds, lines and writing, opaque over the Americas.
+      // The picture: layered noise for clouds, lines and writing, over the whole Earth.
       const W = VT.EW, H = VT.EH, c = VT.canvas(), g = c.getContext('2d');
       let seed = 7;
       const rnd = () => { seed = (seed * 16807) % 2147483647; return seed / 2147483647; };
@@ -52,9 +52,9 @@ const KINDS = ['4096-mipmaps', '2048-mipmaps', '2048-linear'];
         if (k === '4096-mipmaps') {
           tex = new THREE.CanvasTexture(c); tex.colorSpace = THREE.SRGBColorSpace; tex.anisotropy = 4;
         } else {
-          // A copy, since the texture the globe sends shrinks its own canvas once sent.
-          const copy = VT.canvas(); copy.getContext('2d').drawImage(c, 0, 0);
-          tex = VT.pictureTexture(THREE, copy, VT.EW);
+          // As a kept frame of the clock, drawn at the size the globe asks.
+          const frame = { picture: c, draw: (w, h) => { const s = VT.canvas(w, h), g = s.getContext('2d'); g.drawImage(c, 0, 0, w, h); return s; } };
+          tex = VT.pictureTexture(THREE, frame, VT.EW);
           if (k === '2048-linear') { tex.generateMipmaps = false; tex.minFilter = THREE.LinearFilter; }
         }
         const old = VT.globe.meshes.get('goese');

@@ -107,7 +107,8 @@ async function bench(world, file) {
   }
   const heap1 = await heap(page);
   const held = await page.evaluate(() => VT.frames.bytes());
-  const frames = await page.evaluate(() => ({ rain: VT.frames.size('rain'), nexrad: VT.frames.size('nexrad') }));
+  const frames = await page.evaluate(() => ({ rain: VT.frames.size('rain'), nexrad: VT.frames.size('nexrad'),
+    goes: VT.frames.size('gibs:GOES-East_ABI_GeoColor'), sun: VT.frames.size('sun') }));
 
   const step = [];
   const before = pageAsked.all.length;
@@ -160,8 +161,9 @@ async function bench(world, file) {
     console.log(`${''.padEnd(11)} step ${globe.step.toFixed(1)} ms against a plain render ${globe.plain.toFixed(1)} ms side by side, ratio ${(globe.step / globe.plain).toFixed(3)} (goal ≤ 1.25); ` +
       `kept textures ${globe.kept} holding ${(globe.bytes / MiB).toFixed(0)} MiB of their budget ${(globe.budget / MiB).toFixed(0)} MiB (ratio ${(globe.bytes / globe.budget).toFixed(2)})`);
   }
-  console.log(`${''.padEnd(11)} two hours of radar frames held: RainViewer ${frames.rain} mosaics ${((held.rain || 0) / MiB).toFixed(1)} MiB, ` +
-    `US radar ${frames.nexrad} pictures ${((held.nexrad || 0) / MiB).toFixed(1)} MiB (pixel bytes); script heap ${(heap0 / MiB).toFixed(1)} → ${(heap1 / MiB).toFixed(1)} MiB`);
+  console.log(`${''.padEnd(11)} two hours of frames held: RainViewer ${frames.rain} mosaics ${((held.rain || 0) / MiB).toFixed(1)} MiB, ` +
+    `US radar ${frames.nexrad} pictures ${((held.nexrad || 0) / MiB).toFixed(1)} MiB, GOES-East ${frames.goes} pictures ${((held['gibs:GOES-East_ABI_GeoColor'] || 0) / MiB).toFixed(1)} MiB, ` +
+    `day and night ${frames.sun} pictures ${((held.sun || 0) / MiB).toFixed(1)} MiB (pixel bytes); script heap ${(heap0 / MiB).toFixed(1)} → ${(heap1 / MiB).toFixed(1)} MiB`);
   const busiest = busiestWindow(rain1.times);
   console.log(`${''.padEnd(11)} RainViewer while play loaded the two hours: ${asked} requests for ${newFrames} new frames ` +
     `(${newFrames ? (newTiles.length / newFrames).toFixed(1) : '-'} tiles a frame; a 256-pixel zoom-3 mosaic takes 64, ratio ${newFrames ? (newTiles.length / newFrames / 64).toFixed(3) : '-'}), ` +

@@ -52,7 +52,7 @@ describe('globe pictures under the clock', () => {
       assert.strictEqual(new Set(maps).size, instants.length, `${ON[k]}: a map of its own for each instant`);
       assert.deepStrictEqual(again.map((v) => v[k].map), maps, `${ON[k]}: the same maps at the second visit`);
     }
-    assert.deepStrictEqual(first[0].map((s) => s.size), [[1024, 512], [2048, 1024]], 'the day and night halves at 1024, GOES-East at 2048');
+    assert.deepStrictEqual(first[0].map((s) => s.size), [[1024, 512], [2048, 1024]], 'kept frames: the day and night halves at 1024, GOES-East at 2048');
     assert.ok(loaded.uploads > 0 && loaded.mipmaps > 0, `the first visits sent their pictures: ${JSON.stringify(loaded)}`);
     assert.deepStrictEqual(revisited, loaded, 'nothing sent, made or kept again on the second visit');
 

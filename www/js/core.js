@@ -326,9 +326,12 @@
   // A picture kept for the clock's steps, as the map views take it: the same object at
   // every visit to its instant, so that a view keeps what it made of it (a texture, pixel
   // words) and never makes that again. draw(W, H) paints it onto a fresh overlay canvas
-  // (VT.EW × VT.EH unless a smaller size is asked), only when a view asks.
-  function keptFrame(picture, paint) {
-    return { picture: picture, draw: function (W, H) { return paint(picture, W || VT.EW, H || VT.EH); } };
+  // (VT.EW × VT.EH unless a smaller size is asked), only when a view asks. side: the width
+  // past which a copy shows nothing more (none: the overlay canvas's).
+  function keptFrame(picture, paint, side) {
+    var f = { picture: picture, draw: function (W, H) { return paint(picture, W || VT.EW, H || VT.EH); } };
+    if (side) f.side = side;
+    return f;
   }
   _.keptFrame = keptFrame;
 
@@ -629,8 +632,8 @@
 
   // The day and night halves at an instant of the clock, kept as a frame of its own.
   function sunAt(at) {
-    // Its 720 × 360 cells need no texture larger than 1024 × 512 (globe-pictures.js).
-    return held('sun ' + at, function () { var f = keptFrame(nightPicture(at), stretched); f.side = 1024; return f; })
+    // Its 720 × 360 cells show no more on a copy wider than 1024.
+    return held('sun ' + at, function () { return keptFrame(nightPicture(at), stretched, 1024); })
       .then(function (frame) { return frameResult(frame, { live: true }); });
   }
   _.sunAt = sunAt;

@@ -24,39 +24,32 @@
         '  gl_Position = projectionMatrix * mvPosition;');
   }
 
-  // Pictures go to the GPU at half the overlay canvas's side at most (2048 × 1024, 1024 × 512
-  // on phones), with mipmaps, made once when a picture first goes up: in software rendering a
-  // 4096 × 2048 picture with its mipmaps takes several times as long to send as a render of
-  // the whole scene, and four times the memory, where the globe's view at its start shows
-  // about 1200 pixels around the Equator. A kept frame may ask for less (its `side`).
+  // The kept frames of the clock's steps (core.js) go to the GPU at half the overlay canvas's
+  // side (2048 × 1024, 1024 × 512 on phones), or less when a frame asks (its `side`), with
+  // mipmaps made once when a frame first goes up: in software rendering a 4096 × 2048
+  // picture with its mipmaps takes several times as long to send as a render of the scene,
+  // and four times the memory of two hours of frames, where the globe's start view shows
+  // about 1200 pixels around the Equator. A live picture goes as it is, at full size.
   function textureSize(picture, EW) {
+    if (!picture.draw) return [picture.width, picture.height];
     var w = Math.min(EW >> 1, picture.side || EW);
-    if (!picture.draw) w = Math.min(w, picture.width);
     return [w, w >> 1];
   }
 
   // Bytes a texture of w × h takes on the GPU with its mipmaps (a third more).
   function textureBytes(w, h) { return Math.round(w * h * 4 * 4 / 3); }
 
-  // The texture of a picture: a kept frame (core.js) drawn at the texture's size, or an
-  // overlay canvas, copied smaller when it is larger. A canvas drawn here for the texture
-  // is shrunk once it is on the GPU: three.js sends a texture again only when told to.
+  // The texture of a picture: a kept frame drawn at its texture size, or an overlay canvas.
+  // A canvas drawn here for the texture is shrunk once it is on the GPU: three.js sends a
+  // texture again only when told to.
   function pictureTexture(THREE, picture, EW) {
-    var size = textureSize(picture, EW), canvas = picture, own = false;
-    if (picture.draw) { canvas = picture.draw(size[0], size[1]); own = true; }
-    else if (picture.width > size[0]) {
-      canvas = picture.ownerDocument.createElement('canvas');
-      canvas.width = size[0]; canvas.height = size[1];
-      var g = canvas.getContext('2d');
-      if (g) { g.imageSmoothingEnabled = true; g.imageSmoothingQuality = 'high'; g.drawImage(picture, 0, 0, size[0], size[1]); }
-      own = true;
-    }
+    var size = textureSize(picture, EW), canvas = picture.draw ? picture.draw(size[0], size[1]) : picture;
     var tex = new THREE.CanvasTexture(canvas);
     tex.colorSpace = THREE.SRGBColorSpace;
     tex.anisotropy = 4;
     tex.userData.size = size;
     tex.userData.bytes = textureBytes(size[0], size[1]);
-    if (own) tex.onUpdate = function () { canvas.width = 1; canvas.height = 1; };
+    if (picture.draw) tex.onUpdate = function () { canvas.width = 1; canvas.height = 1; };
     return tex;
   }
 
