@@ -1,7 +1,8 @@
 'use strict';
 // The globe's pictures under the clock in Chromium (WebGL through SwiftShader) against the
 // host test build: a step swaps the maps of the layers' spheres, and a second visit to an
-// instant already loaded makes no sphere, sends no texture and makes no mipmap.
+// instant already loaded, or a visit to one play loaded ahead, makes no sphere, sends no
+// texture and makes no mipmap.
 const { describe, it, before, after, afterEach } = require('node:test');
 const assert = require('node:assert');
 const { startWorld } = require('./harness');
@@ -32,7 +33,7 @@ describe('globe pictures under the clock', () => {
   after(async () => { if (world) await world.close(); });
   afterEach(async () => { if (world) await world.closePages(); });
 
-  it('swaps the maps of the spheres at each step, and sends nothing again for an instant already loaded', async () => {
+  it('swaps the maps of the spheres at each step, and sends nothing for an instant already loaded or loaded ahead', async () => {
     const { page } = await open(world, 'globe.html', { store: STORE, flowing: true });
     await page.waitForFunction((on) => on.every((id) => /\bok\b/.test(document.querySelector(`[data-st="${id}"]`).className)), ON);
     const span = await page.evaluate(() => VT.clock.playSpan(Date.now()));
@@ -56,10 +57,12 @@ describe('globe pictures under the clock', () => {
     assert.ok(loaded.uploads > 0 && loaded.mipmaps > 0, `the first visits sent their pictures: ${JSON.stringify(loaded)}`);
     assert.deepStrictEqual(revisited, loaded, 'nothing sent, made or kept again on the second visit');
 
-    // A step to an instant not loaded yet still sends its pictures (the counts see them).
+    // An instant that play loads ahead sends its pictures then, and its step sends nothing.
+    await page.evaluate((t) => VT.globe.engine.preload(t), span[span.length - 5]);
+    const ahead = await glCounts(page);
+    assert.ok(ahead.uploads > revisited.uploads && ahead.mipmaps > revisited.mipmaps, 'loaded ahead: its pictures sent');
     await visit(page, span[span.length - 5]);
-    const fresh = await glCounts(page);
-    assert.ok(fresh.uploads > revisited.uploads, 'a new instant sends its pictures');
+    assert.deepStrictEqual(await glCounts(page), ahead, 'its step sends nothing');
     assert.deepStrictEqual(page.errors, []);
   });
 });

@@ -2136,13 +2136,16 @@
     };
 
     // Load what those layers show at the instant at, without showing it, so that
-    // the clock finds it kept (frame-store.js) when it gets there. Settles once
-    // every one has answered; a failure is left for that instant to show.
+    // the clock finds it kept (frame-store.js) when it gets there; a view with
+    // `prepare` gets each kept frame to make ready now (the globe sends its texture).
+    // Settles once every one has answered; a failure is left for that instant to show.
     eng.preload = function (at) {
       var ctx = context();
       ctx.at = at;
       return Promise.all(eng.clocked().map(function (id) {
-        return new Promise(function (ok) { ok(VT.byId[id].load(ctx)); }).catch(function () { return null; });
+        return new Promise(function (ok) { ok(VT.byId[id].load(ctx)); }).then(function (result) {
+          if (view.prepare && result && result.frame && isOn(id)) view.prepare(id, result.frame);
+        }).catch(function () { return null; });
       })).then(function () { return undefined; });
     };
 

@@ -196,6 +196,14 @@
       markers.clear(id);
     }
 
+    // A kept frame that play loads ahead (engine.preload): its texture goes to the GPU now,
+    // so that the step that shows it only swaps the sphere's map.
+    function prepare(id, picture) {
+      if (!picture.draw) return;
+      globe.renderer().initTexture(textureOf(picture));
+      textures.trim();
+    }
+
     // The layer's sphere is made once; a new picture swaps its map.
     function raster(id, picture, opacity) {
       var tex = textureOf(picture), mesh = meshes.get(id);
@@ -228,6 +236,7 @@
 
     var view = {
       raster: raster,
+      prepare: prepare,
       clear: clear,
       points: points,
       opacity: function (id, v) { var m = meshes.get(id); if (m) m.material.opacity = v; },

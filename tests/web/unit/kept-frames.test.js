@@ -67,17 +67,21 @@ describe('kept frames of the clock', () => {
     assert.ok(again.frame, 'whole now: kept');
   });
 
-  it('the engine hands the view the kept frame and leaves its overlay undrawn', async () => {
-    const { w, VT } = enginePage({ stored: JSON.stringify({ on: ['goese'], op: {} }), now: NOW });
+  it('the engine hands the view the kept frame, to show and ahead of play to prepare, and leaves its overlay undrawn', async () => {
+    const { w, VT } = enginePage({ stored: JSON.stringify({ on: ['goese', 'term'], op: {} }), now: NOW, scripts: ['js/clock.js'] });
     let drawn = 0;
     const frame = { picture, draw: () => { drawn++; return VT.canvas(); } };
     VT.byId.goese.load = () => Promise.resolve(coreInternals(w).frameResult(frame, { at: AT }));
-    const view = fakeView();
+    VT.byId.term.load = () => Promise.resolve({ canvas: VT.canvas(), live: true }); // no kept frame
+    const prepared = [];
+    const view = fakeView({ prepare(id, f) { prepared.push([id, f]); } });
     const eng = VT.engine(view);
     eng.start();
     await flush();
     const [call] = view.of('raster', 'goese');
     assert.strictEqual(call[2], frame);
+    await eng.preload(AT);
+    assert.deepStrictEqual(prepared, [['goese', frame]], 'only the kept frame is prepared');
     assert.strictEqual(drawn, 0);
   });
 });
