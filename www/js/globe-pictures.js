@@ -28,7 +28,7 @@
   // side (2048 × 1024, 1024 × 512 on phones), or less when a frame asks (its `side`), with
   // mipmaps made once when a frame first goes up: in software rendering a 4096 × 2048
   // picture with its mipmaps takes several times as long to send as a render of the scene,
-  // and four times the memory of two hours of frames, where the globe's start view shows
+  // and two hours of such frames four times the memory, where the globe's start view shows
   // about 1200 pixels around the Equator. A live picture goes as it is, at full size.
   function textureSize(picture, EW) {
     if (!picture.draw) return [picture.width, picture.height];
@@ -76,8 +76,4 @@
   VT.pictureSphere = pictureSphere;
   VT.pictureTexture = pictureTexture;
   VT.disposeSphere = disposeSphere;
-
-  if (typeof module === 'object' && module.exports) {
-    module.exports = { textureSize: textureSize, textureBytes: textureBytes, pictureTexture: pictureTexture };
-  }
 })(typeof window !== 'undefined' ? window : globalThis);
