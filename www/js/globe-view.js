@@ -171,13 +171,18 @@
       return found;
     }
 
-    // A kept frame's texture, made once; any other picture's lives while it is shown.
+    // A kept frame's texture, made once; any other picture's lives while it is shown. The
+    // textures are kept under a key of their own for each frame, so that they hold nothing of
+    // a frame the frame store has let go of (its picture).
+    var keys = new WeakMap();
     function textureOf(picture) {
       if (!picture.draw) return VT.pictureTexture(THREE, picture, VT.EW);
-      var tex = textures.get(picture);
+      var key = keys.get(picture);
+      if (!key) keys.set(picture, key = {});
+      var tex = textures.get(key);
       if (!tex) {
         tex = VT.pictureTexture(THREE, picture, VT.EW);
-        textures.set(picture, tex, tex.userData.bytes);
+        textures.set(key, tex, tex.userData.bytes);
       }
       return tex;
     }

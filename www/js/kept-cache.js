@@ -1,8 +1,7 @@
-// What a map view makes of the pictures it is shown (a texture on the GPU, pixel words),
-// kept per picture within a memory budget, so that stepping back to a picture already
-// seen makes nothing again. Keys are the pictures themselves (the kept frames of
-// frame-store.js); the least recently used goes first, never one that keep() says is in
-// use now, and free() releases what goes.
+// What a map view makes of the pictures it is shown (a texture on the GPU), kept per
+// picture within a memory budget, so that stepping back to a picture already seen makes
+// nothing again. Keys are objects (one per kept frame of the clock); the least recently
+// used goes first, never one that keep() says is in use now, and free() releases what goes.
 (function (root) {
   'use strict';
   var VT = root.VT = root.VT || {};
