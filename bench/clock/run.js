@@ -9,9 +9,10 @@
 // fixture RainViewer's limit of 100 requests a minute while play loads the two hours:
 // requests per frame, the busiest minute against the limit, requests refused, and how
 // soon play had its first frame and all of them against the least time the limit allows.
-// Then play through the loaded two hours for 20 s at 1600 × 900 with the radars and the
-// GOES-East picture on: steps a second against play's two, and the longest gap between
-// two frames drawn against that of the same page at rest; on the globe one step (all its
+// Then play through the loaded two hours for 20 s at 1600 × 900 with the world radar and
+// the GOES-East picture on (the US radar and the day and night halves off): steps a second
+// against play's two, and the longest gap between two frames drawn against that of the same
+// page at rest, with when the gaps over 250 ms came; on the globe one step (all its
 // layers to the next instant, and the frame drawn) side by side with one plain render of
 // the same scene, the textures sent and mipmaps made while play revisits loaded instants,
 // the renderer's geometries and textures, and the textures kept against their budget.
@@ -152,7 +153,7 @@ async function bench(world, file) {
   const perS = play.steps / (play.ms / 1000);
   console.log(`${''.padEnd(11)} play with ${ON.filter((id) => !PLAY_OFF.includes(id)).join(', ')}: ${perS.toFixed(2)} steps a second (ratio to play's 2: ${(perS / 2).toFixed(2)}, goal ≥ 1); ` +
     `longest gap between frames ${play.maxGap.toFixed(0)} ms against ${rest.maxGap.toFixed(0)} ms at rest (ratio ${(play.maxGap / rest.maxGap).toFixed(2)}; ` +
-    `goal ≤ 250 ms: ${play.over} gaps over it in ${play.frames} frames), long tasks ${(play.longMs / 1000).toFixed(1)} s of ${PLAY_MS / 1000} s`);
+    `goal ≤ 250 ms: ${play.over} gaps over it in ${play.frames} frames${play.over ? ': ' + play.overAt.join(', ') : ''}), long tasks ${(play.longMs / 1000).toFixed(1)} s of ${PLAY_MS / 1000} s`);
   if (gl1) {
     console.log(`${''.padEnd(11)} while play revisited loaded instants: ${gl1.uploads - gl0.uploads} textures sent, ${gl1.mipmaps - gl0.mipmaps} mipmaps made (goal 0); ` +
       `renderer geometries ${gl0.geometries} → ${gl1.geometries}, textures ${gl0.textures} → ${gl1.textures}`);
@@ -177,13 +178,18 @@ async function bench(world, file) {
 function watch(page, ms, playing) {
   return page.evaluate(([span, P]) => new Promise((resolve) => {
     const engine = ((VT.flat && VT.flat.page) || VT.globe).engine;
-    const out = { frames: 0, maxGap: 0, over: 0, longMs: 0, steps: 0, ms: span };
+    const out = { frames: 0, maxGap: 0, over: 0, overAt: [], longMs: 0, steps: 0, ms: span };
+    const t0 = performance.now();
     let last = null, done = false;
     const obs = new PerformanceObserver((list) => { for (const e of list.getEntries()) out.longMs += e.duration; });
     obs.observe({ type: 'longtask' });
     if (P) engine.on('travel', () => { if (!done) out.steps++; });
     const frame = (t) => {
-      if (last !== null) { const gap = t - last; out.maxGap = Math.max(out.maxGap, gap); if (gap > 250) out.over++; }
+      if (last !== null) {
+        const gap = t - last;
+        out.maxGap = Math.max(out.maxGap, gap);
+        if (gap > 250) { out.over++; out.overAt.push(`${Math.round(gap)} ms at ${((last - t0) / 1000).toFixed(1)} s`); }
+      }
       last = t;
       out.frames++;
       if (!done) requestAnimationFrame(frame);
