@@ -155,7 +155,7 @@ async function bench(world, file) {
     `longest gap between frames ${play.maxGap.toFixed(0)} ms against ${rest.maxGap.toFixed(0)} ms at rest (ratio ${(play.maxGap / rest.maxGap).toFixed(2)}; ` +
     `goal ≤ 250 ms: ${play.over} gaps over it in ${play.frames} frames${play.over ? ': ' + play.overAt.join(', ') : ''}), long tasks ${(play.longMs / 1000).toFixed(1)} s of ${PLAY_MS / 1000} s`);
   if (gl1) {
-    console.log(`${''.padEnd(11)} while play revisited loaded instants: ${gl1.uploads - gl0.uploads} textures sent, ${gl1.mipmaps - gl0.mipmaps} mipmaps made (goal 0); ` +
+    console.log(`${''.padEnd(11)} while play revisited loaded instants: ${gl1.uploads - gl0.uploads} calls sending texture data, ${gl1.mipmaps - gl0.mipmaps} making mipmaps (goal 0); ` +
       `renderer geometries ${gl0.geometries} → ${gl1.geometries}, textures ${gl0.textures} → ${gl1.textures}`);
   }
   if (globe) {

@@ -124,8 +124,8 @@ async function open(world, file, { store, query = '', context, failIem, iemPictu
   return { page, asked };
 }
 
-// On the globe: how many textures its WebGL context has been sent and mipmaps it has made
-// since the first call, with the renderer's counts of geometries and textures; null on the
+// On the globe: how many calls have sent its WebGL context texture data (a texture's
+// storage and its pixels are two) and made mipmaps since the first call, with the renderer's counts of geometries and textures; null on the
 // flat map.
 function glCounts(page) {
   return page.evaluate(() => {
