@@ -96,16 +96,21 @@ async function routes(ctx, opts = {}) {
   await ctx.route(/^https:\/\/(gibs\.earthdata\.nasa\.gov|server\.arcgisonline\.com)\//, (route) => {
     const url = new URL(route.request().url());
     if (url.pathname.startsWith('/wms/')) asked.gibs.push(url.href);
-    const pic = PICTURES[url.searchParams.get('LAYERS')] || TILE;
+    const layer = url.searchParams.get('LAYERS');
+    const pic = (opts.gibsPictures && opts.gibsPictures[layer]) || PICTURES[layer] || TILE;
     return route.fulfill({ status: 200, contentType: 'image/png', headers: CORS, body: pic });
   });
   return asked;
 }
 
-async function open(world, file, { store, query = '', context, failIem, iemPicture } = {}) {
-  const page = await world.page({ context: Object.assign({ timezoneId: 'UTC' }, context || {}) });
-  await page.context().clock.setFixedTime(clockNow());
-  const asked = await routes(page.context(), { failIem, iemPicture });
+// flowing: the page's clock starts at the pinned instant and runs on, instead of standing
+// there; the globe library schedules its updates by the time passed and draws nothing on
+// a clock that stands. viewport: the page's size (1400 × 900 unless given).
+async function open(world, file, { store, query = '', context, failIem, iemPicture, gibsPictures, flowing, viewport } = {}) {
+  const page = await world.page({ viewport, context: Object.assign({ timezoneId: 'UTC' }, context || {}) });
+  if (flowing) await page.context().clock.setSystemTime(clockNow());
+  else await page.context().clock.setFixedTime(clockNow());
+  const asked = await routes(page.context(), { failIem, iemPicture, gibsPictures });
   await rainFixture(world);
   if (store) {
     await page.addInitScript((entries) => {
@@ -119,4 +124,24 @@ async function open(world, file, { store, query = '', context, failIem, iemPictu
   return { page, asked };
 }
 
-module.exports = { open, routes, control, clockNow, rainIndex, rainFixture, rainTilesAsked, rainCounted, busiestWindow, upstreamCount, STEP };
+// On the globe: how many calls have sent its WebGL context texture data (a texture's
+// storage and its pixels are two) and made mipmaps since the first call, with the renderer's counts of geometries and textures; null on the
+// flat map.
+function glCounts(page) {
+  return page.evaluate(() => {
+    if (!(window.VT && VT.globe && VT.globe.globe)) return null;
+    const ren = VT.globe.globe.renderer(), gl = ren.getContext();
+    if (!gl.__counts) {
+      const counts = gl.__counts = { uploads: 0, mipmaps: 0 };
+      for (const name of ['texImage2D', 'texSubImage2D', 'texStorage2D']) {
+        const f = gl[name].bind(gl);
+        gl[name] = (...a) => { counts.uploads++; return f(...a); };
+      }
+      const mip = gl.generateMipmap.bind(gl);
+      gl.generateMipmap = (...a) => { counts.mipmaps++; return mip(...a); };
+    }
+    return Object.assign({}, gl.__counts, { geometries: ren.info.memory.geometries, textures: ren.info.memory.textures });
+  });
+}
+
+module.exports = { glCounts, open, routes, control, clockNow, rainIndex, rainFixture, rainTilesAsked, rainCounted, busiestWindow, upstreamCount, STEP };

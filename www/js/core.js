@@ -318,11 +318,12 @@
   }
   _.bboxRect = bboxRect;
 
-  // A plate carrée picture of a box, stretched onto a fresh overlay canvas.
-  function placeBBox(image, box) {
-    var c = VT.canvas(), g = c.getContext('2d');
+  // A plate carrée picture of a box, stretched onto a fresh overlay canvas (of W × H when
+  // given, for a view that keeps a smaller copy).
+  function placeBBox(image, box, W, H) {
+    var c = VT.canvas(W, H), g = c.getContext('2d');
     if (!g) return c; // no 2-D drawing here: the layer stays clear
-    var r = bboxRect(box, VT.EW, VT.EH);
+    var r = bboxRect(box, c.width, c.height);
     g.imageSmoothingEnabled = true;
     g.drawImage(image, r[0], r[1], r[2], r[3]);
     return c;
@@ -340,14 +341,14 @@
   }
   _.mercRow = mercRow;
 
-  // Reproject a square Web-Mercator mosaic one strip per output row.
-  VT.mercToEqui = function (mosaic) {
-    var S = mosaic.width, c = VT.canvas(), g = c.getContext('2d');
+  // Reproject a square Web-Mercator mosaic one strip per output row (onto W × H when given).
+  VT.mercToEqui = function (mosaic, W, H) {
+    var S = mosaic.width, c = VT.canvas(W, H), g = c.getContext('2d');
     if (!g) return c;
     g.imageSmoothingEnabled = true;
-    for (var y = 0; y < VT.EH; y++) {
-      var my = mercRow(y, VT.EH, S);
-      if (my !== null) g.drawImage(mosaic, 0, my, S, 1, 0, y, VT.EW, 1);
+    for (var y = 0; y < c.height; y++) {
+      var my = mercRow(y, c.height, S);
+      if (my !== null) g.drawImage(mosaic, 0, my, S, 1, 0, y, c.width, 1);
     }
     return c;
   };
@@ -369,6 +370,29 @@
     return VT.frames ? VT.frames.get(key, make, maxAgeMs) : make();
   }
 
+  // A picture kept for the clock's steps, as the map views take it: the same object at
+  // every visit to its instant, so that a view keeps what it made of it (a texture, pixel
+  // words) and never makes that again. draw(W, H) paints it onto a fresh overlay canvas
+  // (VT.EW × VT.EH unless a smaller size is asked), only when a view asks. side: the width
+  // past which a copy shows nothing more (none: the overlay canvas's).
+  function keptFrame(picture, paint, side) {
+    var f = { picture: picture, draw: function (W, H) { return paint(picture, W || VT.EW, H || VT.EH); } };
+    if (side) f.side = side;
+    return f;
+  }
+  _.keptFrame = keptFrame;
+
+  // A raster result showing a kept frame: `frame` goes to the view, and the overlay canvas
+  // is drawn only when something reads `canvas`.
+  function frameResult(frame, fields) {
+    var canvas = null;
+    fields.frame = frame;
+    Object.defineProperty(fields, 'canvas', { enumerable: true, configurable: true,
+      get: function () { return canvas || (canvas = frame.draw()); } });
+    return fields;
+  }
+  _.frameResult = frameResult;
+
   var PAGES = [
     ['index.html', 'Vantorel'], ['globe.html', 'Globe'], ['flat.html', 'Flat map'],
     ['feeds.html', 'Live wall'], ['bells.html', 'Bell towers'], ['spectrum.html', 'Spectrum'],
@@ -383,6 +407,7 @@
   /* ==== Picture sources ==== */
 
   var WORLD = [-180, -90, 180, 90];
+  function placeWorld(picture, W, H) { return placeBBox(picture, WORLD, W, H); }
 
   // NASA GIBS whole-world picture in plate carrée; no proxy fallback.
   function gibsUrl(layer, day, format) {
@@ -408,8 +433,10 @@
       });
     }
     var when = VT.clock.gibsTime(step, daily, at), url = gibsUrl(layer, when.time, format);
-    return held('gibs:' + layer + ' ' + url, function () { return VT.img(url); }).then(function (picture) {
-      var result = { canvas: placeBBox(picture, WORLD), at: when.at };
+    return held('gibs:' + layer + ' ' + url, function () {
+      return VT.img(url).then(function (picture) { return keptFrame(picture, placeWorld); });
+    }).then(function (frame) {
+      var result = frameResult(frame, { at: when.at });
       if (when.day) result.day = true;
       return result;
     });
@@ -489,10 +516,12 @@
     return err;
   }
 
-  // A raster result of a frame's mosaic; `until` notes that the source limits requests.
-  function rainResult(frame, m, copy, until, again) {
-    var t = degrees(frame.time) * 1000;
-    var result = { canvas: VT.mercToEqui(m.canvas), at: isFinite(t) ? t : null };
+  // A raster result of a frame's mosaic; `until` notes that the source limits requests. A
+  // whole mosaic kept for the clock shows as its kept frame.
+  function rainResult(frame, m, copy, until, again, kept) {
+    var t = degrees(frame.time) * 1000, fields = { at: isFinite(t) ? t : null };
+    var result = kept ? frameResult(m.frame || (m.frame = keptFrame(m.canvas, VT.mercToEqui)), fields)
+      : Object.assign(fields, { canvas: VT.mercToEqui(m.canvas) });
     if (until) result.limit = { until: until, what: 'frames' };
     else if (copy) result.copy = copy;
     if (again) result.again = again;
@@ -514,7 +543,7 @@
         return held(key, function () { return rainMosaic(index.host, String(shown.path)); }).then(function (m) {
           // A frame with holes is not kept: the next step asks its tiles again.
           if (m.failed && VT.frames) VT.frames.drop(key);
-          return rainResult(shown, m, null, m.until);
+          return rainResult(shown, m, null, m.until, 0, !m.failed && !!VT.frames);
         });
       }
       var frame = rainFrame(index), path = String(frame.path), prev = rainPrevious(index);
@@ -569,9 +598,11 @@
     }
     var s = VT.clock.nexradTime(at);
     return held('nexrad ' + w + ' ' + s, function () {
-      return VT.img(nexradUrl(w, h, 0, s), 'iem', { w: w, h: h, time: s });
-    }).then(function (picture) {
-      return { canvas: placeBBox(picture, NEXRAD_BOX), at: s * 1000 };
+      return VT.img(nexradUrl(w, h, 0, s), 'iem', { w: w, h: h, time: s }).then(function (picture) {
+        return keptFrame(picture, function (p, W, H) { return placeBBox(p, NEXRAD_BOX, W, H); });
+      });
+    }).then(function (frame) {
+      return frameResult(frame, { at: s * 1000 });
     });
   }
   _.nexrad = nexrad;
@@ -618,22 +649,32 @@
   }
   _.nightGrid = nightGrid;
 
-  // A small RGBA grid stretched with smoothing onto a fresh overlay canvas.
-  function gridCanvas(data, w, h) {
+  // A small RGBA grid as a canvas of its own size (null without 2-D drawing).
+  function gridPicture(data, w, h) {
     var small = VT.canvas(w, h), sg = small.getContext('2d');
-    var c = VT.canvas(), g = c.getContext('2d');
-    if (!sg || !g) return c;
+    if (!sg) return null;
     var im = sg.createImageData(w, h);
     im.data.set(data);
     sg.putImageData(im, 0, 0);
+    return small;
+  }
+
+  // A small picture stretched with smoothing onto a fresh overlay canvas (W × H when given).
+  function stretched(small, W, H) {
+    var c = VT.canvas(W, H), g = c.getContext('2d');
+    if (!small || !g) return c;
     g.imageSmoothingEnabled = true;
-    g.drawImage(small, 0, 0, VT.EW, VT.EH);
+    g.drawImage(small, 0, 0, c.width, c.height);
     return c;
   }
 
-  function terminator(at) {
-    return gridCanvas(nightGrid(VT.sunPos(isPast(at) ? at : Date.now())), 720, 360);
+  function gridCanvas(data, w, h) { return stretched(gridPicture(data, w, h)); }
+
+  function nightPicture(at) {
+    return gridPicture(nightGrid(VT.sunPos(isPast(at) ? at : Date.now())), 720, 360);
   }
+
+  function terminator(at) { return stretched(nightPicture(at)); }
   _.terminator = terminator;
 
   // The colour of an aurora probability v (percent): none below 3, green more opaque
@@ -643,6 +684,13 @@
     return v > 50 ? [255, 255, 120, 255] : [60, 255, 110, Math.min(255, 40 + 6 * v)];
   }
   _.auroraRgba = auroraRgba;
+  // The day and night halves at an instant of the clock, kept as a frame of its own.
+  function sunAt(at) {
+    // Its 720 × 360 cells show no more on a copy wider than 1024.
+    return held('sun ' + at, function () { return keptFrame(nightPicture(at), stretched, 1024); })
+      .then(function (frame) { return frameResult(frame, { live: true }); });
+  }
+  _.sunAt = sunAt;
 
   // OVATION triples [longitude 0..359 east, latitude, value] on a 360 x 181 grid.
   function auroraGrid(coords) {
@@ -1571,7 +1619,8 @@
       credit: 'NOAA NCEI station list' },
     { id: 'term', g: 'space', kind: 'raster', name: 'Day / night line', follows: 'sun',
       load: function (ctx) {
-        return new Promise(function (ok) { ok({ canvas: terminator(ctx && ctx.at), live: true }); });
+        var at = ctx && ctx.at;
+        return new Promise(function (ok) { ok(isPast(at) ? sunAt(at) : { canvas: terminator(at), live: true }); });
       }, every: 300, op: 1,
       credit: 'computed from the Sun’s position' },
     { id: 'aurora', legend: LEGENDS.aurora, g: 'space', kind: 'raster', name: 'Aurora forecast (NOAA OVATION)', recorded: true,
@@ -2125,7 +2174,8 @@
       var id = layer.id;
       eng.data[id] = result;
       delete failedOn[id];
-      if (layer.kind === 'raster') view.raster(id, result.canvas, opacityOf(layer));
+      // A kept frame goes as it is (its canvas is drawn only if the view needs it).
+      if (layer.kind === 'raster') view.raster(id, result.frame || result.canvas, opacityOf(layer));
       // Only points that can be placed reach the view, and only they are counted.
       else view.points(id, handed[id] = sifted(id, drawable(result)));
       setStatus(id, statusText(layer, result, at), VT.statusKind({ result: result }));
@@ -2322,13 +2372,16 @@
     };
 
     // Load what those layers show at the instant at, without showing it, so that
-    // the clock finds it kept (frame-store.js) when it gets there. Settles once
-    // every one has answered; a failure is left for that instant to show.
+    // the clock finds it kept (frame-store.js) when it gets there; a view with
+    // `prepare` gets each kept frame to make ready now (the globe sends its texture).
+    // Settles once every one has answered; a failure is left for that instant to show.
     eng.preload = function (at) {
       var ctx = context();
       ctx.at = at;
       return Promise.all(eng.clocked().map(function (id) {
-        return new Promise(function (ok) { ok(VT.byId[id].load(ctx)); }).catch(function () { return null; });
+        return new Promise(function (ok) { ok(VT.byId[id].load(ctx)); }).then(function (result) {
+          if (view.prepare && result && result.frame && isOn(id)) view.prepare(id, result.frame);
+        }).catch(function () { return null; });
       })).then(function () { return undefined; });
     };
 

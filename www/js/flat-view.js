@@ -519,6 +519,13 @@
       pts.forEach(function (list, id) { if (isArrows(id)) list.forEach(function (d) { arrowLayer.add(d); }); });
     }
 
+    // One full pass at the next frame, however many ask before it.
+    var passFrame = null;
+    function passSoon() {
+      if (passFrame !== null) return;
+      passFrame = root.requestAnimationFrame(function () { passFrame = null; render(true); });
+    }
+
     function moved() { if (engine) engine.moved(); }
 
     // A pass: build or reuse the table for the pass's step, blend into the offscreen
@@ -702,13 +709,15 @@
     /* View interface */
 
     var view = {
-      raster: function (id, canvas, op) {
+      // A kept frame of the clock (core.js) is drawn at the map's picture size; the frames of
+      // one step come layer by layer, and one full pass at the next frame shows them all.
+      raster: function (id, shown, op) {
         var px;
-        try { px = picture(m, canvas); } catch (e) { return; }
+        try { px = picture(m, shown.draw ? shown.draw(m.EW, m.EH) : shown); } catch (e) { return; }
         var isNew = m.order.indexOf(id) < 0;
         m.rasters[id] = { px: px, op: op };
         if (isNew) m.order = rasterOrder(VT.LAYERS || [], m.rasters);
-        render(true);
+        if (shown.draw) passSoon(); else render(true);
       },
       opacity: function (id, v) {
         if (!m.rasters[id]) return;

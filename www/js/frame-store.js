@@ -46,15 +46,14 @@
     while (g.size > perGroup || (g.size > PER_GROUP && bytes().all > LONG_SPAN_BYTES)) g.delete(g.keys().next().value);
   }
 
-  // Pixel bytes of the pictures held (canvases and images, or a record's canvas;
-  // four bytes a pixel),
-  // per group and in all.
+  // Pixel bytes of the pictures held (canvases and images, a kept frame's picture or a
+  // record's canvas; four bytes a pixel), per group and in all.
   function bytes() {
     var out = { all: 0 };
     groups.forEach(function (g, name) {
       var n = 0;
       g.forEach(function (e) {
-        var v = e.value && e.value.canvas ? e.value.canvas : e.value;
+        var v = e.value && (e.value.picture || e.value.canvas) || e.value;
         if (!v || typeof v !== 'object') return;
         var w = v.naturalWidth || v.width, h = v.naturalHeight || v.height;
         if (w > 0 && h > 0) n += w * h * 4;

@@ -161,21 +161,70 @@
       if (page) page.changed();
     }
 
+    // Textures of the kept frames (the clock's steps), within a memory budget: a step back to
+    // a frame already on the GPU swaps the sphere's map and sends nothing. The least recently
+    // shown go first, never one on a sphere.
+    var textures = VT.keptCache((VT.mobile ? 128 : 512) * 1048576, function (tex) { tex.dispose(); }, onSphere);
+
+    function onSphere(tex) {
+      var found = false;
+      meshes.forEach(function (m) { if (m.material.map === tex) found = true; });
+      return found;
+    }
+
+    // A kept frame's texture, made once; any other picture's lives while it is shown. The
+    // textures are kept under a key of their own for each frame, so that they hold nothing of
+    // a frame the frame store has let go of (its picture).
+    var keys = new WeakMap();
+    function textureOf(picture) {
+      if (!picture.draw) return VT.pictureTexture(THREE, picture, VT.EW);
+      var key = keys.get(picture);
+      if (!key) keys.set(picture, key = {});
+      var tex = textures.get(key);
+      if (!tex) {
+        tex = VT.pictureTexture(THREE, picture, VT.EW);
+        textures.set(key, tex, tex.userData.bytes);
+      }
+      return tex;
+    }
+
+    function letGo(tex) { if (tex && !textures.holds(tex)) tex.dispose(); }
+
     function clear(id) {
       var mesh = meshes.get(id);
       if (mesh) {
         globe.scene().remove(mesh);
+        var tex = mesh.material.map;
         VT.disposeSphere(mesh);
         meshes.delete(id);
+        letGo(tex);
       }
       markers.clear(id);
     }
 
-    function raster(id, canvas, opacity) {
-      clear(id);
-      var mesh = VT.pictureSphere(THREE, R, canvas, opacity, Math.max(0, order.indexOf(id)));
-      meshes.set(id, mesh);
-      globe.scene().add(mesh);
+    // A kept frame that play loads ahead (engine.preload): its texture goes to the GPU now,
+    // so that the step that shows it only swaps the sphere's map.
+    function prepare(id, picture) {
+      if (!picture.draw) return;
+      globe.renderer().initTexture(textureOf(picture));
+      textures.trim();
+    }
+
+    // The layer's sphere is made once; a new picture swaps its map.
+    function raster(id, picture, opacity) {
+      var tex = textureOf(picture), mesh = meshes.get(id);
+      if (!mesh) {
+        clear(id);
+        mesh = VT.pictureSphere(THREE, R, tex, opacity, Math.max(0, order.indexOf(id)));
+        meshes.set(id, mesh);
+        globe.scene().add(mesh);
+      } else {
+        var old = mesh.material.map;
+        mesh.material.map = tex;
+        mesh.material.opacity = opacity;
+        if (old !== tex) letGo(old);
+      }
+      textures.trim();
     }
 
     function points(id, list, moving) {
@@ -193,6 +242,7 @@
 
     var view = {
       raster: raster,
+      prepare: prepare,
       clear: clear,
       points: points,
       opacity: function (id, v) { var m = meshes.get(id); if (m) m.material.opacity = v; },
@@ -267,6 +317,7 @@
     api.globe = globe;
     api.engine = engine;
     api.meshes = meshes;
+    api.textures = textures;
     api.bar = page.bar;
     api.video = page.video;
     api.link = page.link;

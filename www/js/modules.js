@@ -63,11 +63,13 @@
       optional: ['share']
     },
     'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: ['dotRadius', 'spacedLabels'] },
-    'js/globe-pictures.js': { provides: ['disposeSphere', 'pictureSphere'], load: [], call: [] },
+    'js/kept-cache.js': { provides: ['keptCache'], load: [], call: [] },
+    'js/globe-pictures.js': { provides: ['disposeSphere', 'pictureSphere', 'pictureTexture'], load: [], call: [] },
     'js/globe-view.js': {
       provides: ['globe'],
       load: ['LAYERS', 'globeMarkers', 'mapPage'],
-      call: ['HOSTS', 'byId', 'disposeSphere', 'esc', 'myLocation', 'pictureSphere', 'share']
+      call: ['EW', 'HOSTS', 'byId', 'disposeSphere', 'esc', 'keptCache', 'mobile', 'myLocation', 'pictureSphere',
+        'pictureTexture', 'share']
     },
     'js/feeds.js': { provides: [], load: ['$', 'esc', 'float', 'fullscreen', 'icon', 'recorder'], call: [] },
     'js/country-of.js': { provides: ['countryOf'], load: [], call: [] },

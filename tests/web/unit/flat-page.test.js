@@ -109,6 +109,23 @@ describe('flat map base failures', () => {
 describe('flat map view interface', () => {
   const picture = (win) => { const c = win.document.createElement('canvas'); c.width = 64; c.height = 32; return c; };
 
+  it('shows the kept frames of one clock step, each drawn at the map picture size, by one full pass at the next frame', async () => {
+    const { w, p } = openPage();
+    const asked = [];
+    const frame = () => ({ draw: (W, H) => { asked.push([W, H]); const c = picture(w); c.width = W; c.height = H; return c; } });
+    const n = p.map.blends;
+    p.view.raster('rain', frame(), 0.85);
+    p.view.raster('term', frame(), 1);
+    p.view.raster('goese', frame(), 1);
+    assert.deepStrictEqual(plain(p.map.order), ['rain', 'term', 'goese'], 'in place at once');
+    assert.strictEqual(p.map.blends, n, 'no pass yet');
+    await new Promise((r) => w.requestAnimationFrame(r));
+    await new Promise((r) => w.requestAnimationFrame(r));
+    assert.strictEqual(p.map.blends, n + 1, 'one full pass for the three');
+    assert.strictEqual(p.map.step, 1);
+    assert.deepStrictEqual(asked, [[p.map.EW, p.map.EH], [p.map.EW, p.map.EH], [p.map.EW, p.map.EH]]);
+  });
+
   it('stacks rasters in catalog order whatever the order of arrival', () => {
     const { w, p } = openPage();
     const blends = () => p.map.blends;
