@@ -45,6 +45,15 @@
     return true;
   }
 
+  // Write the place of a dot given on the globe of radius 1 (at offset o of scene) at offset
+  // o of pos on the globe of radius R. Returns false, leaving the centre, for a dot not placed.
+  function placedAt(pos, o, scene, R) {
+    var x = scene[o], y = scene[o + 1], z = scene[o + 2];
+    if (!(x * x + y * y + z * z > 0)) { pos[o] = 0; pos[o + 1] = 0; pos[o + 2] = 0; return false; }
+    pos[o] = x * R; pos[o + 1] = y * R; pos[o + 2] = z * R;
+    return true;
+  }
+
   // Write the matrix of a record's column at offset o of te (column-major 4 × 4), as the
   // column mesh stood on the surface, turned to face the centre and scaled: x and y by the
   // radius, z by the height. Returns false, leaving a zero-size matrix, when the record
@@ -249,6 +258,8 @@
       var fresh = ensure(L, n, isOrbiting(list));
       var shown = L.shown, coloured = L.coloured, rgb = L.colours.array;
       var colours = fresh || !L.moving;
+      // The dots' places worked out with the positions (orbits.js): only scaled and uploaded.
+      var scene = L.dots && L.scene && L.scene.length >= n * 3 ? L.scene : null;
       for (var i = 0; i < n; i++) {
         var d = list[i];
         if (colours) {
@@ -256,9 +267,11 @@
           coloured[i] = c ? 1 : 0;
           if (c) { rgb[i * 3] = c[0]; rgb[i * 3 + 1] = c[1]; rgb[i * 3 + 2] = c[2]; }
         }
+        if (scene) { shown[i] = coloured[i] && placedAt(L.pos, i * 3, scene, R) ? 1 : 0; continue; }
         var at = coloured[i] ? d : NOWHERE;
         shown[i] = (L.dots ? dotPosition(L.pos, i * 3, at, R) : columnMatrix(L.te, i * 16, at, R)) ? 1 : 0;
       }
+      L.scene = null;
       var per = L.dots ? 3 : 16;
       if (L.dots) {
         L.mesh.geometry.setDrawRange(0, n);
@@ -316,12 +329,15 @@
       timer = setTimeout(redraw, REDRAW_MS);
     }
 
-    // Store a layer's records (moving: the same records, moved by the satellite tick).
-    function set(id, list, moving) {
+    // Store a layer's records (moving: the same records, moved by the satellite tick;
+    // scene: their dots' places on the globe of radius 1, three numbers a record, as
+    // VT.satPlaces gives them, zeros for one not placed).
+    function set(id, list, moving, scene) {
       var L = layers.get(id);
       if (!L) { L = { list: list, drawnList: null, mesh: null, cap: 0, moving: false, dirty: false }; layers.set(id, L); }
       L.moving = !!moving && L.drawnList === list && !L.dirty;
       L.list = list;
+      L.scene = scene || null;
       L.dirty = true;
       redrawSoon();
     }
@@ -538,6 +554,6 @@
   }
 
   VT.globeMarkers = globeMarkers;
-  var api = { columnMatrix: columnMatrix, dotPosition: dotPosition, nearest: nearest, behindGlobe: behindGlobe, PICK_PX: PICK_PX, ORDER: ORDER };
+  var api = { columnMatrix: columnMatrix, dotPosition: dotPosition, placedAt: placedAt, nearest: nearest, behindGlobe: behindGlobe, PICK_PX: PICK_PX, ORDER: ORDER };
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -177,8 +177,8 @@
       globe.scene().add(mesh);
     }
 
-    function points(id, list, moving) {
-      markers.set(id, list, moving);
+    function points(id, list, moving, scene) {
+      markers.set(id, list, moving, scene);
     }
 
     function moveLater() {

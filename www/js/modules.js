@@ -18,14 +18,19 @@
         'bells', 'byId', 'canvas', 'card', 'cardTime', 'clockText', 'copyNote', 'dateText', 'dayText', 'engine', 'esc',
         'explain', 'failKind', 'failText', 'feedMenu', 'float', 'fullscreen', 'get', 'gibs', 'img', 'limitNote',
         'loadState', 'loadingText', 'me', 'mercToEqui', 'mobile', 'nav', 'netState', 'overdueText', 'overpass',
-        'panel', 'picture', 'play', 'position', 'px', 'recorder', 'satMove', 'saveState', 'statusKind', 'statusText',
-        'spacedLabels', 'stopAudio', 'sunPos', 'track', 'whoami', 'zoneText'],
+        'panel', 'picture', 'play', 'position', 'px', 'recorder', 'satApply', 'satInstant', 'satMove', 'satPlaces',
+        'satrecsOf', 'saveState', 'statusKind', 'statusText',
+        'globePoint', 'spacedLabels', 'stopAudio', 'sunPos', 'track', 'whoami', 'zoneText'],
       load: [],
       // The card, floating windows, full screen and the feed menu draw icons and close
       // with Escape; layers load and GIBS pictures are asked at an instant of the clock.
       call: { card: PARTS, float: PARTS, fullscreen: PARTS, feedMenu: PARTS, engine: ['clock'], gibs: ['clock'] },
-      optional: ['frames', 'onTrack']
+      optional: ['frames', 'onTrack', 'orbits']
     },
+    'js/passes.js': { provides: ['passMath', 'passOverhead', 'passes'], load: [], call: ['sunPos'] },
+    // Not a page script: the orbit worker, started by orbits.js, loads the core and passes.js itself.
+    'js/orbit-worker.js': { provides: [], load: [], call: ['passOverhead', 'passes', 'satPlaces'] },
+    'js/orbits.js': { provides: ['orbits'], load: [], call: ['passes', 'satApply', 'satInstant', 'satMove', 'satrecsOf'] },
     'js/icons.js': { provides: ['ICONS', 'icon', 'icons'], load: ['esc'], call: [] },
     'js/escape.js': { provides: ['escapable', 'released'], load: [], call: [] },
     'js/tool-row.js': { provides: [], load: [], call: ['escapable', 'released'] },

@@ -1,0 +1,118 @@
+// The page's side of the orbit worker (orbit-worker.js): satellite lists are moved, and
+// passes over a place worked out, in the worker, off the page's thread; the page gets the
+// places back as typed arrays handed over whole, writes them into the records and hands
+// the dots' places to the view to upload. A list's element sets go to the worker once,
+// the first time it is moved, and are dropped there when the list is gone. Without a
+// worker (a page opened from a file, an old browser, a worker that failed to start) the
+// same code runs on the page's thread, so the layers work all the same.
+(function (root) {
+  'use strict';
+  var VT = root.VT = root.VT || {};
+
+  var WORKER = 'js/orbit-worker.js?v=1';
+
+  var worker = null;
+  var broken = false;      // no worker, or it failed: everything on this thread
+  var nextId = 1;
+  var waiting = new Map(); // request id -> {answer(message), alone()}: what to do with the worker's answer, or without it
+  var keys = typeof WeakMap === 'function' ? new WeakMap() : null; // list -> its key in the worker
+  var nextKey = 1;
+  var gone = typeof root.FinalizationRegistry === 'function'
+    ? new root.FinalizationRegistry(function (key) { if (worker) worker.postMessage({ kind: 'drop', key: key }); })
+    : null;
+
+  // Run every waiting request on this thread from now on.
+  function fail() {
+    broken = true;
+    if (worker) { try { worker.terminate(); } catch (e) { /* already gone */ } }
+    worker = null;
+    var left = Array.from(waiting.values());
+    waiting.clear();
+    left.forEach(function (w) { w.alone(); });
+  }
+
+  function started() {
+    if (worker || broken) return worker;
+    try {
+      var proto = root.location && root.location.protocol;
+      if (typeof root.Worker !== 'function' || !keys || (proto !== 'http:' && proto !== 'https:')) throw new Error('no worker');
+      worker = new root.Worker(WORKER);
+    } catch (e) {
+      broken = true;
+      return null;
+    }
+    worker.onmessage = function (ev) {
+      var m = ev.data || {}, w = waiting.get(m.id);
+      if (!w) return;
+      waiting.delete(m.id);
+      if (m.error) w.alone(); else w.answer(m);
+    };
+    worker.onerror = function (ev) { if (ev && ev.preventDefault) ev.preventDefault(); fail(); };
+    return worker;
+  }
+
+  // The list's key in the worker; its element sets are sent the first time.
+  function keyOf(list) {
+    var key = keys.get(list);
+    if (key) return key;
+    key = nextKey++;
+    var lines = new Array(list.length * 2);
+    for (var i = 0; i < list.length; i++) {
+      var l = list[i] && list[i].tle;
+      lines[2 * i] = l ? l[0] : '';
+      lines[2 * i + 1] = l ? l[1] : '';
+    }
+    worker.postMessage({ kind: 'sets', key: key, lines: lines });
+    keys.set(list, key);
+    if (gone) gone.register(list, key);
+    return key;
+  }
+
+  function ask(message, answer, alone) {
+    if (!started()) { alone(); return; }
+    var id = nextId++;
+    message.id = id;
+    waiting.set(id, { answer: answer, alone: alone });
+    worker.postMessage(message);
+  }
+
+  // Move the satellites of list to the instant at (as VT.satMove takes it) and call
+  // done(scene) with the dots' places (VT.satPlaces) once the records are written: at
+  // once on this thread, later with the worker.
+  function move(list, at, done) {
+    var t = VT.satInstant(at);
+    function alone() {
+      var scene = new Float32Array(list.length * 3);
+      VT.satMove(list, t, scene);
+      done(scene);
+    }
+    if (!started()) { alone(); return; }
+    ask({ kind: 'move', key: keyOf(list), t: t }, function (m) {
+      if (m.geo.length !== list.length * 4) { alone(); return; }
+      VT.satApply(list, m.geo);
+      done(m.scene);
+    }, alone);
+  }
+
+  // The passes over place within hours from the instant from of the satellites of the
+  // lists (VT.passes), to done(passes) with each pass's record as `sat`.
+  function passes(lists, place, from, hours, done) {
+    var all = [];
+    lists.forEach(function (l) { all.push.apply(all, l); });
+    function named(found) {
+      done(found.map(function (p) { p.sat = all[p.i]; return p; }));
+    }
+    function alone() { named(VT.passes(root.satellite, VT.satrecsOf(all), place, from, hours)); }
+    if (!started()) { alone(); return; }
+    ask({ kind: 'passes', keys: lists.map(keyOf), place: place, from: from, hours: hours },
+      function (m) { named(m.passes); }, alone);
+  }
+
+  VT.orbits = {
+    move: move,
+    passes: passes,
+    // Whether the work runs in the worker (false before the first request).
+    inWorker: function () { return !!worker && !broken; }
+  };
+  if (typeof module === 'object' && module.exports) module.exports = VT.orbits;
+})(typeof window !== 'undefined' ? window : globalThis);
