@@ -23,7 +23,7 @@ function countGlBuffers() {
 }
 
 // Options: store (localStorage entries before any script runs), hash, viewport, context,
-// tle (the text CelesTrak answers for every group, directly).
+// tle (the text CelesTrak answers for every group, directly), init (a script run before the page's own).
 async function openGlobe(world, opts = {}) {
   const page = await world.page({ viewport: opts.viewport, context: opts.context });
   const tiles = [];
@@ -53,6 +53,7 @@ async function openGlobe(world, opts = {}) {
       route.fulfill({ status: 200, contentType: 'text/plain', headers: CORS, body: opts.tle }));
   }
   await page.addInitScript(countGlBuffers);
+  if (opts.init) await page.addInitScript(opts.init);
   if (opts.store) {
     await page.addInitScript((entries) => {
       if (sessionStorage.getItem('globe-test-init')) return;
