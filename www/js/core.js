@@ -1526,6 +1526,13 @@
       load: satRow('geo', '#ffc6ff'), sats: true, credit: 'CelesTrak' },
     { id: 'starlink', g: 'sat', kind: 'points', name: 'Starlink (thousands)',
       load: satRow('starlink', '#bdb2ff'), sats: true, heavy: true, credit: 'CelesTrak' },
+    // CelesTrak's active group and the debris clouds it keeps apart: tens of thousands of
+    // dots, moved in the orbit worker (orbits.js).
+    { id: 'catalogue', g: 'sat', kind: 'points', name: 'Everything in orbit (public catalogue)',
+      load: joined([['active', satRow('active', '#e8e8e8')], ['COSMOS 1408 debris', satRow('cosmos-1408-debris', '#ff9f80')],
+        ['FENGYUN 1C debris', satRow('fengyun-1c-debris', '#ffb870')], ['IRIDIUM 33 debris', satRow('iridium-33-debris', '#ffd070')],
+        ['COSMOS 2251 debris', satRow('cosmos-2251-debris', '#ff8fa0')]]),
+      sats: true, heavy: true, credit: 'CelesTrak' },
     { id: 'amateur', g: 'radio', kind: 'points', name: 'Amateur radio satellites',
       load: satRow('amateur', '#fdffb6'), sats: true, credit: 'CelesTrak' },
     { id: 'buoys', g: 'sea', kind: 'points', name: 'Ocean buoys & tsunami sensors',
