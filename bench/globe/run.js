@@ -1,10 +1,14 @@
 #!/usr/bin/env node
 // Globe benchmark in headless Chromium (WebGL through SwiftShader), against the host test
-// build and the fixture world. Frame time with the default layers, with 9,000 and 30,000
-// satellites moving on the satellite tick, and with all twelve raster layers on, each as a
-// ratio to an empty globe in the same run; the JS heap of each; the main-thread time of one
-// satellite tick (moving the records and drawing them) against the bare propagation loop
-// over the same element sets, measured the same way in the same page.
+// build and the fixture world. Frame time with the default layers, with 9,000, 30,000 and
+// 100,000 made-up satellites moving on the satellite tick, and with all twelve raster layers
+// on, each as a ratio to an empty globe in the same run; the JS heap of each; the main-thread
+// time of one satellite tick (the orbit worker moves the records, the page writes them and
+// uploads the dots) against the bare propagation loop on the page over the same element
+// sets, measured the same way in the same page; with 10,000 satellites, the main-thread time
+// of a 24-hour pass prediction (in the worker) against one tick, and its wall time against
+// a plain 10-second-step loop over the same sets (the peer; both over the same 1,000 sets,
+// the peer being slow, and the prediction over all 10,000 besides).
 // Run by hand: node bench/globe/run.js [rounds] (host test build from VT_HOST_BIN, else
 // build/debug; the release build's vantorel-test gives steadier figures).
 'use strict';
@@ -27,7 +31,7 @@ async function openGlobe(world, on, sats) {
   });
   await ctx.route(/^https:\/\/server\.arcgisonline\.com\//, (route) =>
     route.fulfill({ status: 200, contentType: 'image/png', headers: CORS, body: TILE }));
-  const tle = shellTle(sats || 1);
+  const tle = shellTle(sats || 1, sats > 30000 ? 0 : 70000);
   await ctx.route(/^https:\/\/celestrak\.org\//, (route) =>
     route.fulfill({ status: 200, contentType: 'text/plain', headers: CORS, body: tle }));
   await page.addInitScript((layers) => {
@@ -83,8 +87,14 @@ async function windowMs(page, cdp, what) {
       }
     } else if (kind === 'tick') {
       // What the engine's satellite tick does for the layer.
-      VT.satMove(list);
-      VT.view.points('starlink', list, true);
+      VT.orbits.move(list, null, (scene) => VT.view.points('starlink', list, true, scene));
+    } else if (kind === 'passes') {
+      // A 24-hour pass prediction over the same sets, from a place in the shell's band.
+      // Its window lasts until the answer is in and WINDOW_MS more.
+      return new Promise((r) => VT.orbits.passes([list], { lat: 48.2, lng: 16.4 }, Date.now(), 24, 200, (got) => {
+        window.benchPasses = got.total;
+        setTimeout(r, ms);
+      }));
     }
     return new Promise((r) => setTimeout(r, ms));
   }, [what, WINDOW_MS]);
@@ -92,21 +102,56 @@ async function windowMs(page, cdp, what) {
   return b.task - a.task;
 }
 
+const median = (a) => a.slice().sort((x, y) => x - y)[a.length >> 1];
+
 // Tick and bare loop, each less an idle window of the same round; medians over the rounds.
-async function tickFigures(page, cdp) {
+// withPasses: the pass prediction's main-thread time too.
+async function tickFigures(page, cdp, withPasses) {
   // The engine's own tick stays out of the windows: this bench drives the ticks.
   await page.evaluate(() => { VT.byId.starlink.sats = false; });
-  const tick = [], bare = [];
+  const tick = [], bare = [], passes = [];
   for (let i = 0; i < ROUNDS; i++) {
     const idle = await windowMs(page, cdp, 'idle');
     bare.push(await windowMs(page, cdp, 'bare') - idle);
     tick.push(await windowMs(page, cdp, 'tick') - idle);
+    if (withPasses) {
+      // A longer window than the idle one: less the idle time of as long a window.
+      const t0 = Date.now(), ms = await windowMs(page, cdp, 'passes');
+      passes.push(ms - idle * (Date.now() - t0) / (WINDOW_MS + 50));
+    }
   }
-  const median = (a) => a.slice().sort((x, y) => x - y)[a.length >> 1];
-  return { tickMs: median(tick), bareMs: median(bare) };
+  const out = { tickMs: median(tick), bareMs: median(bare), worker: await page.evaluate(() => VT.orbits.inWorker()) };
+  if (withPasses) out.passesMainMs = median(passes);
+  return out;
 }
 
-async function scenario(world, name, on, sats) {
+// Wall time of the 24-hour prediction over the first `count` sets of the layer, in the
+// worker, and of the plain 10-second-step loop (look angles every 10 s, passes where the
+// elevation crosses zero) over the same sets on the page.
+function passWall(page, count, peer) {
+  return page.evaluate(([n, withPeer]) => new Promise((done) => {
+    const list = VT.globe.engine.data.starlink.slice(0, n), place = { lat: 48.2, lng: 16.4 }, from = Date.now();
+    const t0 = performance.now();
+    VT.orbits.passes([list], place, from, 24, 200, (got) => {
+      const ours = performance.now() - t0, found = { length: got.total };
+      if (!withPeer) { done({ ours, found: found.length }); return; }
+      const t1 = performance.now(), obs = { latitude: place.lat * Math.PI / 180, longitude: place.lng * Math.PI / 180, height: 0 };
+      let peerFound = 0;
+      for (const s of list) {
+        let up = false;
+        for (let t = from; t <= from + 86400000; t += 10000) {
+          const when = new Date(t), pv = satellite.propagate(s.satrec, when);
+          const el = satellite.ecfToLookAngles(obs, satellite.eciToEcf(pv.position, satellite.gstime(when))).elevation;
+          if (el >= 0 && !up) peerFound++;
+          up = el >= 0;
+        }
+      }
+      done({ ours, found: found.length, peer: performance.now() - t1, peerFound });
+    });
+  }), [count, peer]);
+}
+
+async function scenario(world, name, on, sats, opts) {
   const page = await openGlobe(world, on, sats);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
@@ -116,7 +161,11 @@ async function scenario(world, name, on, sats) {
   const out = { name, frame, mainPerSec: (b.task - a.task) / 5, heapMB: b.heap / 1048576 };
   if (sats) {
     out.drawn = await page.evaluate(() => VT.globe.engine.data.starlink.length);
-    Object.assign(out, await tickFigures(page, cdp));
+    Object.assign(out, await tickFigures(page, cdp, opts && opts.passes));
+    if (opts && opts.passes) {
+      out.sample = await passWall(page, 1000, true);
+      out.all = await passWall(page, sats, false);
+    }
   }
   await page.close();
   return out;
@@ -131,8 +180,10 @@ async function scenario(world, name, on, sats) {
       await scenario(world, 'default layers', ['rain', 'term', 'quakeday', 'bigradar']),
       await scenario(world, '9,000 moving markers', ['starlink'], 9000),
       await scenario(world, '30,000 moving markers', ['starlink'], 30000),
+      await scenario(world, '100,000 moving markers', ['starlink'], 100000),
       await scenario(world, 'twelve raster layers', rasters),
     ];
+    const pass = await scenario(world, '10,000 satellites, passes', ['starlink'], 10000, { passes: true });
     const base = results[0].frame;
     console.log('scenario                 ms/frame  ratio to empty  main-thread ms/s  JS heap MB  tick ms  bare loop ms  tick / bare');
     for (const r of results) {
@@ -140,10 +191,16 @@ async function scenario(world, name, on, sats) {
         `  ${r.mainPerSec.toFixed(0).padStart(16)}  ${r.heapMB.toFixed(1).padStart(10)}` +
         (r.tickMs !== undefined ? `  ${r.tickMs.toFixed(1).padStart(7)}  ${r.bareMs.toFixed(1).padStart(12)}  ${(r.tickMs / r.bareMs).toFixed(2).padStart(10)}x` : ''));
     }
-    const [, , m9, m30] = results;
+    const [, , m9, m30, m100] = results;
     const goal = (ok) => (ok ? 'met' : 'NOT met');
+    console.log(`orbit worker in use: ${[m9, m30, m100, pass].every((r) => r.worker) ? 'yes' : 'NO'}`);
     console.log(`tick with 9,000 moving markers: ${(m9.tickMs / m9.bareMs).toFixed(2)}x the bare loop (goal at most 1.5x): ${goal(m9.tickMs <= 1.5 * m9.bareMs)}`);
-    console.log(`tick with 30,000 moving markers: ${m30.tickMs.toFixed(1)} ms (goal at most 100 ms): ${goal(m30.tickMs <= 100)}`);
+    console.log(`tick with 30,000 moving markers: ${m30.tickMs.toFixed(1)} ms main thread, ${(m30.tickMs / m30.bareMs).toFixed(2)}x the bare loop on the page (goal at most 10 ms): ${goal(m30.tickMs <= 10)}`);
+    console.log(`tick with 100,000 moving markers: ${m100.tickMs.toFixed(1)} ms main thread, ${(m100.tickMs / m100.bareMs).toFixed(2)}x the bare loop (goal at most 20 ms): ${goal(m100.tickMs <= 20)}`);
+    console.log(`frame time with 100,000 moving markers: ${(m100.frame / base).toFixed(2)}x the empty globe (goal at most 1.5x): ${goal(m100.frame <= 1.5 * base)}`);
+    console.log(`24-hour passes of 10,000 satellites: ${pass.passesMainMs.toFixed(1)} ms main thread against one tick's ${pass.tickMs.toFixed(1)} ms (goal at most one tick): ${goal(pass.passesMainMs <= pass.tickMs)}`);
+    console.log(`  wall time over the same 1,000 sets: ${(pass.sample.ours / 1000).toFixed(2)} s in the worker (${pass.sample.found} passes) against ${(pass.sample.peer / 1000).toFixed(2)} s for the plain 10-second-step loop (${pass.sample.peerFound} passes): ${(pass.sample.peer / pass.sample.ours).toFixed(1)}x faster`);
+    console.log(`  wall time over all 10,000 sets: ${(pass.all.ours / 1000).toFixed(2)} s in the worker (${pass.all.found} passes)`);
     console.log(`frame time with 9,000 moving markers: ${(m9.frame / base).toFixed(2)}x the empty globe (goal at most 1.3x): ${goal(m9.frame <= 1.3 * base)}`);
     console.log(`JS heap with 9,000 markers: ${m9.heapMB.toFixed(1)} MB (goal at most 40 MB): ${goal(m9.heapMB <= 40)}`);
   } finally {

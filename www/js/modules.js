@@ -27,10 +27,10 @@
       call: { card: PARTS, float: PARTS, fullscreen: PARTS, feedMenu: PARTS, engine: ['clock'], gibs: ['clock'] },
       optional: ['frames', 'onTrack', 'orbits']
     },
-    'js/passes.js': { provides: ['passMath', 'passOverhead', 'passes'], load: [], call: ['sunPos'] },
+    'js/passes.js': { provides: ['passMath', 'passOverhead', 'passRanked', 'passes'], load: [], call: ['sunPos'] },
     // Not a page script: the orbit worker, started by orbits.js, loads the core and passes.js itself.
-    'js/orbit-worker.js': { provides: [], load: [], call: ['passOverhead', 'passes', 'satPlaces'] },
-    'js/orbits.js': { provides: ['orbits'], load: [], call: ['passes', 'satApply', 'satInstant', 'satMove', 'satrecsOf'] },
+    'js/orbit-worker.js': { provides: [], load: [], call: ['passOverhead', 'passRanked', 'passes', 'satPlaces'] },
+    'js/orbits.js': { provides: ['orbits'], load: [], call: ['passRanked', 'passes', 'satApply', 'satInstant', 'satMove', 'satrecsOf'] },
     'js/icons.js': { provides: ['ICONS', 'icon', 'icons'], load: ['esc'], call: [] },
     'js/escape.js': { provides: ['escapable', 'released'], load: [], call: [] },
     'js/tool-row.js': { provides: [], load: [], call: ['escapable', 'released'] },

@@ -5,7 +5,8 @@
 //   {kind: 'move', id, key, t, place}  -> {id, geo: Float64Array, scene: Float32Array, over}
 //                                  (VT.satPlaces at the instant t, handed over, not copied;
 //                                  with a place, the satellites overhead there: VT.passOverhead)
-//   {kind: 'passes', id, keys, place, from, hours} -> {id, passes}  (VT.passes)
+//   {kind: 'passes', id, keys, place, from, hours, lead, limit} -> {id, total, passes}
+//                                  (VT.passes, the first limit of them by VT.passRanked)
 // A request that fails is answered {id, error}. The same propagation and pass code as
 // the page's own (core.js, passes.js), so both give the same numbers.
 /* global importScripts, satellite */
@@ -37,7 +38,8 @@ var handlers = {
   passes: function (m) {
     var recs = [];
     (m.keys || []).forEach(function (k) { recs.push.apply(recs, sets.get(k) || []); });
-    self.postMessage({ id: m.id, passes: VT.passes(satellite, recs, m.place, m.from, m.hours) });
+    var found = VT.passes(satellite, recs, m.place, m.from, m.hours);
+    self.postMessage({ id: m.id, total: found.length, passes: VT.passRanked(found, m.lead || 0, m.limit) });
   }
 };
 

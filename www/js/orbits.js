@@ -95,17 +95,22 @@
   }
 
   // The passes over place within hours from the instant from of the satellites of the
-  // lists (VT.passes), to done(passes) with each pass's record as `sat`.
-  function passes(lists, place, from, hours, done) {
+  // lists (VT.passes), the first limit of them as VT.passRanked lists them with the first
+  // list's satellites (the stations) first: done({total, passes}) with each pass's record as `sat`.
+  function passes(lists, place, from, hours, limit, done) {
     var all = [];
     lists.forEach(function (l) { all.push.apply(all, l); });
-    function named(found) {
-      done(found.map(function (p) { p.sat = all[p.i]; return p; }));
+    var lead = lists.length ? lists[0].length : 0;
+    function named(total, found) {
+      done({ total: total, passes: found.map(function (p) { p.sat = all[p.i]; return p; }) });
     }
-    function alone() { named(VT.passes(root.satellite, VT.satrecsOf(all), place, from, hours)); }
+    function alone() {
+      var found = VT.passes(root.satellite, VT.satrecsOf(all), place, from, hours);
+      named(found.length, VT.passRanked(found, lead, limit));
+    }
     if (!started()) { alone(); return; }
-    ask({ kind: 'passes', keys: lists.map(keyOf), place: place, from: from, hours: hours },
-      function (m) { named(m.passes); }, alone);
+    ask({ kind: 'passes', keys: lists.map(keyOf), place: place, from: from, hours: hours, lead: lead, limit: limit },
+      function (m) { named(m.total, m.passes); }, alone);
   }
 
   VT.orbits = {

@@ -212,9 +212,20 @@
     return out.sort(function (a, b) { return b.el - a.el; });
   }
 
+  // The passes to list first: the stations' (satellites with index below lead) first, then
+  // the ones that can be seen, brighter before fainter, then by rise; at most limit of them.
+  function ranked(found, lead, limit) {
+    var sorted = found.slice().sort(function (a, b) {
+      return ((b.i < lead) - (a.i < lead)) || ((b.seen ? 1 : 0) - (a.seen ? 1 : 0)) ||
+        ((a.mag === null ? Infinity : a.mag) - (b.mag === null ? Infinity : b.mag)) || (a.rise - b.rise);
+    });
+    return sorted.slice(0, limit);
+  }
+
   VT.passes = passes;
+  VT.passRanked = ranked;
   VT.passOverhead = overhead;
-  var api = { passes: passes, overhead: overhead, canBeSeen: canBeSeen, compass: compass, sunlit: sunlit,
+  var api = { passes: passes, ranked: ranked, overhead: overhead, canBeSeen: canBeSeen, compass: compass, sunlit: sunlit,
     sunDirection: sunDirection, sunElevation: sunElevation, observer: observer, lookAt: lookAt, magnitude: magnitude,
     TWILIGHT_DEG: TWILIGHT_DEG, OVERHEAD_DEG: OVERHEAD_DEG };
   VT.passMath = api;
