@@ -170,11 +170,19 @@
   // Round dots of a fixed size in screen pixels (uniform px, device pixels), each in its
   // own colour with a darker rim that keeps it apart from bright ground; ring: a hollow
   // ring instead. Transparent only to be drawn with the picture spheres' pass, after them.
-  function dotMaterial(THREE, ring) {
+  // A dot behind the globe (radius uniform globe, the scene's own axes) is moved out of
+  // view in the vertex stage, so that tens of thousands on the far side cost no pixels.
+  function dotMaterial(THREE, ring, R) {
     return new THREE.ShaderMaterial({
-      uniforms: { px: { value: DOT_PX } },
-      vertexShader: 'attribute vec3 tint; uniform float px; varying vec3 vTint;\n' +
-        'void main() { vTint = tint; gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0); gl_PointSize = px; }',
+      uniforms: { px: { value: DOT_PX }, globe: { value: R * 0.999 } },
+      vertexShader: 'attribute vec3 tint; uniform float px; uniform float globe; varying vec3 vTint;\n' +
+        'void main() {\n' +
+        '  vec3 d = position - cameraPosition;\n' +
+        '  float a = dot(d, d), b = 2.0 * dot(cameraPosition, d), c = dot(cameraPosition, cameraPosition) - globe * globe;\n' +
+        '  float disc = b * b - 4.0 * a * c;\n' +
+        '  float t = disc > 0.0 ? (-b - sqrt(disc)) / (2.0 * a) : -1.0;\n' +
+        '  if (t > 0.0 && t < 1.0) { gl_Position = vec4(2.0, 2.0, 2.0, 1.0); gl_PointSize = 0.0; return; }\n' +
+        '  vTint = tint; gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0); gl_PointSize = px; }',
       fragmentShader: 'varying vec3 vTint;\n' +
         'void main() { float r = length(gl_PointCoord - 0.5) * 2.0;\n' +
         (ring ? '  if (r > 1.0 || r < 0.72) discard; gl_FragColor = vec4(r > 0.86 ? vec3(0.0) : vTint, 1.0);\n'
@@ -227,7 +235,7 @@
         at.setUsage(THREE.DynamicDrawUsage); tint.setUsage(THREE.DynamicDrawUsage);
         g.setAttribute('position', at);
         g.setAttribute('tint', tint);
-        mesh = new THREE.Points(g, dotMaterial(THREE, false));
+        mesh = new THREE.Points(g, dotMaterial(THREE, false, R));
         L.pos = at.array; L.te = null;
         L.colours = tint;
         L.positions = at;
@@ -300,7 +308,7 @@
         var g = new THREE.BufferGeometry();
         g.setAttribute('position', new THREE.BufferAttribute(new Float32Array(3), 3));
         g.setAttribute('tint', new THREE.BufferAttribute(new Float32Array([1, 0.9, 0.1]), 3));
-        ring = new THREE.Points(g, dotMaterial(THREE, true));
+        ring = new THREE.Points(g, dotMaterial(THREE, true, R));
         ring.frustumCulled = false;
         ring.renderOrder = ORDER + 1000;
         scene.add(ring);
