@@ -72,7 +72,7 @@ TEST(EmbeddedTree, ServesExactlyThePublishedFiles) {
          {"azimuthal-equidistant.js", "bells.js", "clock.js", "core.js", "country-of.js", "escape.js", "feeds.js",
           "find-box.js", "find-layers.js", "flat-gesture.js", "flat-reduced.js", "flat-view.js", "frame-store.js",
           "globe-markers.js", "globe-pictures.js", "globe-view.js", "icons.js", "map-keys.js", "map-page.js",
-          "modules.js", "my-location.js", "nav-row.js", "notice.js", "orbit-worker.js", "orbits.js", "passes.js",
+          "modules.js", "my-location.js", "nav-row.js", "notice.js", "orbit-worker.js", "orbits.js", "pass-panel.js", "passes.js",
           "place-finder.js", "share-link.js", "time-bar.js", "tool-row.js"}},
         {"/lib",
          {"globe-bundle.min.js", "leaflet.css", "leaflet.js", "satellite.min.js",

@@ -240,6 +240,23 @@
       VT.myLocation(notice, function (lat, lng) { flyTo(lat, lng, 0.6); });
     });
 
+    // "Passes over me" (pass-panel.js): a place picked on the globe is the next click on it.
+    var picking = null;
+    globe.onGlobeClick(function (c) {
+      var fn = picking;
+      picking = null;
+      if (fn && c) fn(c.lat, c.lng);
+    });
+    var passBox = doc.getElementById('passes');
+    if (passBox && VT.passPanel) {
+      api.passes = VT.passPanel(passBox, {
+        engine: engine, notice: notice, choose: page.choose, finder: page.finder,
+        flyTo: function (lat, lng) { flyTo(lat, lng, 0.6); },
+        pick: function (fn) { picking = fn; },
+        button: doc.getElementById('passbtn')
+      });
+    }
+
     var spinBtn = doc.getElementById('spin');
     spinBtn.addEventListener('click', function () {
       var c = globe.controls();

@@ -30,7 +30,7 @@
     'js/passes.js': { provides: ['passMath', 'passOverhead', 'passRanked', 'passes'], load: [], call: ['sunPos'] },
     // Not a page script: the orbit worker, started by orbits.js, loads the core and passes.js itself.
     'js/orbit-worker.js': { provides: [], load: [], call: ['passOverhead', 'passRanked', 'passes', 'satPlaces'] },
-    'js/orbits.js': { provides: ['orbits'], load: [], call: ['passRanked', 'passes', 'satApply', 'satInstant', 'satMove', 'satrecsOf'] },
+    'js/orbits.js': { provides: ['orbits'], load: [], call: ['passOverhead', 'passRanked', 'passes', 'satApply', 'satInstant', 'satPlaces', 'satrecsOf'] },
     'js/icons.js': { provides: ['ICONS', 'icon', 'icons'], load: ['esc'], call: [] },
     'js/escape.js': { provides: ['escapable', 'released'], load: [], call: [] },
     'js/tool-row.js': { provides: [], load: [], call: ['escapable', 'released'] },
@@ -51,6 +51,7 @@
         'track'],
       optional: ['findBox', 'mapKeys', 'placeFinder', 'share', 'timeBar']
     },
+    'js/pass-panel.js': { provides: ['passPanel'], load: [], call: ['STATUS', 'byId', 'findLayers', 'myLocation', 'orbits', 'passMath'] },
     'js/azimuthal-equidistant.js': { provides: ['azimuthalEquidistant'], load: [], call: [] },
     'js/flat-reduced.js': { provides: ['flatReduced'], load: [], call: [] },
     'js/flat-gesture.js': { provides: ['flatGesture'], load: [], call: [] },
@@ -65,7 +66,8 @@
     'js/globe-view.js': {
       provides: ['globe'],
       load: ['LAYERS', 'globeMarkers', 'mapPage'],
-      call: ['HOSTS', 'byId', 'disposeSphere', 'esc', 'myLocation', 'pictureSphere', 'share']
+      call: ['HOSTS', 'byId', 'disposeSphere', 'esc', 'myLocation', 'pictureSphere', 'share'],
+      optional: ['passPanel']
     },
     'js/feeds.js': { provides: [], load: ['$', 'esc', 'float', 'fullscreen', 'icon', 'recorder'], call: [] },
     'js/country-of.js': { provides: ['countryOf'], load: [], call: [] },

@@ -76,46 +76,62 @@
     worker.postMessage(message);
   }
 
+  var place = null;        // the observer's place for "overhead now", or null
+  var overheadFns = [];
+
+  // Tell those who follow "overhead now" what stands over the place in list: [{sat, el, az}].
+  function overheadOf(list, over) {
+    if (!over || !place) return;
+    var found = over.map(function (o) { return { sat: list[o.i], el: o.el, az: o.az }; });
+    overheadFns.forEach(function (fn) { fn(list, found); });
+  }
+
   // Move the satellites of list to the instant at (as VT.satMove takes it) and call
   // done(scene) with the dots' places (VT.satPlaces) once the records are written: at
-  // once on this thread, later with the worker.
+  // once on this thread, later with the worker. With a place set, what stands overhead
+  // there goes to the onOverhead functions.
   function move(list, at, done) {
-    var t = VT.satInstant(at);
+    var t = VT.satInstant(at), here = place;
     function alone() {
-      var scene = new Float32Array(list.length * 3);
-      VT.satMove(list, t, scene);
+      var geo = new Float64Array(list.length * 4), scene = new Float32Array(list.length * 3), recs = VT.satrecsOf(list);
+      VT.satPlaces(root.satellite, recs, t, geo, scene);
+      VT.satApply(list, geo);
       done(scene);
+      if (here) overheadOf(list, VT.passOverhead(root.satellite, recs, here, t, geo));
     }
     if (!started()) { alone(); return; }
-    ask({ kind: 'move', key: keyOf(list), t: t }, function (m) {
+    ask({ kind: 'move', key: keyOf(list), t: t, place: here }, function (m) {
       if (m.geo.length !== list.length * 4) { alone(); return; }
       VT.satApply(list, m.geo);
       done(m.scene);
+      overheadOf(list, m.over);
     }, alone);
   }
 
   // The passes over place within hours from the instant from of the satellites of the
   // lists (VT.passes), the first limit of them as VT.passRanked lists them with the first
-  // list's satellites (the stations) first: done({total, passes}) with each pass's record as `sat`.
-  function passes(lists, place, from, hours, limit, done) {
+  // lead satellites (the stations) first: done({total, passes}) with each pass's record as `sat`.
+  function passes(lists, where, from, hours, limit, done, lead) {
     var all = [];
     lists.forEach(function (l) { all.push.apply(all, l); });
-    var lead = lists.length ? lists[0].length : 0;
     function named(total, found) {
       done({ total: total, passes: found.map(function (p) { p.sat = all[p.i]; return p; }) });
     }
     function alone() {
-      var found = VT.passes(root.satellite, VT.satrecsOf(all), place, from, hours);
-      named(found.length, VT.passRanked(found, lead, limit));
+      var found = VT.passes(root.satellite, VT.satrecsOf(all), where, from, hours);
+      named(found.length, VT.passRanked(found, lead || 0, limit));
     }
     if (!started()) { alone(); return; }
-    ask({ kind: 'passes', keys: lists.map(keyOf), place: place, from: from, hours: hours, lead: lead, limit: limit },
+    ask({ kind: 'passes', keys: lists.map(keyOf), place: where, from: from, hours: hours, lead: lead || 0, limit: limit },
       function (m) { named(m.total, m.passes); }, alone);
   }
 
   VT.orbits = {
     move: move,
     passes: passes,
+    // The place ({lat, lng}) whose "overhead now" every move works out from now on (null: none).
+    place: function (p) { place = p ? { lat: p.lat, lng: p.lng } : null; },
+    onOverhead: function (fn) { overheadFns.push(fn); },
     // Whether the work runs in the worker (false before the first request).
     inWorker: function () { return !!worker && !broken; }
   };

@@ -26,7 +26,7 @@ const TABLE = {
     ['data/facilities.js', 'data/feeds.js', 'lib/satellite.min.js', 'js/core.js?v=1', 'inline', NAV_ROW]],
   'globe.html': ['Vantorel Globe · every radar, satellite and signal on a live Earth',
     ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', ...ORBITS, 'js/icons.js?v=1', 'js/escape.js?v=1',
-      'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK.slice(0, -1), ...FIND, ...CLOCK.slice(-1), 'js/globe-markers.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1', NAV_ROW]],
+      'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK.slice(0, -1), ...FIND, ...CLOCK.slice(-1), 'js/pass-panel.js?v=1', 'js/globe-markers.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1', NAV_ROW]],
   'flat.html': ['Vantorel Flat Map · azimuthal equidistant live map',
     ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', ...ORBITS, 'js/icons.js?v=1', 'js/escape.js?v=1',
       'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK, 'js/azimuthal-equidistant.js?v=1', 'js/flat-reduced.js?v=1',
