@@ -192,6 +192,60 @@
     });
   }
 
+  // The dots of every satellite layer are drawn into a picture of the screen only when they
+  // or the camera change, and that picture is laid over the globe in every frame (after the
+  // picture spheres): a still globe costs one quad however many dots it carries. Dots behind
+  // the globe are left out by their own shader, so the picture needs no depth. Gives the
+  // scene the dot meshes go into and stale(), to be called when they change.
+  function dotPicture(THREE, globe) {
+    var renderer = globe.renderer(), main = globe.scene(), cam = globe.camera();
+    var dots = new THREE.Scene();
+    var target = new THREE.WebGLRenderTarget(1, 1, { depthBuffer: false });
+    var size = new THREE.Vector2(), seen = new Float64Array(32), back = new THREE.Color();
+    var stale = true;
+    var quad = new THREE.Mesh(new THREE.PlaneGeometry(2, 2), new THREE.ShaderMaterial({
+      uniforms: { map: { value: target.texture } },
+      vertexShader: 'varying vec2 vUv;\nvoid main() { vUv = uv; gl_Position = vec4(position.xy, 0.0, 1.0); }',
+      fragmentShader: 'uniform sampler2D map; varying vec2 vUv;\n' +
+        'void main() { gl_FragColor = texture2D(map, vUv);\n  #include <colorspace_fragment>\n}',
+      transparent: true, depthTest: false, depthWrite: false
+    }));
+    quad.frustumCulled = false;
+    quad.renderOrder = ORDER;
+    main.add(quad);
+
+    // Whether the camera moved or zoomed since the picture was drawn.
+    function moved() {
+      var a = cam.matrixWorld.elements, b = cam.projectionMatrix.elements, any = false;
+      for (var i = 0; i < 16; i++) {
+        if (seen[i] !== a[i]) { seen[i] = a[i]; any = true; }
+        if (seen[16 + i] !== b[i]) { seen[16 + i] = b[i]; any = true; }
+      }
+      return any;
+    }
+
+    var before = main.onBeforeRender;
+    main.onBeforeRender = function () {
+      if (before) before.apply(this, arguments);
+      quad.visible = dots.children.length > 0;
+      if (!quad.visible) return;
+      renderer.getDrawingBufferSize(size);
+      if (target.width !== size.x || target.height !== size.y) { target.setSize(size.x, size.y); stale = true; }
+      cam.updateMatrixWorld();
+      if (moved()) stale = true;
+      if (!stale) return;
+      stale = false;
+      var was = renderer.getRenderTarget(), alpha = renderer.getClearAlpha();
+      renderer.getClearColor(back);
+      renderer.setRenderTarget(target);
+      renderer.setClearColor(0x000000, 0);
+      renderer.render(dots, cam);
+      renderer.setRenderTarget(was);
+      renderer.setClearColor(back, alpha);
+    };
+    return { scene: dots, stale: function () { stale = true; } };
+  }
+
   // The marker layer of one globe. opts.onClick(record) for a click on a marker;
   // opts.label(record) gives the hover label's HTML; opts.labelled(id) says whether a
   // layer's records carry their names beside them.
@@ -212,12 +266,14 @@
     var timer = null;
     var chosen = null;   // the ringed satellite
     var ring = null;     // its ring: a one-point cloud, made on first use
+    var picture = dotPicture(THREE, globe);
 
     function pixelRatio() { return globe.renderer().getPixelRatio(); }
 
     function release(L) {
       if (!L.mesh) return;
-      scene.remove(L.mesh);
+      (L.dots ? picture.scene : scene).remove(L.mesh);
+      if (L.dots) picture.stale();
       if (L.dots) { L.mesh.geometry.dispose(); L.mesh.material.dispose(); } else L.mesh.dispose();
       L.mesh = null;
     }
@@ -252,7 +308,7 @@
       L.mesh = mesh; L.cap = cap; L.dots = dots;
       L.shown = new Uint8Array(cap);
       L.coloured = new Uint8Array(cap);
-      scene.add(mesh);
+      (dots ? picture.scene : scene).add(mesh);
       return true;
     }
 
@@ -327,6 +383,7 @@
         L.mesh.renderOrder = ORDER + k++;
         if (L.dots) L.mesh.material.uniforms.px.value = L.px * pixelRatio();
       });
+      picture.stale();
       placeRing();
       labels.wanted();
       if (hover.at) hover.update();
