@@ -7,8 +7,7 @@
 // uploads the dots) against the bare propagation loop on the page over the same element
 // sets, measured the same way in the same page; with 10,000 satellites, the main-thread time
 // of a 24-hour pass prediction (in the worker) against one tick, and its wall time against
-// a plain 10-second-step loop over the same sets (the peer; both over the same 1,000 sets,
-// the peer being slow, and the prediction over all 10,000 besides).
+// a plain 10-second-step loop over the same sets (the peer).
 // Run by hand: node bench/globe/run.js [rounds] (host test build from VT_HOST_BIN, else
 // build/debug; the release build's vantorel-test gives steadier figures).
 'use strict';
@@ -19,7 +18,6 @@ const { shellTle } = require('../../tests/fixture/web/globe/sats');
 const CORS = { 'Access-Control-Allow-Origin': '*' };
 const TILE = solid([40, 70, 120, 255]);
 const ROUNDS = Number(process.argv[2]) || 4;
-const WINDOW_MS = 2000;
 
 async function openGlobe(world, on, sats) {
   const page = await world.page({ viewport: { width: 1400, height: 900 } });
@@ -69,13 +67,21 @@ async function metrics(cdp) {
   return { task: m.TaskDuration * 1000, heap: m.JSHeapUsedSize };
 }
 
-// Main-thread milliseconds of one window: the page runs `what` (none, the bare loop or a
-// tick), then waits WINDOW_MS so that what follows from it (the redraw, the library's
-// rebuild, the upload in the next frames) falls in the window too.
+// Main-thread milliseconds of one window: with the globe's animation paused (so that frames
+// drawn meanwhile do not blur the figure), the page runs `what` (none, the bare loop, a tick
+// or a pass prediction) until it is done (a tick: its answer written into the records and
+// the markers' buffers), draws one frame (for a tick: the picture of the dots drawn again
+// and the upload), and waits SETTLE_MS more.
+const SETTLE_MS = 300;
 async function windowMs(page, cdp, what) {
+  await page.evaluate(() => VT.globe.globe.pauseAnimation());
   const a = await metrics(cdp);
-  await page.evaluate(([kind, ms]) => {
-    const list = VT.globe.engine.data.starlink;
+  await page.evaluate(([kind, ms]) => new Promise((finish) => {
+    const list = VT.globe.engine.data.starlink, g = VT.globe.globe;
+    const end = () => {
+      g.renderer().render(g.scene(), g.camera());
+      setTimeout(finish, ms);
+    };
     if (kind === 'bare') {
       // The bare propagation loop: SGP4 and the geodetic conversion, nothing else.
       const now = new Date(), gmst = satellite.gstime(now), out = window.benchOut || (window.benchOut = list.map(() => [0, 0, 0]));
@@ -85,20 +91,24 @@ async function windowMs(page, cdp, what) {
         const o = out[i];
         o[0] = geo.latitude; o[1] = geo.longitude; o[2] = geo.height;
       }
+      end();
     } else if (kind === 'tick') {
-      // What the engine's satellite tick does for the layer.
-      VT.orbits.move(list, null, (scene) => VT.view.points('starlink', list, true, scene));
+      // What the engine's satellite tick does for the layer, up to the markers' redraw.
+      VT.orbits.move(list, null, (scene) => {
+        VT.view.points('starlink', list, true, scene);
+        const written = () => (VT.globe.markers.layers.get('starlink').dirty ? setTimeout(written, 5) : end());
+        written();
+      });
     } else if (kind === 'passes') {
       // A 24-hour pass prediction over the same sets, from a place in the shell's band.
-      // Its window lasts until the answer is in and WINDOW_MS more.
-      return new Promise((r) => VT.orbits.passes([list], { lat: 48.2, lng: 16.4 }, Date.now(), 24, 200, (got) => {
+      VT.orbits.passes([list], { lat: 48.2, lng: 16.4 }, Date.now(), 24, 200, (got) => {
         window.benchPasses = got.total;
-        setTimeout(r, ms);
-      }));
-    }
-    return new Promise((r) => setTimeout(r, ms));
-  }, [what, WINDOW_MS]);
+        end();
+      });
+    } else end();
+  }), [what, SETTLE_MS]);
   const b = await metrics(cdp);
+  await page.evaluate(() => VT.globe.globe.resumeAnimation());
   return b.task - a.task;
 }
 
@@ -114,27 +124,22 @@ async function tickFigures(page, cdp, withPasses) {
     const idle = await windowMs(page, cdp, 'idle');
     bare.push(await windowMs(page, cdp, 'bare') - idle);
     tick.push(await windowMs(page, cdp, 'tick') - idle);
-    if (withPasses) {
-      // A longer window than the idle one: less the idle time of as long a window.
-      const t0 = Date.now(), ms = await windowMs(page, cdp, 'passes');
-      passes.push(ms - idle * (Date.now() - t0) / (WINDOW_MS + 50));
-    }
+    if (withPasses) passes.push(await windowMs(page, cdp, 'passes') - idle);
   }
   const out = { tickMs: median(tick), bareMs: median(bare), worker: await page.evaluate(() => VT.orbits.inWorker()) };
   if (withPasses) out.passesMainMs = median(passes);
   return out;
 }
 
-// Wall time of the 24-hour prediction over the first `count` sets of the layer, in the
-// worker, and of the plain 10-second-step loop (look angles every 10 s, passes where the
-// elevation crosses zero) over the same sets on the page.
-function passWall(page, count, peer) {
-  return page.evaluate(([n, withPeer]) => new Promise((done) => {
-    const list = VT.globe.engine.data.starlink.slice(0, n), place = { lat: 48.2, lng: 16.4 }, from = Date.now();
+// Wall time of the 24-hour prediction over the layer's sets in the worker, and of the plain
+// 10-second-step loop (look angles every 10 s, a pass where the elevation comes over zero)
+// over the same sets on the page.
+function passWall(page) {
+  return page.evaluate(() => new Promise((done) => {
+    const list = VT.globe.engine.data.starlink, place = { lat: 48.2, lng: 16.4 }, from = Date.now();
     const t0 = performance.now();
     VT.orbits.passes([list], place, from, 24, 200, (got) => {
-      const ours = performance.now() - t0, found = { length: got.total };
-      if (!withPeer) { done({ ours, found: found.length }); return; }
+      const ours = performance.now() - t0;
       const t1 = performance.now(), obs = { latitude: place.lat * Math.PI / 180, longitude: place.lng * Math.PI / 180, height: 0 };
       let peerFound = 0;
       for (const s of list) {
@@ -146,9 +151,9 @@ function passWall(page, count, peer) {
           up = el >= 0;
         }
       }
-      done({ ours, found: found.length, peer: performance.now() - t1, peerFound });
+      done({ ours, found: got.total, peer: performance.now() - t1, peerFound });
     });
-  }), [count, peer]);
+  }));
 }
 
 async function scenario(world, name, on, sats, opts) {
@@ -162,10 +167,7 @@ async function scenario(world, name, on, sats, opts) {
   if (sats) {
     out.drawn = await page.evaluate(() => VT.globe.engine.data.starlink.length);
     Object.assign(out, await tickFigures(page, cdp, opts && opts.passes));
-    if (opts && opts.passes) {
-      out.sample = await passWall(page, 1000, true);
-      out.all = await passWall(page, sats, false);
-    }
+    if (opts && opts.passes) out.wall = await passWall(page, sats);
   }
   await page.close();
   return out;
@@ -199,8 +201,8 @@ async function scenario(world, name, on, sats, opts) {
     console.log(`tick with 100,000 moving markers: ${m100.tickMs.toFixed(1)} ms main thread, ${(m100.tickMs / m100.bareMs).toFixed(2)}x the bare loop (goal at most 20 ms): ${goal(m100.tickMs <= 20)}`);
     console.log(`frame time with 100,000 moving markers: ${(m100.frame / base).toFixed(2)}x the empty globe (goal at most 1.5x): ${goal(m100.frame <= 1.5 * base)}`);
     console.log(`24-hour passes of 10,000 satellites: ${pass.passesMainMs.toFixed(1)} ms main thread against one tick's ${pass.tickMs.toFixed(1)} ms (goal at most one tick): ${goal(pass.passesMainMs <= pass.tickMs)}`);
-    console.log(`  wall time over the same 1,000 sets: ${(pass.sample.ours / 1000).toFixed(2)} s in the worker (${pass.sample.found} passes) against ${(pass.sample.peer / 1000).toFixed(2)} s for the plain 10-second-step loop (${pass.sample.peerFound} passes): ${(pass.sample.peer / pass.sample.ours).toFixed(1)}x faster`);
-    console.log(`  wall time over all 10,000 sets: ${(pass.all.ours / 1000).toFixed(2)} s in the worker (${pass.all.found} passes)`);
+    const w = pass.wall;
+    console.log(`  wall time over the same 10,000 sets: ${(w.ours / 1000).toFixed(2)} s in the worker (${w.found} passes) against ${(w.peer / 1000).toFixed(2)} s for the plain 10-second-step loop on the page (${w.peerFound} passes): ${(w.peer / w.ours).toFixed(1)}x faster`);
     console.log(`frame time with 9,000 moving markers: ${(m9.frame / base).toFixed(2)}x the empty globe (goal at most 1.3x): ${goal(m9.frame <= 1.3 * base)}`);
     console.log(`JS heap with 9,000 markers: ${m9.heapMB.toFixed(1)} MB (goal at most 40 MB): ${goal(m9.heapMB <= 40)}`);
   } finally {
