@@ -2134,11 +2134,13 @@
       try {
         moveSatList(list, eng.at, function (scene) {
           if (eng.data[id] !== list) return;
-          // Moving only when the view gets the very records it had; a satellite
-          // that cannot be placed now (or again) changes the list.
-          var shownNow = drawable(list), same = sameRecords(handed[id], shownNow);
-          handed[id] = shownNow;
-          view.points(id, shownNow, same, placesOf(list, shownNow, scene));
+          try {
+            // Moving only when the view gets the very records it had; a satellite
+            // that cannot be placed now (or again) changes the list.
+            var shownNow = drawable(list), same = sameRecords(handed[id], shownNow);
+            handed[id] = shownNow;
+            view.points(id, shownNow, same, placesOf(list, shownNow, scene));
+          } catch (e) { /* the next tick tries again */ }
         });
       } catch (e) { /* the next tick tries again */ }
     }

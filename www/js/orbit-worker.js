@@ -7,7 +7,7 @@
 //                                  with a place, the satellites overhead there: VT.passOverhead)
 //   {kind: 'passes', id, keys, place, from, hours, lead, limit} -> {id, total, passes}
 //                                  (VT.passes, the first limit of them by VT.passRanked)
-// A request that fails is answered {id, error}. The same propagation and pass code as
+// A request that fails is answered {id, error}; a pass request ended by a newer one {id, dropped}. The same propagation and pass code as
 // the page's own (core.js, passes.js), so both give the same numbers.
 /* global importScripts, satellite */
 'use strict';
@@ -15,6 +15,8 @@ if (typeof importScripts === 'function') importScripts('../lib/satellite.min.js'
 
 var VT = self.VT;
 var sets = new Map();
+var PASS_SLICE = 200; // satellites a pass slice works out before the worker reads its messages
+var latest = 0;       // the pass request being worked out
 
 // Orbit records of line pairs; a pair the library refuses holds null (never placed).
 function build(lines) {
@@ -35,11 +37,24 @@ var handlers = {
     var over = m.place ? VT.passOverhead(satellite, recs, m.place, m.t, geo) : null;
     self.postMessage({ id: m.id, geo: geo, scene: scene, over: over }, [geo.buffer, scene.buffer]);
   },
+  // Worked out a slice of satellites at a time, so that the moves asked meanwhile are
+  // answered between slices; a newer request ends an older one.
   passes: function (m) {
-    var recs = [];
+    var recs = [], found = [], at = 0;
     (m.keys || []).forEach(function (k) { recs.push.apply(recs, sets.get(k) || []); });
-    var found = VT.passes(satellite, recs, m.place, m.from, m.hours);
-    self.postMessage({ id: m.id, total: found.length, passes: VT.passRanked(found, m.lead || 0, m.limit) });
+    latest = m.id;
+    (function slice() {
+      if (latest !== m.id) { self.postMessage({ id: m.id, dropped: true }); return; }
+      try {
+        var end = Math.min(recs.length, at + PASS_SLICE);
+        found.push.apply(found, VT.passes(satellite, recs, m.place, m.from, m.hours, at, end));
+        at = end;
+        if (at < recs.length) { setTimeout(slice, 0); return; }
+        self.postMessage({ id: m.id, total: found.length, passes: VT.passRanked(found, m.lead || 0, m.limit) });
+      } catch (err) {
+        self.postMessage({ id: m.id, error: String((err && err.message) || err) });
+      }
+    })();
   }
 };
 

@@ -45,23 +45,27 @@
       var m = ev.data || {}, w = waiting.get(m.id);
       if (!w) return;
       waiting.delete(m.id);
+      if (m.dropped) return; // a newer request of the same kind took its place
       if (m.error) w.alone(); else w.answer(m);
     };
     worker.onerror = function (ev) { if (ev && ev.preventDefault) ev.preventDefault(); fail(); };
     return worker;
   }
 
-  // The list's key in the worker; its element sets are sent the first time.
+  // The list's key in the worker; its element sets are sent the first time. 0 for a list
+  // with a record that has no element lines (made elsewhere than by the loader): the worker
+  // could not place it, so such a list is moved on this thread.
   function keyOf(list) {
     var key = keys.get(list);
-    if (key) return key;
-    key = nextKey++;
+    if (key !== undefined) return key;
     var lines = new Array(list.length * 2);
     for (var i = 0; i < list.length; i++) {
       var l = list[i] && list[i].tle;
-      lines[2 * i] = l ? l[0] : '';
-      lines[2 * i + 1] = l ? l[1] : '';
+      if (!l) { keys.set(list, 0); return 0; }
+      lines[2 * i] = l[0];
+      lines[2 * i + 1] = l[1];
     }
+    key = nextKey++;
     worker.postMessage({ kind: 'sets', key: key, lines: lines });
     keys.set(list, key);
     if (gone) gone.register(list, key);
@@ -99,8 +103,9 @@
       done(scene);
       if (here) overheadOf(list, VT.passOverhead(root.satellite, recs, here, t, geo));
     }
-    if (!started()) { alone(); return; }
-    ask({ kind: 'move', key: keyOf(list), t: t, place: here }, function (m) {
+    var key = started() ? keyOf(list) : 0;
+    if (!key) { alone(); return; }
+    ask({ kind: 'move', key: key, t: t, place: here }, function (m) {
       if (m.geo.length !== list.length * 4) { alone(); return; }
       VT.satApply(list, m.geo);
       done(m.scene);
@@ -121,8 +126,9 @@
       var found = VT.passes(root.satellite, VT.satrecsOf(all), where, from, hours);
       named(found.length, VT.passRanked(found, lead || 0, limit));
     }
-    if (!started()) { alone(); return; }
-    ask({ kind: 'passes', keys: lists.map(keyOf), place: where, from: from, hours: hours, lead: lead || 0, limit: limit },
+    var keyed = started() ? lists.map(keyOf) : [];
+    if (!keyed.length || keyed.indexOf(0) >= 0) { alone(); return; }
+    ask({ kind: 'passes', keys: keyed, place: where, from: from, hours: hours, lead: lead || 0, limit: limit },
       function (m) { named(m.total, m.passes); }, alone);
   }
 

@@ -158,13 +158,15 @@
     };
   }
 
-  // The passes over place ({lat, lng, km}) between from and from + hours of every orbit
-  // record of satrecs (null ones skipped): [{i (index in satrecs), rise, peak, set (ms),
+  // The passes over place ({lat, lng, km}) between from and from + hours of the orbit
+  // records of satrecs (null ones skipped; only those from index first up to end when
+  // given): [{i (index in satrecs), rise, peak, set (ms),
   // el (highest elevation, degrees), riseAz, peakAz, setAz (degrees), seen, seenFrom,
   // mag (estimated magnitude at the highest point, null in shadow)}], in time order per satellite.
-  function passes(lib, satrecs, place, from, hours) {
+  function passes(lib, satrecs, place, from, hours, first, last) {
     var obs = observer(lib, place), end = from + hours * 3600000, out = [];
-    for (var i = 0; i < satrecs.length; i++) {
+    var stop = last === undefined ? satrecs.length : Math.min(last, satrecs.length);
+    for (var i = first || 0; i < stop; i++) {
       var satrec = satrecs[i];
       if (!satrec || !(satrec.no > 0)) continue;
       var lim = reach(satrec), t = from, prev = null;
