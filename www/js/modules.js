@@ -51,7 +51,7 @@
         'track'],
       optional: ['findBox', 'mapKeys', 'placeFinder', 'share', 'timeBar']
     },
-    'js/pass-panel.js': { provides: ['passPanel'], load: [], call: ['STATUS', 'byId', 'findLayers', 'myLocation', 'orbits', 'passMath'] },
+    'js/pass-panel.js': { provides: ['passPanel'], load: [], call: ['STATUS', 'byId', 'clockText', 'findLayers', 'icon', 'myLocation', 'orbits', 'passMath'] },
     'js/azimuthal-equidistant.js': { provides: ['azimuthalEquidistant'], load: [], call: [] },
     'js/flat-reduced.js': { provides: ['flatReduced'], load: [], call: [] },
     'js/flat-gesture.js': { provides: ['flatGesture'], load: [], call: [] },

@@ -13,12 +13,12 @@
   var OVER_LISTED = 12;     // satellites listed overhead
   var AGAIN_MS = 30 * 60000; // the passes are worked out again this long after, or when the layers change
 
-  function pad2(n) { return (n < 10 ? '0' : '') + n; }
-  function clock(t) { var d = new Date(t); return pad2(d.getHours()) + ':' + pad2(d.getMinutes()); }
   function compass(az) { return VT.passMath.compass(az); }
 
-  // One pass in words: name, rise, highest and set with their directions, how it can be seen.
-  function rowText(p) {
+  // One pass in words: name, rise, highest and set with their directions, how it can be
+  // seen; the times in the status lines' form (with the date when it is not today at now).
+  function rowText(p, now) {
+    function clock(t) { return VT.clockText(t, now); }
     return {
       name: p.sat ? p.sat.name : '',
       rise: clock(p.rise) + ' ' + compass(p.riseAz),
@@ -54,7 +54,7 @@
   // the next click on the map), finder (place-finder.js), button (opens and closes the box).
   function passPanel(box, opts) {
     var doc = box.ownerDocument, place = null, asked = 0, againT = null, shownPasses = [], overhead = [];
-    box.innerHTML = '<div class="ps-head"><b>Passes over your place</b> <button type="button" class="btn" data-p="x" aria-label="Close">\u00d7</button></div>' +
+    box.innerHTML = '<div class="ps-head"><b>Passes over your place</b> <button type="button" class="btn" data-p="x" aria-label="Close">' + VT.icon('close') + '</button></div>' +
       '<p class="ps-place" aria-live="polite"></p>' +
       '<div class="ps-from"><button type="button" class="btn" data-p="me">My location</button> ' +
       '<button type="button" class="btn" data-p="pick">Pick on the map</button> ' +
@@ -95,7 +95,7 @@
       body.textContent = '';
       shownPasses = got.passes;
       got.passes.forEach(function (p, k) {
-        var t = rowText(p), tr = doc.createElement('tr');
+        var t = rowText(p, Date.now()), tr = doc.createElement('tr');
         tr.innerHTML = '<td><button type="button" data-k="' + k + '"></button></td><td></td><td></td><td></td><td></td>';
         tr.firstChild.firstChild.textContent = t.name;
         [t.rise, t.peak, t.set, t.seen].forEach(function (s, i) { tr.childNodes[i + 1].textContent = s; });
