@@ -63,7 +63,9 @@ describe('passes over my place', () => {
     assert.ok(check.n > 0, 'passes listed');
     assert.deepStrictEqual([check.rows, check.off, check.inDay], [check.n, 0, true]);
     assert.deepStrictEqual(check.names, ['FIXSAT STATIONS 1', 'FIXSAT STATIONS 2']);
-    assert.match(check.firstRow, /^FIXSAT STATIONS \d\d\d:\d\d (N|NNE|NE|ENE|E|ESE|SE|SSE|S|SSW|SW|WSW|W|WNW|NW|NNW)\d\d:\d\d \d+° \S+\d\d:\d\d \S+(Visible|Not visible)/);
+    // Name, then rise, highest and set (a time, with its date when not today, and a direction), then how it is seen.
+    const C = '(N|NNE|NE|ENE|E|ESE|SE|SSE|S|SSW|SW|WSW|W|WNW|NW|NNW)', T = '(\\d+ [A-Z][a-z]{2} )?\\d\\d:\\d\\d';
+    assert.match(check.firstRow, new RegExp(`^FIXSAT STATIONS \\d${T} ${C}${T} \\d+° ${C}${T} ${C}(Visible|Not visible)`));
 
     await page.click('#passes tbody tr button');
     await page.waitForFunction(() => !document.getElementById('card').hidden);
