@@ -23,8 +23,7 @@ function countGlBuffers() {
 }
 
 // Options: store (localStorage entries before any script runs), hash, viewport, context,
-// tle (the text CelesTrak answers for every group, directly), init (a script run before the page's own),
-// fixedTime (the page's clock pinned there, in ms).
+// tle (the text CelesTrak answers for every group, directly), init (a script run before the page's own).
 async function openGlobe(world, opts = {}) {
   const page = await world.page({ viewport: opts.viewport, context: opts.context });
   const tiles = [];
@@ -55,7 +54,6 @@ async function openGlobe(world, opts = {}) {
   }
   await page.addInitScript(countGlBuffers);
   if (opts.init) await page.addInitScript(opts.init);
-  if (opts.fixedTime) await page.clock.setFixedTime(opts.fixedTime);
   if (opts.store) {
     await page.addInitScript((entries) => {
       if (sessionStorage.getItem('globe-test-init')) return;
