@@ -39,9 +39,8 @@
       pos[o] = 0; pos[o + 1] = 0; pos[o + 2] = 0;
       return false;
     }
-    var phi = (90 - lat) * Math.PI / 180, theta = (90 - lng) * Math.PI / 180;
-    var r = R * (1 + (d.alt || 0)), sp = Math.sin(phi);
-    pos[o] = r * sp * Math.cos(theta); pos[o + 1] = r * Math.cos(phi); pos[o + 2] = r * sp * Math.sin(theta);
+    VT.globePoint(lat, lng, d.alt, pos, o);
+    pos[o] *= R; pos[o + 1] *= R; pos[o + 2] *= R;
     return true;
   }
 

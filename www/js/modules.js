@@ -61,7 +61,7 @@
       call: ['EH', 'EW', 'HOSTS', 'LAYERS', 'byId', 'canvas', 'flatReduced', 'gibs', 'img', 'mercToEqui', 'myLocation', 'spacedLabels'],
       optional: ['share']
     },
-    'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: ['spacedLabels'] },
+    'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: ['globePoint', 'spacedLabels'] },
     'js/globe-pictures.js': { provides: ['disposeSphere', 'pictureSphere'], load: [], call: [] },
     'js/globe-view.js': {
       provides: ['globe'],
