@@ -121,14 +121,12 @@ async function tickFigures(page, cdp, withPasses) {
   await page.evaluate(() => { VT.byId.starlink.sats = false; });
   const tick = [], bare = [], passes = [];
   for (let i = 0; i < ROUNDS; i++) {
-    const t0 = Date.now(), idle = await windowMs(page, cdp, 'idle'), idleWall = Date.now() - t0;
+    const idle = await windowMs(page, cdp, 'idle');
     bare.push(await windowMs(page, cdp, 'bare') - idle);
     tick.push(await windowMs(page, cdp, 'tick') - idle);
-    if (withPasses) {
-      // Seconds long while the worker works: less the idle time of as long a window.
-      const t1 = Date.now(), ms = await windowMs(page, cdp, 'passes');
-      passes.push(ms - idle * (Date.now() - t1) / idleWall);
-    }
+    // Seconds long while the worker works; with the animation paused, what else the page
+    // does meanwhile (its timers) is counted to the prediction, so the figure errs high.
+    if (withPasses) passes.push(await windowMs(page, cdp, 'passes') - idle);
   }
   const out = { tickMs: median(tick), bareMs: median(bare), worker: await page.evaluate(() => VT.orbits.inWorker()) };
   if (withPasses) out.passesMainMs = median(passes);
