@@ -52,10 +52,12 @@ constexpr std::array<std::string_view, 11> earthquake_feeds = {
     "all_hour", "all_day", "2.5_day", "4.5_day", "significant_week", "2.5_week",
     "4.5_week", "all_week", "2.5_month", "4.5_month", "significant_month"};
 
-constexpr std::array<std::string_view, 19> satellite_groups = {
+// The named groups, then the debris clouds that the public catalogue layer adds to the active group.
+constexpr std::array<std::string_view, 23> satellite_groups = {
     "stations", "gps-ops", "glo-ops", "galileo", "beidou", "weather", "resource",
     "geo", "starlink", "amateur", "noaa", "goes", "sarsat", "iridium-NEXT",
-    "oneweb", "science", "radar", "visual", "active"};
+    "oneweb", "science", "radar", "visual", "active",
+    "cosmos-1408-debris", "fengyun-1c-debris", "iridium-33-debris", "cosmos-2251-debris"};
 
 template <std::size_t N>
 bool member(const std::array<std::string_view, N>& set, std::string_view v) {

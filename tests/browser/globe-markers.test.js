@@ -41,12 +41,12 @@ async function lookAt(page, id, k, dLng, alt) {
 const bright = ([r, g, b]) => Math.max(r, g, b) > 100;
 const yellow = ([r, g, b]) => r > 200 && g > 170 && b < 140;
 
-// Count satellite ticks (every position update of any list) as window.ticks.
+// Count satellite ticks (every position update of any list, once its records are written) as window.ticks.
 function countTicks(page) {
   return page.evaluate(() => {
     window.ticks = 0;
-    const move = VT.satMove;
-    VT.satMove = function () { window.ticks++; return move.apply(this, arguments); };
+    const move = VT.orbits.move;
+    VT.orbits.move = function (list, at, done) { return move.call(this, list, at, (scene) => { window.ticks++; done(scene); }); };
   });
 }
 

@@ -24,7 +24,8 @@ function countGlBuffers() {
 
 // Options: store (localStorage entries before any script runs), hash, viewport, context,
 // tle (the text CelesTrak answers for every group, directly), before(page) (routes of its
-// own, set before the page opens), search (the address's query).
+// own, set before the page opens), search (the address's query), init (a script run
+// before the page's own).
 async function openGlobe(world, opts = {}) {
   const page = await world.page({ viewport: opts.viewport, context: opts.context });
   const tiles = [];
@@ -54,6 +55,7 @@ async function openGlobe(world, opts = {}) {
       route.fulfill({ status: 200, contentType: 'text/plain', headers: CORS, body: opts.tle }));
   }
   await page.addInitScript(countGlBuffers);
+  if (opts.init) await page.addInitScript(opts.init);
   if (opts.store) {
     await page.addInitScript((entries) => {
       if (sessionStorage.getItem('globe-test-init')) return;

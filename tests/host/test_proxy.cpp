@@ -265,6 +265,7 @@ TEST_F(Proxy, EveryKeyReachesItsFixtureBody) {
         {"k=ovation", "json/ovation_aurora_latest.json"},
         {"k=schumann", "new/shm.jpg"},
         {"k=celestrak&g=iridium-NEXT", "celestrak/iridium-NEXT.txt"},
+        {"k=celestrak&g=fengyun-1c-debris", "celestrak/fengyun-1c-debris.txt"},
     };
     for (auto [query, file] : rows) {
         vt::Response res = ask(up, std::string("/vantorel/proxy.php?") + query);

@@ -199,6 +199,8 @@ TEST(Target, BuildsEveryRowAndRefusesTheRest) {
         {"k=schumann", B + "/new/shm.jpg", 1800},
         {"k=celestrak&g=starlink", B + "/NORAD/elements/gp.php?GROUP=starlink&FORMAT=tle", 7200},
         {"k=celestrak&g=iridium-NEXT", B + "/NORAD/elements/gp.php?GROUP=iridium-NEXT&FORMAT=tle", 7200},
+        {"k=celestrak&g=cosmos-2251-debris", B + "/NORAD/elements/gp.php?GROUP=cosmos-2251-debris&FORMAT=tle", 7200},
+        {"k=celestrak&g=cosmos-2251-debris%26FORMAT%3Djson", "", 0},
         {"k=celestrak&g=Starlink", "", 0},
         {"k=celestrak&g=iridium-next", "", 0},
         {"k=celestrak&g=", "", 0},
@@ -303,10 +305,13 @@ TEST(Sets, ExactMembersOnly) {
         EXPECT_TRUE(vt::is_earthquake_feed(f)) << f;
     for (auto g : {"stations", "gps-ops", "glo-ops", "galileo", "beidou", "weather", "resource", "geo",
                    "starlink", "amateur", "noaa", "goes", "sarsat", "iridium-NEXT", "oneweb", "science",
-                   "radar", "visual", "active"})
+                   "radar", "visual", "active", "cosmos-1408-debris", "fengyun-1c-debris", "iridium-33-debris",
+                   "cosmos-2251-debris"})
         EXPECT_TRUE(vt::is_satellite_group(g)) << g;
     for (auto bad : {"", "all", "all_day ", "significant", "week"}) EXPECT_FALSE(vt::is_earthquake_feed(bad)) << bad;
-    for (auto bad : {"", "GEO", "gps", "active ", "iridium"}) EXPECT_FALSE(vt::is_satellite_group(bad)) << bad;
+    for (auto bad : {"", "GEO", "gps", "active ", "iridium", "debris", "cosmos-1408", "FENGYUN-1C-DEBRIS",
+                     "iridium-33-debris ", "cosmos-2251-debris&FORMAT=json"})
+        EXPECT_FALSE(vt::is_satellite_group(bad)) << bad;
 }
 
 }  // namespace

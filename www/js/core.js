@@ -1340,7 +1340,10 @@
       var rec;
       try { rec = lib.twoline2satrec(rows[i + 1], rows[i + 2]); } catch (err) { continue; }
       // Searched besides the name: the catalogue number.
-      out.push(satRecord({ name: rows[i], terms: String(rec.satnum).trim(), satrec: rec, color: color, size: 0.3, sat: 1 }));
+      var s = satRecord({ name: rows[i], terms: String(rec.satnum).trim(), satrec: rec, color: color, size: 0.3, sat: 1 });
+      // The element lines, for the orbit worker (orbit-worker.js), which builds its own orbit records.
+      Object.defineProperty(s, 'tle', { value: [rows[i + 1], rows[i + 2]], writable: true, enumerable: false, configurable: true });
+      out.push(s);
     }
     return out;
   }
@@ -1352,8 +1355,7 @@
       return fetched(direct, 'celestrak', { g: group }, 'text', function (text) {
         var list = readTle(text, color, root.satellite);
         if (!list.length) throw new Error('no satellites returned');
-        VT.satMove(list, ctx && ctx.at);
-        return list;
+        return new Promise(function (ok) { moveSatList(list, ctx && ctx.at, function () { ok(list); }); });
       });
     };
   }
@@ -1421,26 +1423,86 @@
   }
   _.satRecord = satRecord;
 
-  // Move every satellite of the list to the present instant, or to the instant at, in place.
-  VT.satMove = function (list, at) {
-    var lib = root.satellite, now = isPast(at) ? new Date(at) : new Date(), gmst = lib.gstime(now);
-    for (var i = 0; i < list.length; i++) {
-      var s = list[i];
+  // A point at display height alt over (lat, lng) on the globe of radius 1, in the
+  // globe's axes (y to the North Pole, z towards longitude 0), at offset o of out.
+  function globePoint(lat, lng, alt, out, o) {
+    var phi = (90 - lat) * Math.PI / 180, theta = (90 - lng) * Math.PI / 180;
+    var r = 1 + (alt || 0), sp = Math.sin(phi);
+    out[o] = r * sp * Math.cos(theta); out[o + 1] = r * Math.cos(phi); out[o + 2] = r * sp * Math.sin(theta);
+  }
+  VT.globePoint = globePoint;
+
+  // Where each orbit record of satrecs stands at the instant t (ms), by the orbit library
+  // lib: into geo, four numbers per satellite (latitude and longitude in degrees, height
+  // in km, speed in km/s; latitude NaN when it cannot be computed), and into scene, when
+  // given, three per satellite (globePoint at the display height; zeros when unplaced).
+  // The one place where satellites are propagated, on the page and in the orbit worker.
+  VT.satPlaces = function (lib, satrecs, t, geo, scene) {
+    var now = new Date(t), gmst = lib.gstime(now);
+    for (var i = 0; i < satrecs.length; i++) {
+      var g = i * 4, ok = false;
       try {
-        var pv = lib.propagate(s.satrec, now), p = pv && pv.position, v = pv && pv.velocity;
-        if (!p || typeof p !== 'object' || !isFinite(p.x)) throw new Error('no position');
-        var geo = lib.eciToGeodetic(p, gmst), h = geo.height;
-        if (s.kms === undefined) satRecord(s); // a record made elsewhere
-        s.lat = lib.degreesLat(geo.latitude);
-        s.lng = lib.degreesLong(geo.longitude);
-        s.altkm = h;
-        s.alt = displayAlt(h);
-        s.kms = Math.sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        if (!s.url) s.url = satCard(s).url; // fixed per satellite
-      } catch (err) {
-        s.lat = NaN; // hidden by the views until a later update succeeds
-      }
+        var pv = lib.propagate(satrecs[i], now), p = pv && pv.position, v = pv && pv.velocity;
+        if (p && typeof p === 'object' && isFinite(p.x)) {
+          var geoOf = lib.eciToGeodetic(p, gmst);
+          geo[g] = lib.degreesLat(geoOf.latitude);
+          geo[g + 1] = lib.degreesLong(geoOf.longitude);
+          geo[g + 2] = geoOf.height;
+          geo[g + 3] = Math.sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+          ok = isFinite(geo[g]) && isFinite(geo[g + 1]);
+        }
+      } catch (err) { ok = false; }
+      if (!ok) geo[g] = NaN;
+      if (!scene) continue;
+      if (ok) globePoint(geo[g], geo[g + 1], displayAlt(geo[g + 2]), scene, i * 3);
+      else { scene[i * 3] = 0; scene[i * 3 + 1] = 0; scene[i * 3 + 2] = 0; }
     }
+  };
+
+  // Write the places of geo (as VT.satPlaces gives them) into the records of list, in place.
+  VT.satApply = function (list, geo) {
+    for (var i = 0; i < list.length; i++) {
+      var s = list[i], g = i * 4;
+      if (s.kms === undefined) satRecord(s); // a record made elsewhere
+      if (!(geo[g] === geo[g])) { s.lat = NaN; continue; } // hidden by the views until a later update succeeds
+      var h = geo[g + 2];
+      s.lat = geo[g];
+      s.lng = geo[g + 1];
+      s.altkm = h;
+      s.alt = displayAlt(h);
+      s.kms = geo[g + 3];
+      if (!s.url) s.url = satCard(s).url; // fixed per satellite
+    }
+  };
+
+  function satrecsOf(list) {
+    var out = new Array(list.length);
+    for (var i = 0; i < list.length; i++) out[i] = list[i] && list[i].satrec;
+    return out;
+  }
+  VT.satrecsOf = satrecsOf;
+
+  // The instant a satellite list is moved to: at when it is an instant of the past, else now.
+  function satInstant(at) {
+    return isPast(at) ? at : Date.now();
+  }
+  VT.satInstant = satInstant;
+
+  // Move a satellite list as VT.satMove does, in the orbit worker when the page has it
+  // (orbits.js), and call done(scene) with the dots' places once the records are written.
+  function moveSatList(list, at, done) {
+    if (VT.orbits) { VT.orbits.move(list, at, done); return; }
+    var scene = new Float32Array(list.length * 3);
+    VT.satMove(list, at, scene);
+    done(scene);
+  }
+
+  // Move every satellite of the list to the present instant, or to the instant at, in
+  // place, on this thread; scene, when given, gets the dots' places (VT.satPlaces).
+  VT.satMove = function (list, at, scene) {
+    var geo = new Float64Array(list.length * 4);
+    VT.satPlaces(root.satellite, satrecsOf(list), satInstant(at), geo, scene);
+    VT.satApply(list, geo);
   };
 
   // Future path from now (or from the instant at), one sample a minute, all at the
@@ -1676,6 +1738,13 @@
       load: satRow('geo', '#ffc6ff'), sats: true, credit: 'CelesTrak' },
     { id: 'starlink', g: 'sat', kind: 'points', name: 'Starlink (thousands)',
       load: satRow('starlink', '#bdb2ff'), sats: true, heavy: true, credit: 'CelesTrak' },
+    // CelesTrak's active group and the debris clouds it keeps apart: tens of thousands of
+    // dots, moved in the orbit worker (orbits.js).
+    { id: 'catalogue', g: 'sat', kind: 'points', name: 'Everything in orbit (public catalogue)',
+      load: joined([['active', satRow('active', '#e8e8e8')], ['COSMOS 1408 debris', satRow('cosmos-1408-debris', '#ff9f80')],
+        ['FENGYUN 1C debris', satRow('fengyun-1c-debris', '#ffb870')], ['IRIDIUM 33 debris', satRow('iridium-33-debris', '#ffd070')],
+        ['COSMOS 2251 debris', satRow('cosmos-2251-debris', '#ff8fa0')]]),
+      sats: true, heavy: true, credit: 'CelesTrak' },
     { id: 'amateur', g: 'radio', kind: 'points', name: 'Amateur radio satellites',
       load: satRow('amateur', '#fdffb6'), sats: true, credit: 'CelesTrak' },
     { id: 'buoys', g: 'sea', kind: 'points', name: 'Ocean buoys & tsunami sensors', recorded: true,
@@ -1751,6 +1820,20 @@
     return list;
   }
   _.drawable = drawable;
+
+  // The dots' places (three numbers per record of list) of the records of shown, a part
+  // of list in its order.
+  function placesOf(list, shown, scene) {
+    if (shown === list) return scene;
+    var out = new Float32Array(shown.length * 3);
+    for (var i = 0, j = 0; i < list.length && j < shown.length; i++) {
+      if (list[i] !== shown[j]) continue;
+      out[j * 3] = scene[i * 3]; out[j * 3 + 1] = scene[i * 3 + 1]; out[j * 3 + 2] = scene[i * 3 + 2];
+      j++;
+    }
+    return out;
+  }
+  _.placesOf = placesOf;
 
   function sameRecords(a, b) {
     if (a === b) return true;
@@ -2329,17 +2412,23 @@
       state.on.slice().forEach(load);
     };
 
+    // Move a satellite layer's records and hand them to the view with their dots' places
+    // (in the orbit worker the answer comes later: only one for the list still shown counts).
     function moveSats(id) {
       var layer = VT.byId[id];
       var list = eng.data[id];
       if (!layer || !layer.sats || !list) return;
       try {
-        VT.satMove(list, eng.at);
-        // Moving only when the view gets the very records it had; a satellite
-        // that cannot be placed now (or again) changes the list.
-        var shownNow = sifted(id, drawable(list)), same = sameRecords(handed[id], shownNow);
-        handed[id] = shownNow;
-        view.points(id, shownNow, same);
+        moveSatList(list, eng.at, function (scene) {
+          if (eng.data[id] !== list) return;
+          try {
+            // Moving only when the view gets the very records it had; a satellite
+            // that cannot be placed now (or again) changes the list.
+            var shownNow = sifted(id, drawable(list)), same = sameRecords(handed[id], shownNow);
+            handed[id] = shownNow;
+            view.points(id, shownNow, same, placesOf(list, shownNow, scene));
+          } catch (e) { /* the next tick tries again */ }
+        });
       } catch (e) { /* the next tick tries again */ }
     }
 

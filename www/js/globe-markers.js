@@ -59,9 +59,17 @@
       pos[o] = 0; pos[o + 1] = 0; pos[o + 2] = 0;
       return false;
     }
-    var phi = (90 - lat) * Math.PI / 180, theta = (90 - lng) * Math.PI / 180;
-    var r = R * (1 + (d.alt || 0) + (lift || 0)), sp = Math.sin(phi);
-    pos[o] = r * sp * Math.cos(theta); pos[o + 1] = r * Math.cos(phi); pos[o + 2] = r * sp * Math.sin(theta);
+    VT.globePoint(lat, lng, (d.alt || 0) + (lift || 0), pos, o);
+    pos[o] *= R; pos[o + 1] *= R; pos[o + 2] *= R;
+    return true;
+  }
+
+  // Write the place of a dot given on the globe of radius 1 (at offset o of scene) at offset
+  // o of pos on the globe of radius R. Returns false, leaving the centre, for a dot not placed.
+  function placedAt(pos, o, scene, R) {
+    var x = scene[o], y = scene[o + 1], z = scene[o + 2];
+    if (!(x * x + y * y + z * z > 0)) { pos[o] = 0; pos[o + 1] = 0; pos[o + 2] = 0; return false; }
+    pos[o] = x * R; pos[o + 1] = y * R; pos[o + 2] = z * R;
     return true;
   }
 
@@ -185,12 +193,20 @@
   // dir, a step along it in the scene), an arrow turned to where that step goes on screen
   // (uniform view: half the drawing size in pixels). ring: a hollow ring instead.
   // Transparent only to be drawn with the picture spheres' pass, after them.
-  function dotMaterial(THREE, ring) {
+  // A mark behind the globe (radius uniform globe, the scene's own axes) is moved out of
+  // view in the vertex stage, so that tens of thousands on the far side cost no pixels.
+  function dotMaterial(THREE, ring, R) {
     return new THREE.ShaderMaterial({
-      uniforms: { ratio: { value: 1 }, view: { value: new THREE.Vector2(1, 1) } },
+      uniforms: { ratio: { value: 1 }, view: { value: new THREE.Vector2(1, 1) }, globe: { value: R * 0.999 } },
       vertexShader: 'attribute vec3 tint; attribute float sz; attribute vec3 dir; uniform float ratio; uniform vec2 view;\n' +
-        'varying vec3 vTint; varying float vTurn; varying float vArrow;\n' +
-        'void main() { vTint = tint; vec4 p = projectionMatrix * modelViewMatrix * vec4(position, 1.0); gl_Position = p;\n' +
+        'uniform float globe; varying vec3 vTint; varying float vTurn; varying float vArrow;\n' +
+        'void main() {\n' +
+        '  vec3 e = position - cameraPosition;\n' +
+        '  float a = dot(e, e), b = 2.0 * dot(cameraPosition, e), c = dot(cameraPosition, cameraPosition) - globe * globe;\n' +
+        '  float disc = b * b - 4.0 * a * c;\n' +
+        '  float t = disc > 0.0 ? (-b - sqrt(disc)) / (2.0 * a) : -1.0;\n' +
+        '  if (t > 0.0 && t < 1.0) { gl_Position = vec4(2.0, 2.0, 2.0, 1.0); gl_PointSize = 0.0; return; }\n' +
+        '  vTint = tint; vec4 p = projectionMatrix * modelViewMatrix * vec4(position, 1.0); gl_Position = p;\n' +
         '  gl_PointSize = sz * ratio; vArrow = 0.0; vTurn = 0.0;\n' +
         '  if (dot(dir, dir) > 0.0) { vec4 q = projectionMatrix * modelViewMatrix * vec4(position + dir, 1.0);\n' +
         '    vec2 d = (q.xy / q.w - p.xy / p.w) * view; if (dot(d, d) > 0.0) { vTurn = atan(d.x, d.y); vArrow = 1.0; } } }',
@@ -216,6 +232,60 @@
     return px;
   }
 
+  // The dots of every satellite layer are drawn into a picture of the screen only when they
+  // or the camera change, and that picture is laid over the globe in every frame (after the
+  // picture spheres): a still globe costs one quad however many dots it carries. Dots behind
+  // the globe are left out by their own shader, so the picture needs no depth. Gives the
+  // scene the dot meshes go into and stale(), to be called when they change.
+  function dotPicture(THREE, globe) {
+    var renderer = globe.renderer(), main = globe.scene(), cam = globe.camera();
+    var dots = new THREE.Scene();
+    var target = new THREE.WebGLRenderTarget(1, 1, { depthBuffer: false });
+    var size = new THREE.Vector2(), seen = new Float64Array(32), back = new THREE.Color();
+    var stale = true;
+    var quad = new THREE.Mesh(new THREE.PlaneGeometry(2, 2), new THREE.ShaderMaterial({
+      uniforms: { map: { value: target.texture } },
+      vertexShader: 'varying vec2 vUv;\nvoid main() { vUv = uv; gl_Position = vec4(position.xy, 0.0, 1.0); }',
+      fragmentShader: 'uniform sampler2D map; varying vec2 vUv;\n' +
+        'void main() { gl_FragColor = texture2D(map, vUv);\n  #include <colorspace_fragment>\n}',
+      transparent: true, depthTest: false, depthWrite: false
+    }));
+    quad.frustumCulled = false;
+    quad.renderOrder = ORDER;
+    main.add(quad);
+
+    // Whether the camera moved or zoomed since the picture was drawn.
+    function moved() {
+      var a = cam.matrixWorld.elements, b = cam.projectionMatrix.elements, any = false;
+      for (var i = 0; i < 16; i++) {
+        if (seen[i] !== a[i]) { seen[i] = a[i]; any = true; }
+        if (seen[16 + i] !== b[i]) { seen[16 + i] = b[i]; any = true; }
+      }
+      return any;
+    }
+
+    var before = main.onBeforeRender;
+    main.onBeforeRender = function () {
+      if (before) before.apply(this, arguments);
+      quad.visible = dots.children.length > 0;
+      if (!quad.visible) return;
+      renderer.getDrawingBufferSize(size);
+      if (target.width !== size.x || target.height !== size.y) { target.setSize(size.x, size.y); stale = true; }
+      cam.updateMatrixWorld();
+      if (moved()) stale = true;
+      if (!stale) return;
+      stale = false;
+      var was = renderer.getRenderTarget(), alpha = renderer.getClearAlpha();
+      renderer.getClearColor(back);
+      renderer.setRenderTarget(target);
+      renderer.setClearColor(0x000000, 0);
+      renderer.render(dots, cam);
+      renderer.setRenderTarget(was);
+      renderer.setClearColor(back, alpha);
+    };
+    return { scene: dots, stale: function () { stale = true; } };
+  }
+
   // The marker layer of one globe. opts.onClick(record) for a click on a marker;
   // opts.label(record) gives the hover label's HTML; opts.labelled(id) says whether a
   // layer's records carry their names beside them; opts.look(id) how a layer's records
@@ -237,13 +307,15 @@
     var timer = null;
     var chosen = null;   // the ringed satellite
     var ring = null;     // its ring: a one-point cloud, made on first use
+    var picture = dotPicture(THREE, globe);
 
     function pixelRatio() { return globe.renderer().getPixelRatio(); }
 
     function release(L) {
       dropTrails(L);
       if (!L.mesh) return;
-      scene.remove(L.mesh);
+      (L.dots ? picture.scene : scene).remove(L.mesh);
+      if (L.dots) picture.stale();
       if (L.dots) { L.mesh.geometry.dispose(); L.mesh.material.dispose(); } else L.mesh.dispose();
       L.mesh = null;
     }
@@ -265,7 +337,7 @@
         g.setAttribute('tint', tint);
         g.setAttribute('sz', sz);
         g.setAttribute('dir', dir);
-        mesh = new THREE.Points(g, dotMaterial(THREE, false));
+        mesh = new THREE.Points(g, dotMaterial(THREE, false, R));
         L.pos = at.array; L.te = null;
         L.sizes = sz; L.dirs = dir; L.sz = sz.array;
         L.colours = tint;
@@ -283,7 +355,7 @@
       L.mesh = mesh; L.cap = cap; L.dots = dots;
       L.shown = new Uint8Array(cap);
       L.coloured = new Uint8Array(cap);
-      scene.add(mesh);
+      (dots ? picture.scene : scene).add(mesh);
       return true;
     }
 
@@ -298,6 +370,8 @@
       var lift = isOrbiting(list) ? 0 : BASE_ALT;
       var shown = L.shown, coloured = L.coloured, rgb = L.colours.array;
       var colours = fresh || !L.moving;
+      // The dots' places worked out with the positions (orbits.js): only scaled and uploaded.
+      var scene = L.dots && L.scene && L.scene.length >= n * 3 ? L.scene : null;
       for (var i = 0; i < n; i++) {
         var d = list[i];
         if (colours) {
@@ -305,9 +379,11 @@
           coloured[i] = c ? 1 : 0;
           if (c) { rgb[i * 3] = c[0]; rgb[i * 3 + 1] = c[1]; rgb[i * 3 + 2] = c[2]; }
         }
+        if (scene) { shown[i] = coloured[i] && placedAt(L.pos, i * 3, scene, R) ? 1 : 0; continue; }
         var at = coloured[i] ? d : NOWHERE;
         shown[i] = (L.dots ? dotPosition(L.pos, i * 3, at, R, lift) : columnMatrix(L.te, i * 16, at, R)) ? 1 : 0;
       }
+      L.scene = null;
       var per = L.dots ? 3 : 16;
       if (L.dots) {
         L.mesh.geometry.setDrawRange(0, n);
@@ -380,7 +456,7 @@
         g.setAttribute('tint', new THREE.BufferAttribute(new Float32Array([1, 0.9, 0.1]), 3));
         g.setAttribute('sz', new THREE.BufferAttribute(new Float32Array([RING_PX]), 1));
         g.setAttribute('dir', new THREE.BufferAttribute(new Float32Array(3), 3));
-        ring = new THREE.Points(g, dotMaterial(THREE, true));
+        ring = new THREE.Points(g, dotMaterial(THREE, true, R));
         ring.frustumCulled = false;
         ring.renderOrder = ORDER + 1000;
         scene.add(ring);
@@ -406,6 +482,7 @@
         L.mesh.renderOrder = ORDER + k++;
         if (L.dots) setUniforms(L.mesh.material);
       });
+      picture.stale();
       placeRing();
       labels.wanted();
       if (hover.at) hover.update();
@@ -416,12 +493,15 @@
       timer = setTimeout(redraw, REDRAW_MS);
     }
 
-    // Store a layer's records (moving: the same records, moved by the satellite tick).
-    function set(id, list, moving) {
+    // Store a layer's records (moving: the same records, moved by the satellite tick;
+    // scene: their dots' places on the globe of radius 1, three numbers a record, as
+    // VT.satPlaces gives them, zeros for one not placed).
+    function set(id, list, moving, scene) {
       var L = layers.get(id);
       if (!L) { L = { list: list, drawnList: null, mesh: null, cap: 0, moving: false, dirty: false }; layers.set(id, L); }
       L.moving = !!moving && L.drawnList === list && !L.dirty;
       L.list = list;
+      L.scene = scene || null;
       L.dirty = true;
       redrawSoon();
     }
@@ -638,7 +718,7 @@
   }
 
   VT.globeMarkers = globeMarkers;
-  var api = { columnMatrix: columnMatrix, dotPosition: dotPosition, travelDirection: travelDirection, markPx: markPx,
-    nearest: nearest, behindGlobe: behindGlobe, PICK_PX: PICK_PX, ORDER: ORDER, ARROW_PX: ARROW_PX };
+  var api = { columnMatrix: columnMatrix, dotPosition: dotPosition, placedAt: placedAt, travelDirection: travelDirection,
+    markPx: markPx, nearest: nearest, behindGlobe: behindGlobe, PICK_PX: PICK_PX, ORDER: ORDER, ARROW_PX: ARROW_PX };
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -227,8 +227,8 @@
       textures.trim();
     }
 
-    function points(id, list, moving) {
-      markers.set(id, list, moving);
+    function points(id, list, moving, scene) {
+      markers.set(id, list, moving, scene);
     }
 
     function moveLater() {
@@ -297,6 +297,23 @@
     doc.getElementById('me').addEventListener('click', function () {
       VT.myLocation(notice, function (lat, lng) { flyTo(lat, lng, 0.6); });
     });
+
+    // "Passes over me" (pass-panel.js): a place picked on the globe is the next click on it.
+    var picking = null;
+    globe.onGlobeClick(function (c) {
+      var fn = picking;
+      picking = null;
+      if (fn && c) fn(c.lat, c.lng);
+    });
+    var passBox = doc.getElementById('passes');
+    if (passBox && VT.passPanel) {
+      api.passes = VT.passPanel(passBox, {
+        engine: engine, notice: notice, choose: page.choose, finder: page.finder,
+        flyTo: function (lat, lng) { flyTo(lat, lng, 0.6); },
+        pick: function (fn) { picking = fn; },
+        button: doc.getElementById('passbtn')
+      });
+    }
 
     var spinBtn = doc.getElementById('spin');
     spinBtn.addEventListener('click', function () {

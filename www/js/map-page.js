@@ -122,21 +122,24 @@
     // The search field (find-box.js): what the layers hold as the user types, places
     // from the geocoder on submit.
     var form = doc.getElementById('find');
+    var finder = VT.placeFinder ? VT.placeFinder({
+      address: function (q) { return VT.HOSTS.nominatim + '/search?format=json&limit=1&q=' + encodeURIComponent(q); },
+      fetch: function (url) { return root.fetch(url); },
+      now: function () { return Date.now(); },
+      later: function (fn, ms) { return setTimeout(fn, ms); },
+      store: sessionStore()
+    }) : null;
     if (form && opts.find) {
       VT.findBox(form, {
         engine: engine, notice: notice, flyTo: opts.find.flyTo, stays: opts.find.stays,
         open: choose,
-        finder: VT.placeFinder({
-          address: function (q) { return VT.HOSTS.nominatim + '/search?format=json&limit=1&q=' + encodeURIComponent(q); },
-          fetch: function (url) { return root.fetch(url); },
-          now: function () { return Date.now(); },
-          later: function (fn, ms) { return setTimeout(fn, ms); },
-          store: sessionStore()
-        })
+        finder: finder
       });
     }
 
-    var page = { engine: engine, bar: bar, video: video, notice: notice, link: null, choose: choose, list: null };
+    // finder: the places the user types (place-finder.js), one for the whole page.
+    var page = { engine: engine, bar: bar, video: video, notice: notice, link: null, choose: choose, list: null,
+      finder: finder };
 
     // The point layers' lists and filters in the panel (point-list.js); the filters an
     // address asked for apply from the first load.

@@ -18,14 +18,19 @@
         'bells', 'byId', 'canvas', 'card', 'cardTime', 'clockText', 'copyNote', 'dateText', 'dayText', 'dotRadius', 'engine', 'esc',
         'explain', 'failKind', 'failText', 'feedMenu', 'float', 'fullscreen', 'get', 'gibs', 'img', 'limitNote',
         'loadState', 'loadingText', 'me', 'mercToEqui', 'mobile', 'nav', 'netState', 'overdueText', 'overpass',
-        'panel', 'picture', 'play', 'position', 'px', 'recorder', 'satMove', 'saveState', 'shownText', 'statusKind', 'statusText',
-        'spacedLabels', 'stopAudio', 'sunPos', 'track', 'whoami', 'zoneText'],
+        'panel', 'picture', 'play', 'position', 'px', 'recorder', 'satApply', 'satInstant', 'satMove', 'satPlaces',
+        'satrecsOf', 'saveState', 'shownText', 'statusKind', 'statusText',
+        'globePoint', 'spacedLabels', 'stopAudio', 'sunPos', 'track', 'whoami', 'zoneText'],
       load: [],
       // The card, floating windows, full screen and the feed menu draw icons and close
       // with Escape; layers load and GIBS pictures are asked at an instant of the clock.
       call: { card: PARTS, float: PARTS, fullscreen: PARTS, feedMenu: PARTS, engine: ['clock'], gibs: ['clock'] },
-      optional: ['frames', 'onTrack']
+      optional: ['frames', 'onTrack', 'orbits']
     },
+    'js/passes.js': { provides: ['passMath', 'passOverhead', 'passRanked', 'passes'], load: [], call: ['sunPos'] },
+    // Not a page script: the orbit worker, started by orbits.js, loads the core and passes.js itself.
+    'js/orbit-worker.js': { provides: [], load: [], call: ['passOverhead', 'passRanked', 'passes', 'satPlaces'] },
+    'js/orbits.js': { provides: ['orbits'], load: [], call: ['passOverhead', 'passRanked', 'passes', 'satApply', 'satInstant', 'satPlaces', 'satrecsOf'] },
     'js/icons.js': { provides: ['ICONS', 'icon', 'icons'], load: ['esc'], call: [] },
     'js/escape.js': { provides: ['escapable', 'released'], load: [], call: [] },
     'js/tool-row.js': { provides: [], load: [], call: ['escapable', 'released'] },
@@ -52,6 +57,7 @@
       optional: ['crossFade', 'findBox', 'legends', 'loopVideo', 'mapKeys', 'placeFinder', 'pointFilters', 'pointList', 'share',
         'timeBar']
     },
+    'js/pass-panel.js': { provides: ['passPanel'], load: [], call: ['STATUS', 'byId', 'clockText', 'findLayers', 'icon', 'myLocation', 'orbits', 'passMath'] },
     'js/azimuthal-equidistant.js': { provides: ['azimuthalEquidistant'], load: [], call: [] },
     'js/flat-reduced.js': { provides: ['flatReduced'], load: [], call: [] },
     'js/flat-gesture.js': { provides: ['flatGesture'], load: [], call: [] },
@@ -62,14 +68,15 @@
         'spacedLabels'],
       optional: ['share']
     },
-    'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: ['dotRadius', 'spacedLabels'] },
+    'js/globe-markers.js': { provides: ['globeMarkers'], load: [], call: ['dotRadius', 'globePoint', 'spacedLabels'] },
     'js/kept-cache.js': { provides: ['keptCache'], load: [], call: [] },
     'js/globe-pictures.js': { provides: ['disposeSphere', 'pictureSphere', 'pictureTexture'], load: [], call: [] },
     'js/globe-view.js': {
       provides: ['globe'],
       load: ['LAYERS', 'globeMarkers', 'mapPage'],
       call: ['EW', 'HOSTS', 'byId', 'disposeSphere', 'esc', 'keptCache', 'mobile', 'myLocation', 'pictureSphere',
-        'pictureTexture', 'share']
+        'pictureTexture', 'share'],
+      optional: ['passPanel']
     },
     'js/feeds.js': { provides: [], load: ['$', 'esc', 'float', 'fullscreen', 'icon', 'recorder'], call: [] },
     'js/country-of.js': { provides: ['countryOf'], load: [], call: [] },

@@ -10,11 +10,11 @@ const VT = w.VT;
 const plain = (a) => [...a];
 
 describe('layer catalog', () => {
-  it('has 41 rows with unique ids, all reachable through byId', () => {
-    assert.strictEqual(VT.LAYERS.length, 41);
+  it('has 42 rows with unique ids, all reachable through byId', () => {
+    assert.strictEqual(VT.LAYERS.length, 42);
     const ids = VT.LAYERS.map((l) => l.id);
-    assert.strictEqual(new Set(ids).size, 41);
-    assert.strictEqual(Object.keys(VT.byId).length, 41);
+    assert.strictEqual(new Set(ids).size, 42);
+    assert.strictEqual(Object.keys(VT.byId).length, 42);
     for (const l of VT.LAYERS) assert.strictEqual(VT.byId[l.id], l);
   });
 
@@ -60,7 +60,8 @@ describe('layer catalog', () => {
       ['planes', 20, undefined, 'moves'], ['mil', 30, undefined, ''],
       ['nexradsites', undefined, undefined, ''], ['seismic', undefined, undefined, ''],
       ['stations', undefined, undefined, 'sats'], ['gnss', undefined, undefined, 'sats'],
-      ['starlink', undefined, undefined, 'sats heavy'], ['amateur', undefined, undefined, 'sats'],
+      ['starlink', undefined, undefined, 'sats heavy'], ['catalogue', undefined, undefined, 'sats heavy'],
+      ['amateur', undefined, undefined, 'sats'],
       ['osmradar', undefined, undefined, 'moves'], ['osmbells', undefined, undefined, 'moves'],
       ['bells', undefined, undefined, 'heavy'], ['bellsgone', undefined, undefined, ''],
     ];
@@ -75,7 +76,7 @@ describe('layer catalog', () => {
     const moving = plain(VT.LAYERS.filter((l) => l.moves).map((l) => l.id));
     assert.deepStrictEqual(moving, ['planes', 'osmradar', 'osmcomm', 'osmnav', 'osmscope', 'osmlight', 'osmpower', 'osmbells']);
     assert.deepStrictEqual(plain(VT.LAYERS.filter((l) => l.sats).map((l) => l.id)),
-      ['stations', 'gnss', 'weather-sats', 'earthobs', 'geo', 'starlink', 'amateur']);
+      ['stations', 'gnss', 'weather-sats', 'earthobs', 'geo', 'starlink', 'catalogue', 'amateur']);
   });
 
   it('links provider credits into a new tab with rel=noopener', () => {
@@ -156,26 +157,33 @@ describe('OpenStreetMap rows', () => {
   }
 });
 
-describe('navigation satellites row', () => {
+describe('rows joined from several satellite groups', () => {
   const TLE = (name) => `${name}\n1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n` +
     '2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n';
-
-  it('joins the four groups in order and leaves out a group that fails', async () => {
-    const page = loadPage({ scripts: ['lib/satellite.min.js', 'js/core.js'] });
-    const asked = [];
-    page.fetch = (url) => {
-      asked.push(url);
-      const group = /(?:GROUP=|[?&]g=)([a-z-]+)/.exec(url)[1];
-      if (group === 'glo-ops') return Promise.resolve({ status: 500, text: () => Promise.resolve('') });
-      return Promise.resolve({ status: 200, text: () => Promise.resolve(TLE(group.toUpperCase())) });
-    };
-    try {
-      const list = await page.VT.byId.gnss.load({ bounds: null, center: { lat: 0, lng: 0 } });
-      assert.deepStrictEqual([...list].map((s) => [s.name, s.color]),
-        [['GPS-OPS', '#80ffdb'], ['GALILEO', '#a0c4ff'], ['BEIDOU', '#ffd6a5']]);
-      assert.ok(asked.some((u) => /glo-ops/.test(u)), 'the GLONASS group was asked');
-    } finally {
-      page.close();
-    }
-  });
+  // Layer, the group that fails, the groups and colours it shows in order, what it says is missing.
+  const cases = [
+    ['gnss', 'glo-ops', [['GPS-OPS', '#80ffdb'], ['GALILEO', '#a0c4ff'], ['BEIDOU', '#ffd6a5']], ['GLONASS']],
+    ['catalogue', 'iridium-33-debris', [['ACTIVE', '#e8e8e8'], ['COSMOS-1408-DEBRIS', '#ff9f80'],
+      ['FENGYUN-1C-DEBRIS', '#ffb870'], ['COSMOS-2251-DEBRIS', '#ff8fa0']], ['IRIDIUM 33 debris']],
+  ];
+  for (const [id, failing, want, missing] of cases) {
+    it(`${id} joins its groups in order and leaves out the one that fails`, async () => {
+      const page = loadPage({ scripts: ['lib/satellite.min.js', 'js/core.js'] });
+      const asked = [];
+      page.fetch = (url) => {
+        const group = /(?:GROUP=|[?&]g=)([A-Za-z0-9-]+)/.exec(url)[1];
+        asked.push(group);
+        if (group === failing) return Promise.resolve({ status: 500, text: () => Promise.resolve('') });
+        return Promise.resolve({ status: 200, text: () => Promise.resolve(TLE(group.toUpperCase())) });
+      };
+      try {
+        const list = await page.VT.byId[id].load({ bounds: null, center: { lat: 0, lng: 0 } });
+        assert.deepStrictEqual([...list].map((s) => [s.name, s.color]), want);
+        assert.deepStrictEqual([...list.missing], missing);
+        assert.ok(asked.includes(failing), `the failing group ${failing} was asked`);
+      } finally {
+        page.close();
+      }
+    });
+  }
 });

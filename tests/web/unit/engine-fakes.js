@@ -52,12 +52,14 @@ function pinDate(w, clock) {
 // A view that records every call made to it.
 function fakeView(extra = {}) {
   const calls = [];
+  const scenes = [];  // the dots' places handed with each points call (undefined: none)
   const view = {
     calls,
+    scenes,
     box: { s: 40, n: 50, w: -10, e: 10, span: 20 },
     mid: { lat: 45, lng: 0 },
     raster(id, canvas, opacity) { calls.push(['raster', id, canvas, opacity]); },
-    points(id, list, moving) { calls.push(['points', id, list, !!moving]); },
+    points(id, list, moving, scene) { calls.push(['points', id, list, !!moving]); scenes.push(scene); },
     clear(id) { calls.push(['clear', id]); },
     opacity(id, v) { calls.push(['opacity', id, v]); },
     bounds() { return this.box; },

@@ -306,4 +306,32 @@ describe('engine timers', () => {
       assert.strictEqual(moved.length, 3);
     }
   });
+
+  it('with the orbit worker, shows a tick\'s answer with its dots\' places only for the list still shown', async () => {
+    const { w, VT, clock } = enginePage({ stored: '{"on":["stations"],"op":{}}' });
+    const first = [{ lat: 1, lng: 2, sat: 1 }, { lat: NaN, lng: 0, sat: 1 }, { lat: 3, lng: 4, sat: 1 }];
+    const second = [{ lat: 5, lng: 6, sat: 1 }];
+    let next = first;
+    VT.byId.stations.load = () => Promise.resolve(next);
+    const asked = [];
+    w.VT.orbits = { move: (list, at, done) => asked.push({ list, done }) };
+    const view = fakeView();
+    const eng = VT.engine(view);
+    eng.start();
+    await flush();
+    await clock.advance(3000);
+    assert.strictEqual(asked.length, 1);
+    // The answer: the unplaced satellite is left out, its place with it.
+    asked[0].done(Float32Array.from([1, 1, 1, 0, 0, 0, 3, 3, 3]));
+    assert.deepStrictEqual(view.calls.at(-1), ['points', 'stations', [first[0], first[2]], true], 'the records it had, moved');
+    assert.deepStrictEqual([...view.scenes.at(-1)], [1, 1, 1, 3, 3, 3]);
+    // A tick asked for the first list, answered after the layer loaded anew: dropped.
+    await clock.advance(3000);
+    next = second;
+    eng.reloadAll();
+    await flush();
+    const calls = view.calls.length;
+    asked[1].done(Float32Array.from([9, 9, 9, 0, 0, 0, 9, 9, 9]));
+    assert.strictEqual(view.calls.length, calls, 'nothing handed to the view');
+  });
 });

@@ -22,14 +22,16 @@ const KEYS = 'js/map-keys.js?v=1';
 const FIND = ['js/find-layers.js?v=1', 'js/place-finder.js?v=1', 'js/find-box.js?v=1'];
 // The point layers' lists and their filters, the picture layers' legends.
 const LISTS = ['js/point-filters.js?v=1', 'js/point-list.js?v=1', 'js/legends.js?v=1'];
+// Satellite passes and the orbit worker's page side, right after the core.
+const ORBITS = ['js/passes.js?v=1', 'js/orbits.js?v=1'];
 const TABLE = {
   'index.html': ['Vantorel · every radar, satellite, signal and bell tower on Earth, live',
     ['data/facilities.js', 'data/feeds.js', 'lib/satellite.min.js', 'js/core.js?v=1', 'inline', NAV_ROW]],
   'globe.html': ['Vantorel Globe · every radar, satellite and signal on a live Earth',
-    ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
-      'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK.slice(0, -1), ...FIND, ...LISTS, ...CLOCK.slice(-1), 'js/globe-markers.js?v=1', 'js/kept-cache.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1', NAV_ROW]],
+    ['lib/globe-bundle.min.js', 'lib/satellite.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', ...ORBITS, 'js/icons.js?v=1', 'js/escape.js?v=1',
+      'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK.slice(0, -1), ...FIND, ...LISTS, ...CLOCK.slice(-1), 'js/pass-panel.js?v=1', 'js/globe-markers.js?v=1', 'js/kept-cache.js?v=1', 'js/globe-pictures.js?v=1', 'js/globe-view.js?v=1', NAV_ROW]],
   'flat.html': ['Vantorel Flat Map · azimuthal equidistant live map',
-    ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', 'js/icons.js?v=1', 'js/escape.js?v=1',
+    ['lib/satellite.min.js', 'lib/topojson-client.min.js', 'data/facilities.js', 'data/feeds.js', 'js/core.js?v=1', ...ORBITS, 'js/icons.js?v=1', 'js/escape.js?v=1',
       'js/tool-row.js?v=1', ...PLACE, KEYS, ...CLOCK.slice(0, -1), ...FIND, ...LISTS, ...CLOCK.slice(-1), 'js/azimuthal-equidistant.js?v=1', 'js/flat-reduced.js?v=1',
       'js/flat-gesture.js?v=1', 'js/flat-view.js?v=1', NAV_ROW]],
   'feeds.html': ['Vantorel Live Wall · every live radar, satellite, aircraft, ship and signal map',

@@ -2,6 +2,7 @@
 // The marker layer's placing and picking, against three.js's own object transforms and camera.
 const { describe, it, before } = require('node:test');
 const assert = require('node:assert');
+require('../../../www/js/core.js'); // VT.globePoint
 const markers = require('../../../www/js/globe-markers.js');
 
 const R = 100;
