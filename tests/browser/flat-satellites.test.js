@@ -52,7 +52,13 @@ describe('flat map satellites', () => {
   it('rings the station clicked, and lets it, its card and its orbit go with its layer', async () => {
     const { page } = await openFlat(world, { store: STORE });
     await page.waitForFunction(() => VT.flat.page.drawn().length === 2);
+    // The layer panel folded away: where the station stands depends on the hour, and the
+    // panel covers the map's left part.
+    await page.click('#lpbtn');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('lp')).visibility === 'hidden');
     const s = await stationPixels(page, 0, []);
+    assert.strictEqual(await page.evaluate(([x, y]) => document.elementFromPoint(x + 2, y + 1).id, s.page), 'flat',
+      `nothing lies over the station at ${s.page}`);
     await page.mouse.click(s.page[0] + 2, s.page[1] + 1);
     await page.waitForFunction(() => !document.getElementById('card').hidden);
     assert.match(await page.$eval('#card', (c) => c.textContent), new RegExp(`${s.name}(?!\\d)`));
@@ -61,6 +67,7 @@ describe('flat map satellites', () => {
     assert.strictEqual(await page.evaluate(() => VT.flat.page.state().ringed.name), s.name);
     const ring = await stationPixels(page, 0, [[10, 0], [-10, 0], [0, 10], [0, -10]]);
     assert.ok(ring.px.some(yellow), `the ring around the station: ${JSON.stringify(ring.px)}`);
+    await page.click('#lpbtn');
     await page.click('#lp input[data-id="stations"]');
     await page.waitForFunction(() => document.getElementById('card').hidden);
     const st = await page.evaluate(() => VT.flat.page.state());
