@@ -108,8 +108,12 @@ describe('lists, filters and legends on the maps', () => {
         await page.evaluate((e) => eval(e).toggle('planes', true), engine); // eslint-disable-line no-eval
         await settle(page, ([e, k]) => eval(e).data.planes && eval(e).data.planes[0].trail.length === k - 1, [engine, n]); // eslint-disable-line no-eval
       }
+      // The layer's own refresh (every 20 s) may add a load of its own: a trail holds at
+      // least the three refreshes, and as many for every aircraft.
       const got = await page.evaluate((e) => eval(e).data.planes.map((d) => [d.name, d.trail.length, d.track]), engine); // eslint-disable-line no-eval
-      assert.deepStrictEqual(got, [['DLH4', 3, 90], ['RCH101', 3, 0], ['N123', 3, 200], ['C172', 3, 315]]);
+      assert.deepStrictEqual(got.map(([name, , track]) => [name, track]), [['DLH4', 90], ['RCH101', 0], ['N123', 200], ['C172', 315]]);
+      const lengths = new Set(got.map((g) => g[1]));
+      assert.ok(lengths.size === 1 && [...lengths][0] >= 3, `trails of ${got.map((g) => g[1])} positions`);
       if (engine.startsWith('VT.flat')) {
         // On the classic North Pole map an aircraft heading north points at the pole.
         const turns = await page.evaluate(() => {
@@ -125,13 +129,17 @@ describe('lists, filters and legends on the maps', () => {
         assert.ok(turns.every(Number.isFinite));
       } else {
         // The markers redraw a moment after the data: wait for the trails of the last refresh.
-        await settle(page, () => { const L = VT.globe.markers.layers.get('planes'); return L.trail && L.trail.geometry.attributes.position.count === 24; });
+        // One segment for each earlier position of the records drawn, two points each.
+        await settle(page, () => {
+          const L = VT.globe.markers.layers.get('planes');
+          const earlier = L && L.list ? L.list.reduce((n, d) => n + (d.trail || []).length, 0) : 0;
+          return L.trail && earlier >= 12 && L.trail.geometry.attributes.position.count === 2 * earlier;
+        });
         const dirs = await page.evaluate(() => {
           const L = VT.globe.markers.layers.get('planes');
-          return [L.dots, [...L.sz.slice(0, 4)], L.trail ? L.trail.geometry.attributes.position.count : 0];
+          return [L.dots, [...L.sz.slice(0, 4)]];
         });
-        assert.deepStrictEqual(dirs.slice(0, 2), [true, [16, 16, 16, 16]], 'arrows of their own size');
-        assert.strictEqual(dirs[2], 4 * 3 * 2, 'three trail segments per aircraft');
+        assert.deepStrictEqual(dirs, [true, [16, 16, 16, 16]], 'arrows of their own size');
       }
       assert.deepStrictEqual(page.errors.map(String), []);
       await page.close();
