@@ -12,7 +12,7 @@ namespace vt::testing {
 struct FakeClocks {
     std::shared_ptr<std::atomic<long long>> mono_ms = std::make_shared<std::atomic<long long>>(1000000);
     std::shared_ptr<std::atomic<long long>> wall_s =
-        std::make_shared<std::atomic<long long>>(1766318400);  // 2026-12-21 12:00:00 UTC
+        std::make_shared<std::atomic<long long>>(1766318400);  // 2025-12-21 12:00:00 UTC
 
     void advance(std::chrono::milliseconds d) { *mono_ms += d.count(); }
     void set_wall(std::chrono::system_clock::time_point t) {
